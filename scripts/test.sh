@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The README's second command: install what is missing, build, run every suite.
+# Ends non-zero when any suite fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+failed=()
+run_suite() {
+  local name=$1; shift
+  echo "==> $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+run_suite "native tests" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+run_suite "page tests" bash -c "cd '$root/web' && npm test"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all suites passed"

@@ -1,0 +1,17 @@
+import { defineConfig } from 'vite';
+
+// The window's engine is Chromium 102; the page must run there.
+export default defineConfig({
+  base: './',
+  build: {
+    target: 'chrome102',
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['test/**/*.test.ts'],
+  },
+});
