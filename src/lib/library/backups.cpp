@@ -1,0 +1,174 @@
+#include "lib/library/backups.hpp"
+
+#include "lib/library/file_names.hpp"
+#include "lib/library/local_folders.hpp"
+#include "lib/library/preset_library.hpp"
+#include "lib/library/text_forms.hpp"
+#include "platform/os_error.hpp"
+#include "platform/safe_files.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <system_error>
+
+namespace vesparo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kManifestName = "manifest.json";
+
+std::error_code link_refused() {
+  return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+}
+
+// The folder of backup `dir_name`. Neither "backups" nor the backup folder may be a link.
+Result<fs::path> backup_folder(const AppHandle& app, const std::string& dir_name,
+                               std::error_code& link_error) {
+  Result<fs::path> root = library_dir(app);
+  if (!root) return root.failure();
+  fs::path backups = *root / "backups";
+  fs::path folder = backups / dir_name;
+  if (is_link(backups) || is_link(folder)) link_error = link_refused();
+  return folder;
+}
+
+std::uint64_t folder_modified_ms(const fs::path& folder) {
+  std::error_code error;
+  fs::file_time_type time = fs::last_write_time(folder, error);
+  if (error) return 0;
+  return modified_ms(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      std::chrono::file_clock::to_sys(time)));
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Removes a half-built backup; it was never visible under its real name.
+void discard(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+Result<std::vector<BackupEntry>> backup_list(const AppHandle& app) {
+  Result<fs::path> root = library_dir(app);
+  if (!root) return root.failure();
+  std::vector<BackupEntry> entries;
+  fs::path backups = *root / "backups";
+  if (is_link(backups)) return entries;
+  std::error_code error;
+  fs::directory_iterator listing(backups, error);
+  if (error) return entries;
+
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    const fs::path& folder = listing->path();
+    std::error_code status_error;
+    if (!fs::is_directory(fs::symlink_status(folder, status_error))) continue;
+    platform::FileContent manifest;
+    if (platform::read_regular_file(folder / kManifestName, std::numeric_limits<std::size_t>::max(),
+                                    manifest)) {
+      continue;
+    }
+    std::string text(manifest.bytes.begin(), manifest.bytes.end());
+    if (!is_valid_utf8(text)) continue;
+    entries.push_back(BackupEntry{path_text(folder.filename()), path_text(folder), std::move(text),
+                                  folder_modified_ms(folder)});
+  }
+  sort_newest_first(entries);
+  return entries;
+}
+
+Result<std::vector<BackupFile>> backup_read(const AppHandle& app, const std::string& dir_name) {
+  if (!is_backup_name(dir_name)) return fail("bad dir name: {}", quoted_name(dir_name));
+  std::error_code error;
+  Result<fs::path> folder = backup_folder(app, dir_name, error);
+  if (!folder) return folder.failure();
+  fs::directory_iterator listing;
+  if (!error) listing = fs::directory_iterator(*folder, error);
+  if (error) return fail("read backup dir failed: {}", platform::os_error_text(error));
+
+  std::vector<BackupFile> files;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    const fs::path& path = listing->path();
+    if (!has_preset_extension(path.filename().native())) continue;
+    platform::FileContent content;
+    if (platform::read_regular_file(path, PRESET_IMAGE_SIZE, content)) continue;
+    if (!content.complete || content.bytes.size() != PRESET_IMAGE_SIZE) continue;
+    files.push_back(BackupFile{path_text(path.filename()), std::move(content.bytes)});
+  }
+  return files;
+}
+
+Result<void> backup_delete(const AppHandle& app, const std::string& dir_name) {
+  if (!is_backup_name(dir_name)) return fail("bad dir name: {}", quoted_name(dir_name));
+  std::error_code link_error;
+  Result<fs::path> folder = backup_folder(app, dir_name, link_error);
+  if (!folder) return folder.failure();
+  std::error_code error;
+  if (link_error || !fs::is_regular_file(fs::symlink_status(*folder / kManifestName, error))) {
+    return fail("not a backup folder (no manifest.json)");
+  }
+  fs::remove_all(*folder, error);
+  if (error) return fail("delete failed: {}", platform::os_error_text(error));
+  return {};
+}
+
+Result<std::string> backup_save_all(const AppHandle& app, const std::string& stamp,
+                                    const std::vector<BackupFileIn>& files,
+                                    const std::string& manifest) {
+  if (!is_backup_name(stamp)) return fail("bad stamp: {}", quoted_name(stamp));
+  for (const BackupFileIn& file : files) {
+    if (!is_backup_name(file.file_name))
+      return fail("bad file name: {}", quoted_name(file.file_name));
+    if (file.vps.size() != PRESET_IMAGE_SIZE) {
+      return fail("{}: vps must be {} bytes, got {}", file.file_name, PRESET_IMAGE_SIZE,
+                  file.vps.size());
+    }
+  }
+  Result<fs::path> root = library_dir(app);
+  if (!root) return root.failure();
+  fs::path backups = *root / "backups";
+  fs::path target = backups / stamp;
+
+  std::error_code error;
+  if (fs::symlink_status(target, error).type() != fs::file_type::not_found && !error) {
+    return fail("backup {} already exists", stamp);
+  }
+  error.clear();
+  fs::create_directories(backups, error);
+  if (!error && is_link(backups)) error = link_refused();
+  if (error) return fail("create backup dir failed: {}", platform::os_error_text(error));
+
+  // The backup is built in a hidden folder beside "backups" and renamed into place only
+  // when complete, so a failure or a crash never leaves a half-written backup behind.
+  fs::path building;
+  if (auto failed = platform::create_temporary_folder(*root, ".backup-", building)) {
+    return fail("create backup dir failed: {}", platform::os_error_text(failed));
+  }
+  for (const BackupFileIn& file : files) {
+    if (auto failed = platform::write_file(building / file.file_name, file.vps)) {
+      discard(building);
+      return fail("write {} failed: {}", file.file_name, platform::os_error_text(failed));
+    }
+  }
+  if (auto failed = platform::write_file(building / kManifestName, bytes_of(manifest))) {
+    discard(building);
+    return fail("write manifest failed: {}", platform::os_error_text(failed));
+  }
+  platform::sync_folder(building);
+  if (auto failed = platform::rename_without_replacing(building, target)) {
+    discard(building);
+    if (failed == std::errc::file_exists || failed == std::errc::directory_not_empty) {
+      return fail("backup {} already exists", stamp);
+    }
+    return fail("create backup dir failed: {}", platform::os_error_text(failed));
+  }
+  return path_text(target);
+}
+
+}  // namespace vesparo

@@ -1,0 +1,45 @@
+#include "lib/library/downloads.hpp"
+
+#include "lib/library/file_names.hpp"
+#include "lib/library/local_folders.hpp"
+#include "lib/library/preset_library.hpp"
+#include "lib/library/text_forms.hpp"
+#include "platform/folders.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+
+namespace vesparo {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kPngSignatureStart = {0x89, 0x50, 0x4E, 0x47};
+
+}  // namespace
+
+Result<std::string> save_to_downloads(std::string_view stem, std::string_view extension,
+                                      std::span<const std::uint8_t> data) {
+  std::optional<std::string> home = platform::home_dir_from_environment();
+  if (!home || !is_valid_utf8(*home)) return fail("HOME not set");
+  return write_unique_file(std::filesystem::path(*home) / "Downloads", stem, extension, data);
+}
+
+Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png,
+                                     const std::string& name) {
+  if (png.size() < kPngSignatureStart.size() ||
+      !std::equal(kPngSignatureStart.begin(), kPngSignatureStart.end(), png.begin())) {
+    return fail("not a PNG (bad signature)");
+  }
+  return save_to_downloads("oledcap_" + sanitize_file_name(name), "png", png);
+}
+
+Result<std::string> save_vps(const std::vector<std::uint8_t>& vps, const std::string& name) {
+  if (vps.size() != PRESET_IMAGE_SIZE) {
+    return fail("vps must be exactly {} bytes, got {}", PRESET_IMAGE_SIZE, vps.size());
+  }
+  return save_to_downloads(sanitize_file_name(name), "vps", vps);
+}
+
+}  // namespace vesparo

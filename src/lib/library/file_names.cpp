@@ -1,0 +1,83 @@
+#include "lib/library/file_names.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vesparo {
+
+namespace {
+
+bool is_ascii_letter_or_digit(UChar32 c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  std::string_view tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (ascii_lower(tail[i]) != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string sanitize_file_name(std::string_view name) {
+  // Decoded first so that trimming sees Unicode white space and every character,
+  // however many bytes it takes, maps to one "_". An ill-formed byte run counts as one
+  // character.
+  std::vector<UChar32> characters;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  std::int64_t length = static_cast<std::int64_t>(name.size());
+  for (std::int64_t index = 0; index < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, index, length, c);
+    characters.push_back(c);
+  }
+  auto is_space = [](UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); };
+  std::size_t first = 0;
+  std::size_t end = characters.size();
+  while (first < end && is_space(characters[first])) ++first;
+  while (end > first && is_space(characters[end - 1])) --end;
+
+  std::string stem;
+  stem.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) {
+    UChar32 c = characters[i];
+    bool kept = is_ascii_letter_or_digit(c) || c == '-' || c == '_' || c == '!';
+    stem += kept ? static_cast<char>(c) : '_';
+  }
+  return stem.empty() ? "preset" : stem;
+}
+
+bool check_library_file_name(std::string_view file_name) {
+  if (file_name.empty() || file_name.front() == '.') return false;
+  // A NUL would cut the name short at the system call, so it is refused with the
+  // separators.
+  if (file_name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return false;
+  }
+  if (file_name.find("..") != std::string_view::npos) return false;
+  return ends_with_ignoring_ascii_case(file_name, ".vps");
+}
+
+bool is_backup_name(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  return name.find_first_not_of(BACKUP_NAME_CHARS) == std::string_view::npos;
+}
+
+bool has_preset_extension(std::string_view file_name) {
+  std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return ends_with_ignoring_ascii_case(file_name.substr(dot), ".vps") &&
+         file_name.size() - dot == 4;
+}
+
+}  // namespace vesparo

@@ -1,0 +1,220 @@
+#include "platform/safe_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace vesparo::platform {
+
+namespace {
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+std::string random_suffix() {
+  std::random_device source;
+  std::uint64_t value = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  return fmt::format("{:016x}", value);
+}
+
+// Closes on every path; a failing close after writing still counts as a failed write.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  std::error_code close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return last_error();
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+std::error_code write_all(int fd, std::span<const std::uint8_t> data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    ssize_t step = ::write(fd, data.data() + written, data.size() - written);
+    if (step < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    written += static_cast<std::size_t>(step);
+  }
+  return {};
+}
+
+// Writes, flushes to the disk and closes.
+std::error_code fill_and_close(Descriptor& file, std::span<const std::uint8_t> data) {
+  if (auto error = write_all(file.get(), data)) return error;
+  if (::fsync(file.get()) != 0) return last_error();
+  return file.close();
+}
+
+std::filesystem::path parent_folder(const std::filesystem::path& path) {
+  std::filesystem::path parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+constexpr int kMaxNameAttempts = 100;
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+
+// Creates a new hidden file in `folder`; its descriptor or -1 with errno set.
+int open_temporary_file(const std::filesystem::path& folder, std::filesystem::path& created) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    created = folder / fmt::format(".vesparo-{}.tmp", random_suffix());
+    int fd = ::open(created.c_str(), kNewFileFlags, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The kernel's own test-and-rename, where the file system supports it.
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace
+
+std::error_code write_temporary_file(const std::filesystem::path& folder,
+                                     std::span<const std::uint8_t> data,
+                                     std::filesystem::path& created) {
+  int fd = open_temporary_file(folder, created);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+  if (auto error = fill_and_close(file, data)) {
+    ::unlink(created.c_str());
+    return error;
+  }
+  return {};
+}
+
+std::error_code replace_file(const std::filesystem::path& path,
+                             std::span<const std::uint8_t> data) {
+  std::filesystem::path folder = parent_folder(path);
+  std::filesystem::path temporary;
+  int fd = open_temporary_file(folder, temporary);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+
+  // The replacement keeps the permissions the user gave the old file.
+  struct stat old_state {};
+  if (::lstat(path.c_str(), &old_state) == 0 && S_ISREG(old_state.st_mode)) {
+    ::fchmod(file.get(), old_state.st_mode & 07777);
+  }
+  std::error_code error = fill_and_close(file, data);
+  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_error();
+  if (error) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // The content is on the disk already; a folder that cannot be flushed loses nothing
+  // that a failure report could bring back.
+  sync_folder(folder);
+  return {};
+}
+
+std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+  return fill_and_close(file, data);
+}
+
+std::error_code rename_without_replacing(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+  if (!rename_if_absent(from, to)) {
+    if (errno != EINVAL && errno != ENOSYS) return last_error();
+    // No test-and-rename on this file system. A file can still be linked under the new
+    // name, which fails when the name is taken; a folder needs a separate test.
+    struct stat source {};
+    if (::lstat(from.c_str(), &source) != 0) return last_error();
+    if (!S_ISDIR(source.st_mode) && ::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+    } else {
+      if (!S_ISDIR(source.st_mode) && errno == EEXIST) return last_error();
+      struct stat existing {};
+      if (::lstat(to.c_str(), &existing) == 0) return std::make_error_code(std::errc::file_exists);
+      if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    }
+  }
+  sync_folder(parent_folder(to));
+  return {};
+}
+
+std::error_code create_temporary_folder(const std::filesystem::path& parent,
+                                        std::string_view prefix, std::filesystem::path& created) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::filesystem::path candidate = parent / fmt::format("{}{}", prefix, random_suffix());
+    if (::mkdir(candidate.c_str(), 0777) == 0) {
+      created = candidate;
+      return {};
+    }
+    if (errno != EEXIST) return last_error();
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  Descriptor handle(fd);
+  // Some file systems cannot flush a folder; the entries are then as durable as they get.
+  if (::fsync(handle.get()) != 0 && errno != EINVAL) return last_error();
+  return {};
+}
+
+std::error_code read_regular_file(const std::filesystem::path& path, std::size_t limit,
+                                  FileContent& content) {
+  // Non-blocking, so a pipe under a preset's name cannot stall the caller.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+  struct stat state {};
+  if (::fstat(file.get(), &state) != 0) return last_error();
+  if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+
+  content.bytes.clear();
+  content.complete = true;
+  content.modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(state.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
+  std::vector<std::uint8_t> chunk(65536);
+  for (;;) {
+    ssize_t step = ::read(file.get(), chunk.data(), chunk.size());
+    if (step < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (step == 0) break;
+    std::size_t room = limit - content.bytes.size();
+    if (static_cast<std::size_t>(step) > room) {
+      content.bytes.insert(content.bytes.end(), chunk.begin(), chunk.begin() + room);
+      content.complete = false;
+      break;
+    }
+    content.bytes.insert(content.bytes.end(), chunk.begin(), chunk.begin() + step);
+  }
+  return {};
+}
+
+}  // namespace vesparo::platform

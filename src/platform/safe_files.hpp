@@ -1,0 +1,56 @@
+#pragma once
+// File operations on the user's local folders that never leave a file half-replaced and
+// never write through a link.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vesparo::platform {
+
+// Writes `data` into a new hidden file inside `folder`, flushed to the disk, and names
+// it in `created`. The caller renames it into place or removes it.
+std::error_code write_temporary_file(const std::filesystem::path& folder,
+                                     std::span<const std::uint8_t> data,
+                                     std::filesystem::path& created);
+
+// Gives `path` the content `data`. The bytes go into a temporary file beside it and are
+// renamed over `path` only once they are on the disk, so `path` holds its old content or
+// the new one, never a part. A failure removes the temporary file. When `path` is a
+// link, the link itself is replaced, never the file it points to.
+std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+// Creates or truncates `path` and writes `data`, flushed to the disk; a link at `path`
+// is refused. Meant for folders that only this process uses until they are complete.
+std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+// Moves `from` (a file or a folder) to `to` only when nothing exists at `to`; fails with
+// `file_exists` otherwise.
+std::error_code rename_without_replacing(const std::filesystem::path& from,
+                                         const std::filesystem::path& to);
+
+// Creates a new empty folder inside `parent`, named `prefix` and a random suffix, that
+// only this process uses.
+std::error_code create_temporary_folder(const std::filesystem::path& parent,
+                                        std::string_view prefix, std::filesystem::path& created);
+
+// Makes the entries of `folder` (files created or renamed in it) durable.
+std::error_code sync_folder(const std::filesystem::path& folder);
+
+struct FileContent {
+  std::vector<std::uint8_t> bytes;
+  bool complete = false;  // false when the file holds more than the limit asked for
+  std::chrono::system_clock::time_point modified;
+};
+
+// Reads a regular file, at most `limit` bytes of it. A link in the last component, a
+// folder, a device or a pipe is refused (without blocking) rather than read.
+std::error_code read_regular_file(const std::filesystem::path& path, std::size_t limit,
+                                  FileContent& content);
+
+}  // namespace vesparo::platform
