@@ -1,0 +1,9 @@
+// The page's script: the style sheet, then the parts of the page, then the
+// start-up handler. A part that plugs into start-up is imported here so that
+// its registerStartupStep calls run before DOMContentLoaded.
+import '../styles/theme.css';
+import '../styles/frame.css';
+import '../styles/services.css';
+import { onDomReady } from './startup';
+
+window.addEventListener('DOMContentLoaded', onDomReady, { once: true });

@@ -1,0 +1,17 @@
+import { byId } from './dom';
+import { openUrl } from './bridge';
+
+/** The maker's web site, opened by the navigation bar's site link. */
+export const MAKER_SITE_URL = 'https://tornwick.com';
+
+/**
+ * The site link opens the system browser; the web view itself never
+ * navigates away from the page.
+ */
+export function bindSiteLink(): void {
+  const link = byId<HTMLAnchorElement>('nav-site');
+  link?.addEventListener('click', (event) => {
+    event.preventDefault();
+    void openUrl(link.href).catch(() => {});
+  });
+}

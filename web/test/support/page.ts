@@ -1,0 +1,62 @@
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { vi } from 'vitest';
+import type { ShellBridge, ShellEvent } from '../../src/main/bridge';
+
+export const INDEX_HTML = readFileSync(
+  join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'index.html'),
+  'utf8',
+);
+
+/** Puts the real document's body into jsdom (scripts are not run). */
+export function loadPage(): void {
+  const parsed = new DOMParser().parseFromString(INDEX_HTML, 'text/html');
+  document.documentElement.lang = parsed.documentElement.lang;
+  document.body.innerHTML = parsed.body.innerHTML;
+  window.localStorage.clear();
+}
+
+export function el<T extends HTMLElement = HTMLElement>(id: string): T {
+  const found = document.getElementById(id);
+  if (!found) throw new Error(`no #${id} in the page`);
+  return found as T;
+}
+
+/** A stand-in for the shell's bridge that records calls and can emit events. */
+export class FakeBridge implements ShellBridge {
+  readonly calls: Array<{ command: string; args: unknown }> = [];
+  readonly handlers = new Map<string, Array<(e: ShellEvent) => void>>();
+  answers = new Map<string, () => Promise<unknown>>();
+
+  invoke = vi.fn(async (command: string, args?: object) => {
+    this.calls.push({ command, args });
+    const answer = this.answers.get(command);
+    if (!answer) throw `Command ${command} not found`;
+    return answer();
+  });
+
+  listen = vi.fn(async (event: string, handler: (e: ShellEvent) => void) => {
+    const list = this.handlers.get(event) ?? [];
+    list.push(handler);
+    this.handlers.set(event, list);
+    return () => {
+      const i = list.indexOf(handler);
+      if (i >= 0) list.splice(i, 1);
+    };
+  });
+
+  emit(event: string, payload: unknown): void {
+    for (const handler of this.handlers.get(event) ?? []) handler({ event, payload });
+  }
+
+  install(): this {
+    window.__VESPARO_BRIDGE__ = this;
+    return this;
+  }
+}
+
+/** Lets pending promise callbacks run. */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i++) await Promise.resolve();
+}
