@@ -1,0 +1,63 @@
+#include "pedal_state.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace vesparo::pedalsim {
+
+namespace {
+
+constexpr std::array<std::uint16_t, 8> kColors = {0xF800, 0x07E0, 0x001F, 0xFFE0,
+                                                  0xF81F, 0x07FF, 0xFD20, 0xFFFF};
+
+std::vector<std::uint8_t> test_card() {
+  std::vector<std::uint8_t> screen(kScreenBytes);
+  for (std::size_t y = 0; y < 128; ++y) {
+    for (std::size_t x = 0; x < 128; ++x) {
+      const auto red = static_cast<std::uint16_t>(x / 4);
+      const auto green = static_cast<std::uint16_t>(y / 2);
+      const auto blue = static_cast<std::uint16_t>((x + y) / 8);
+      const auto pixel = static_cast<std::uint16_t>((red << 11) | (green << 5) | blue);
+      screen[(y * 128 + x) * 2] = static_cast<std::uint8_t>(pixel >> 8);
+      screen[(y * 128 + x) * 2 + 1] = static_cast<std::uint8_t>(pixel & 0xFF);
+    }
+  }
+  return screen;
+}
+
+}  // namespace
+
+void write_name(Image& image, std::span<const char> name) {
+  std::fill_n(image.begin() + kNameOffset, kNameSize, 0);
+  std::copy_n(name.begin(), std::min(name.size(), kNameSize), image.begin() + kNameOffset);
+}
+
+Image factory_image(std::size_t slot) {
+  Image image{};
+  for (std::size_t i = 0; i < kNameOffset; ++i)
+    image[i] = static_cast<std::uint8_t>((slot * 7 + i * 13) % 128);
+  image[8] = 50;
+  const std::string name = fmt::format("Preset {:03}", slot);
+  write_name(image, name);
+  const std::uint16_t color = kColors[slot % kColors.size()];
+  image[kColorOffset] = static_cast<std::uint8_t>(color >> 8);
+  image[kColorOffset + 1] = static_cast<std::uint8_t>(color & 0xFF);
+  image[kScopeModeOffset] = static_cast<std::uint8_t>(slot % 12);
+  return image;
+}
+
+PedalState factory_state() {
+  PedalState state;
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    state.slots[slot].exists = slot < 120;
+    state.slots[slot].image = state.slots[slot].exists ? factory_image(slot) : Image{};
+  }
+  state.edit_buffer = state.slots[0].image;
+  for (std::size_t cell = 0; cell < state.assigns.size(); ++cell)
+    state.assigns[cell] = static_cast<std::uint8_t>(cell);
+  state.screen = test_card();
+  return state;
+}
+
+}  // namespace vesparo::pedalsim

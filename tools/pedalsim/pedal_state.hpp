@@ -1,0 +1,73 @@
+#pragma once
+// Everything the simulated pedal remembers, open for tests to read and poke.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vesparo::pedalsim {
+
+inline constexpr std::size_t kImageSize = 256;
+inline constexpr std::size_t kSlotCount = 128;
+inline constexpr std::size_t kNameOffset = 180;
+inline constexpr std::size_t kNameSize = 40;
+inline constexpr std::size_t kColorOffset = 220;
+inline constexpr std::size_t kScopeModeOffset = 222;
+inline constexpr std::size_t kScreenBytes = 128 * 128 * 2;
+inline constexpr std::uint16_t kFirstGlobalId = 256;
+inline constexpr std::size_t kGlobalCount = 2;
+
+// Bits of the pedal's status byte.
+inline constexpr std::uint8_t kStateValid = 0x80;
+inline constexpr std::uint8_t kStateSampleEditing = 0x08;
+inline constexpr std::uint8_t kStateBypassed = 0x04;
+inline constexpr std::uint8_t kStateFootswitchMask = 0x03;
+
+using Image = std::array<std::uint8_t, kImageSize>;
+
+struct Slot {
+  bool exists = true;
+  Image image{};
+};
+
+struct DeviceIdentity {
+  std::uint8_t protocol_version = 1;
+  std::uint8_t fw_major = 1;
+  std::uint8_t fw_minor = 4;
+  std::uint8_t fw_patch = 2;
+  std::uint8_t build_flags = 0x01;
+  std::uint16_t product_id = 0x572B;
+  std::uint8_t capture_anomalies = 0;
+  std::uint8_t axi_canary_trips = 0;
+};
+
+struct StreamSubscription {
+  bool enabled = false;
+  std::uint8_t rate_div = 0;
+};
+
+struct PedalState {
+  std::array<Slot, kSlotCount> slots{};
+  Image edit_buffer{};
+  std::uint8_t current_bank = 0;
+  std::array<std::uint8_t, 9> assigns{};
+  std::array<std::uint8_t, kGlobalCount> globals{};
+  std::uint8_t engaged_slot = 255;  // none since power-up
+  std::uint8_t state = kStateValid;
+  DeviceIdentity identity;
+  StreamSubscription viz;
+  StreamSubscription telemetry;
+  // Echo PARAM_SET values back as NOTIFY_PARAM, as the pedal's firmware does.
+  bool echo_param_sets = true;
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(kScreenBytes);
+};
+
+// A pedal fresh from the factory: 120 stored presets with names and colours,
+// eight empty slots at the end, slot 0 in the edit buffer.
+PedalState factory_state();
+
+Image factory_image(std::size_t slot);
+void write_name(Image& image, std::span<const char> name);
+
+}  // namespace vesparo::pedalsim
