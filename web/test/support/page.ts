@@ -1,13 +1,8 @@
-import { readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { vi } from 'vitest';
 import type { ShellBridge, ShellEvent } from '../../src/main/bridge';
+import indexHtml from '../../index.html?raw';
 
-export const INDEX_HTML = readFileSync(
-  join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'index.html'),
-  'utf8',
-);
+export const INDEX_HTML: string = indexHtml;
 
 /** Puts the real document's body into jsdom (scripts are not run). */
 export function loadPage(): void {
