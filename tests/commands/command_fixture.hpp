@@ -1,0 +1,54 @@
+#pragma once
+// What a dispatched command needs around it: the application handle, the link
+// state and the task pool, plus a log of the events sent to the page.
+
+#include "answer_log.hpp"
+#include "lib/commands/command_table.hpp"
+#include "lib/commands/task_pool.hpp"
+#include "lib/core/app_handle.hpp"
+#include "lib/core/event_sink.hpp"
+#include "lib/link/hid_state.hpp"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesparo::testing {
+
+class EventLog : public EventSink {
+ public:
+  void emit(std::string_view name, nlohmann::ordered_json payload) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(std::string(name), std::move(payload));
+  }
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> events_;
+};
+
+struct CommandFixture {
+  explicit CommandFixture(std::filesystem::path data_dir = {})
+      : app([data_dir]() -> Result<std::filesystem::path> { return data_dir; }, events) {}
+
+  // Dispatches `name` with JSON argument text against `table`; false when unknown.
+  bool call(const CommandTable& table, std::string name, std::string arguments = "{}") {
+    return dispatch_from(
+        table, Invocation{std::move(name), JsonText{std::move(arguments)}, answers.responder()},
+        context);
+  }
+
+  EventLog events;
+  AnswerLog answers;
+  AppHandle app;
+  HidState state;
+  TaskPool tasks;
+  CommandContext context{app, state, tasks};
+};
+
+}  // namespace vesparo::testing
