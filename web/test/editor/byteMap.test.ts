@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { ASSIGNMENTS, BYTE_MAP, NO_FIELD_BYTES, type ByteField } from '../../src/main/editor/byte-map';
+import { ASSIGNMENTS, BYTE_MAP, NO_FIELD_BYTES, type ByteField } from '../../src/main/editor/byteMap';
 import { fmtBipolarPercent, fmtOffset63, fmtPercent } from '../../src/main/editor/formatters';
-import { defaultImage, NAME_OFFSET, PRESET_SIZE } from '../../src/main/editor/preset-image';
-import { QUICK_FIELDS, SETTINGS_CARDS, type SettingDef } from '../../src/main/editor/settings-tables';
+import { defaultImage, NAME_OFFSET, PRESET_SIZE } from '../../src/main/editor/presetImage';
+import { QUICK_FIELDS, SETTINGS_CARDS, type SettingDef } from '../../src/main/editor/settingsTables';
 import {
   EDIT_CARDS,
   ENVELOPE_CARDS,
@@ -11,7 +11,7 @@ import {
   matrixCellDef,
   widgetMax,
   type ParamDef,
-} from '../../src/main/editor/sound-params';
+} from '../../src/main/editor/soundParams';
 
 const range = (from: number, to: number): number[] => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 const field = (id: number): ByteField => {

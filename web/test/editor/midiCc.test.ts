@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { BYTE_MAP } from '../../src/main/editor/byte-map';
+import { BYTE_MAP } from '../../src/main/editor/byteMap';
 import {
   CC_INDEX_MAX,
   CC_LABELS,
@@ -12,9 +12,9 @@ import {
   ccTargetMax,
   ccTargetText,
   PARAM_TO_CC,
-} from '../../src/main/editor/midi-cc';
-import { knobWidgets } from '../../src/main/editor/sound-params';
-import { allKnobDefs, registerAllKnobs } from './knob-fixture';
+} from '../../src/main/editor/midiCc';
+import { knobWidgets } from '../../src/main/editor/soundParams';
+import { allKnobDefs, registerAllKnobs } from './knobFixture';
 
 describe('selector indexes', () => {
   it.each([

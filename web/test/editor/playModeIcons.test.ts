@@ -6,8 +6,8 @@ import {
   PLAY_MODE_GLYPHS,
   PLAY_MODE_ICONS,
   type PlayModeIcon,
-} from '../../src/main/editor/play-mode-icons';
-import { PLAY_MODES } from '../../src/main/editor/value-lists';
+} from '../../src/main/editor/playModeIcons';
+import { PLAY_MODES } from '../../src/main/editor/valueLists';
 
 const CANVAS_W = 32;
 

@@ -13,7 +13,7 @@ import {
   RANDOM_COLOR,
   withPresetColor,
   withPresetName,
-} from '../../src/main/editor/preset-image';
+} from '../../src/main/editor/presetImage';
 
 const blank = (): number[] => new Array<number>(PRESET_SIZE).fill(0);
 const nameBytes = (image: number[]): number[] => image.slice(NAME_OFFSET, NAME_OFFSET + NAME_LEN);

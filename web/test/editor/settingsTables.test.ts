@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { DICTIONARY } from '../../src/i18n';
 import {
   A4_PITCHES,
   assignList,
@@ -9,7 +10,7 @@ import {
   SCOPE_MODES,
   SETTINGS_CARDS,
   type SettingDef,
-} from '../../src/main/editor/settings-tables';
+} from '../../src/main/editor/settingsTables';
 
 const item = (id: number): SettingDef => {
   const found = SETTINGS_CARDS.flatMap((c) => c.items).find((s) => s.id === id);
@@ -33,6 +34,14 @@ describe('settings cards', () => {
     const all = [...SETTINGS_CARDS.flatMap((c) => c.items), ...QUICK_FIELDS];
     expect(all.filter((s) => !s.titleKey)).toEqual([]);
     expect(new Set(all.map((s) => s.id)).size).toBe(all.length);
+  });
+
+  it('name tooltip keys that the dictionary holds', () => {
+    const keys = [...SETTINGS_CARDS.flatMap((c) => c.items), ...QUICK_FIELDS].map((s) => s.titleKey ?? '');
+    expect(keys.filter((k) => !Object.prototype.hasOwnProperty.call(DICTIONARY, k))).toEqual([]);
+    expect(DICTIONARY['util.local_midi.title']).toBe(
+      "Use this preset's own MIDI settings (the fields here) instead of the global ones",
+    );
   });
 
   it('list the value names', () => {

@@ -11,9 +11,9 @@ import {
   widgetKind,
   widgetMax,
   type ParamDef,
-} from '../../src/main/editor/sound-params';
-import { FILTER_TYPES, WAVE_LABELS, WAVE_NAMES, waveGroup } from '../../src/main/editor/value-lists';
-import { allKnobDefs } from './knob-fixture';
+} from '../../src/main/editor/soundParams';
+import { FILTER_TYPES, WAVE_LABELS, WAVE_NAMES, waveGroup } from '../../src/main/editor/valueLists';
+import { allKnobDefs } from './knobFixture';
 
 const cardParams = (): ParamDef[] => [...EDIT_CARDS, ...ENVELOPE_CARDS].flatMap((c) => c.params);
 const byId = (id: number): ParamDef => {

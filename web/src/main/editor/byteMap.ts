@@ -18,7 +18,7 @@ import {
   fmtSyncRatio,
   type Formatter,
 } from './formatters';
-import { NAME_LEN, NAME_OFFSET, PRESET_SIZE } from './preset-image';
+import { NAME_LEN, NAME_OFFSET, PRESET_SIZE } from './presetImage';
 import {
   A4_PITCHES,
   MIDI_IN_CHANNELS,
@@ -27,8 +27,8 @@ import {
   SCALE_KEYS,
   SCOPE_MODES,
   TEMPERAMENTS,
-} from './settings-tables';
-import { MATRIX_DEST_BASES, MATRIX_DESTINATIONS, MATRIX_SOURCES } from './sound-params';
+} from './settingsTables';
+import { MATRIX_DEST_BASES, MATRIX_DESTINATIONS, MATRIX_SOURCES } from './soundParams';
 import {
   CHROM_LEVELS,
   CLEAN_RT_MODES,
@@ -45,7 +45,7 @@ import {
   TRACKER_OCTAVES,
   TRACKER_WINDOWS,
   WAVE_NAMES,
-} from './value-lists';
+} from './valueLists';
 
 /** How a byte's value reads. */
 export type ByteValues =

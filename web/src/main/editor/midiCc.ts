@@ -1,7 +1,7 @@
 // The MIDI controller vocabulary of the assignments: which CCs a selector
 // byte can name, their labels, and the parameter byte each CC moves.
 
-import { formatValue, knobWidgets, MATRIX_SOURCES, widgetMax, type ParamDef } from './sound-params';
+import { formatValue, knobWidgets, MATRIX_SOURCES, widgetMax, type ParamDef } from './soundParams';
 
 /** Selector indexes run 0 … 86; 0 means no controller. */
 export const CC_INDEX_MAX = 86;

@@ -39,7 +39,7 @@ import {
   TRACKER_OCTAVES,
   TRACKER_WINDOWS,
   WAVE_LABELS,
-} from './value-lists';
+} from './valueLists';
 
 /** One sound parameter. A missing member is absent, not zero. */
 export interface ParamDef {
