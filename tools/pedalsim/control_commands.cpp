@@ -122,12 +122,26 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
     return ok();
   }
 
-  if (command == "silent" || command == "bad-crc") {
+  if (command == "silent" || command == "bad-crc" || command == "hold") {
     const auto type = argc == 1 ? parse_type(words[1]) : std::nullopt;
     if (!type) return usage(fmt::format("{} TYPE", command));
-    target.set_fault(
-        *type,
-        ReplyFault{command == "silent" ? ReplyFault::Kind::silent : ReplyFault::Kind::bad_crc, 0});
+    const auto kind = command == "silent"    ? ReplyFault::Kind::silent
+                      : command == "bad-crc" ? ReplyFault::Kind::bad_crc
+                                             : ReplyFault::Kind::hold;
+    target.set_fault(*type, ReplyFault{kind, 0, {}});
+    return ok();
+  }
+  if (command == "release") {
+    const auto type = argc == 1 ? parse_type(words[1]) : std::nullopt;
+    if (!type) return usage("release TYPE");
+    target.release(*type);
+    return ok();
+  }
+  if (command == "reply") {
+    const auto type = argc == 2 ? parse_type(words[1]) : std::nullopt;
+    const auto payload = argc == 2 ? parse_hex(words[2]) : std::nullopt;
+    if (!type || !payload) return usage("reply TYPE HEX");
+    target.set_fault(*type, ReplyFault{ReplyFault::Kind::replace, 0, *payload});
     return ok();
   }
   if (command == "status" || command == "short" || command == "drop") {
@@ -137,7 +151,7 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
     const auto kind = command == "status"  ? ReplyFault::Kind::status
                       : command == "short" ? ReplyFault::Kind::short_reply
                                            : ReplyFault::Kind::drop;
-    target.set_fault(*type, ReplyFault{kind, static_cast<std::uint8_t>(*value)});
+    target.set_fault(*type, ReplyFault{kind, static_cast<std::uint8_t>(*value), {}});
     return ok();
   }
   if (command == "clear") {

@@ -27,6 +27,7 @@ class ControlTarget {
   virtual void set_fault(std::uint8_t type, ReplyFault fault) = 0;
   virtual void clear_fault(std::uint8_t type) = 0;
   virtual void clear_faults() = 0;
+  virtual void release(std::uint8_t type) = 0;
   virtual void send_reports(const std::vector<Report>& reports) = 0;
   virtual void send_message(const Message& message) = 0;
   virtual std::uint8_t last_seq() = 0;

@@ -92,6 +92,12 @@ struct Simulator::Impl : ControlTarget {
   std::vector<HidClient> clients;
   std::vector<ControlClient> controls;
   std::optional<Aftermath> pending_aftermath;
+  struct HeldReply {
+    int client_fd;
+    std::uint8_t request_type;
+    Message reply;
+  };
+  std::vector<HeldReply> held;
 
   std::uint8_t unasked_seq = 0;
   std::uint8_t last_request_seq = 0;
@@ -175,9 +181,18 @@ struct Simulator::Impl : ControlTarget {
     return {};
   }
 
+  void close_client(std::size_t index) {
+    const int fd = clients[index].fd;
+    std::erase_if(held, [fd](const HeldReply& reply) { return reply.client_fd == fd; });
+    ::close(fd);
+    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
+    update_connection_count();
+  }
+
   void drop_hid() {
     for (HidClient& client : clients) ::close(client.fd);
     clients.clear();
+    held.clear();
     update_connection_count();
     close_listener(hid_listener, dir / "hid.sock");
   }
@@ -243,19 +258,25 @@ struct Simulator::Impl : ControlTarget {
     last_request_seq = request.seq;
     record(request, std::move(reports));
 
-    if (auto found = faults.find(request.type); found != faults.end()) {
-      if (found->second.kind == ReplyFault::Kind::silent) return;
-      if (found->second.kind == ReplyFault::Kind::status) {
-        send_reply(
-            client,
-            Message{
-                static_cast<std::uint8_t>(request.type | 0x80), request.seq, {found->second.value}},
-            request.type);
-        return;
-      }
+    const auto fault = faults.find(request.type);
+    const auto kind = fault == faults.end() ? std::optional<ReplyFault::Kind>{}
+                                            : std::optional(fault->second.kind);
+    if (kind == ReplyFault::Kind::silent) return;
+    if (kind == ReplyFault::Kind::status || kind == ReplyFault::Kind::replace) {
+      std::vector<std::uint8_t> payload = kind == ReplyFault::Kind::status
+                                              ? std::vector<std::uint8_t>{fault->second.value}
+                                              : fault->second.payload;
+      send_reply(
+          client,
+          Message{static_cast<std::uint8_t>(request.type | 0x80), request.seq, std::move(payload)},
+          request.type);
+      return;
     }
     Answer answer = answer_request(pedal, request);
-    if (answer.reply) send_reply(client, std::move(*answer.reply), request.type);
+    if (answer.reply && kind == ReplyFault::Kind::hold)
+      held.push_back({client.fd, request.type, std::move(*answer.reply)});
+    else if (answer.reply)
+      send_reply(client, std::move(*answer.reply), request.type);
     for (Message& notification : answer.notifications) send_unasked(std::move(notification));
     schedule_streams();
     if (answer.aftermath != Aftermath::none) pending_aftermath = answer.aftermath;
@@ -409,7 +430,25 @@ struct Simulator::Impl : ControlTarget {
   void set_pacing(bool on) override { pacing = on; }
   void set_fault(std::uint8_t type, ReplyFault fault) override { faults[type] = fault; }
   void clear_fault(std::uint8_t type) override { faults.erase(type); }
-  void clear_faults() override { faults.clear(); }
+  void clear_faults() override {
+    std::vector<std::uint8_t> held_types;
+    for (const HeldReply& reply : held) held_types.push_back(reply.request_type);
+    for (const std::uint8_t type : held_types) release(type);
+    faults.clear();
+  }
+  void release(std::uint8_t type) override {
+    faults.erase(type);
+    std::vector<HeldReply> keep;
+    for (HeldReply& reply : held) {
+      if (reply.request_type != type) {
+        keep.push_back(std::move(reply));
+        continue;
+      }
+      for (HidClient& client : clients)
+        if (client.fd == reply.client_fd) send_reply(client, std::move(reply.reply), type);
+    }
+    held = std::move(keep);
+  }
   void send_reports(const std::vector<Report>& reports) override {
     for (HidClient& client : clients) queue_reports(client, reports, false);
   }
@@ -513,9 +552,7 @@ struct Simulator::Impl : ControlTarget {
       send_due_frames();
       for (std::size_t i = 0; i < clients.size();) {
         if (!write_client(clients[i])) {
-          ::close(clients[i].fd);
-          clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-          update_connection_count();
+          close_client(i);
         } else {
           ++i;
         }
@@ -563,9 +600,7 @@ struct Simulator::Impl : ControlTarget {
         if (events & (POLLIN | POLLHUP | POLLERR)) alive = read_client(clients[i]);
         if (alive && (events & POLLOUT)) alive = write_client(clients[i]);
         if (!alive) {
-          ::close(clients[i].fd);
-          clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-          update_connection_count();
+          close_client(i);
         } else {
           ++i;
         }
@@ -669,6 +704,10 @@ void Simulator::clear_fault(std::uint8_t request_type) {
 
 void Simulator::clear_faults() {
   impl_->run_on_thread([&] { impl_->clear_faults(); });
+}
+
+void Simulator::release(std::uint8_t request_type) {
+  impl_->run_on_thread([&] { impl_->release(request_type); });
 }
 
 void Simulator::send_reports(const std::vector<Report>& reports) {

@@ -38,9 +38,12 @@ struct ReplyFault {
     short_reply,  // the normal reply cut to `value` chunks (a complete message)
     drop,         // only the first `value` reports of the normal reply are sent
     bad_crc,      // the image CRC in the reply is off by one
+    replace,      // `payload` is sent as the reply instead; no effect
+    hold,         // the reply waits until release(); the request takes effect at once
   };
   Kind kind = Kind::silent;
   std::uint8_t value = 0;
+  std::vector<std::uint8_t> payload;
 };
 
 struct ReceivedRequest {
@@ -79,6 +82,8 @@ class Simulator {
   void set_fault(std::uint8_t request_type, ReplyFault fault);
   void clear_fault(std::uint8_t request_type);
   void clear_faults();
+  // Sends the replies held back for `request_type` and ends the hold.
+  void release(std::uint8_t request_type);
 
   // Sends to every open HID connection, as they are.
   void send_reports(const std::vector<Report>& reports);
