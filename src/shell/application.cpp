@@ -1,0 +1,127 @@
+#include "shell/application.hpp"
+
+#include "shell/bridge.hpp"
+#include "shell/facilities.hpp"
+#include "shell/file_drop_filter.hpp"
+#include "shell/main_window.hpp"
+#include "shell/page_scheme.hpp"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QProcess>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <fmt/std.h>
+
+#include <system_error>
+
+namespace vesparo::shell {
+
+namespace {
+
+// The process facility's requests, carried out once the event loop has ended.
+class ProcessRequests final : public ProcessControl {
+ public:
+  void exit(int code) override {
+    code_ = code;
+    QMetaObject::invokeMethod(
+        qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  }
+  void restart() override {
+    restart_ = true;
+    exit(0);
+  }
+
+  int code() const { return code_; }
+  bool restart_requested() const { return restart_; }
+
+ private:
+  int code_ = 0;
+  bool restart_ = false;
+};
+
+template <typename T>
+T* find_facility(const std::vector<std::unique_ptr<Facility>>& facilities) {
+  for (const auto& facility : facilities) {
+    if (auto* found = dynamic_cast<T*>(facility.get())) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppContext context) {
+  auto data_dir = builder.data_dir();
+  if (!data_dir) return fail("app data dir: {}", data_dir.error());
+  const auto storage = *data_dir / "webview";
+  std::error_code error;
+  std::filesystem::create_directories(storage, error);
+  if (error) return fail("create {} failed: {}", storage, error.message());
+
+  register_page_scheme();
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
+  QApplication::setApplicationDisplayName(QString::fromStdString(context.config.product_name));
+  QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
+
+  ProcessRequests process;
+  builder.facilities.insert(builder.facilities.begin(), std::make_unique<AppFacility>());
+  std::vector<Facility*> facilities;
+  for (const auto& facility : builder.facilities) {
+    facility->start(FacilityEnvironment{context, process});
+    facilities.push_back(facility.get());
+  }
+  CommandRouter router(context.permissions, facilities, builder.command_handler);
+
+  int status = 0;
+  {
+    // A named profile keeps its storage on disk, so the page's local storage
+    // survives restarts.
+    auto* profile = new QWebEngineProfile(QStringLiteral("vesparo"));
+    profile->setPersistentStoragePath(QString::fromStdString(storage.string()));
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    auto* scheme_handler = new PageSchemeHandler(context.files, profile);
+    profile->installUrlSchemeHandler(page_scheme, scheme_handler);
+
+    auto channel = builder.page_channel;
+    Bridge bridge(
+        [&router](std::string name, std::string args, Reply reply) {
+          router.route(std::move(name), std::move(args), std::move(reply));
+        },
+        [channel](double id, bool ok, std::string json) {
+          channel->post_reply(id, ok, std::move(json));
+        });
+    channel->attach(&bridge);
+
+    OpenerFacility* opener = find_facility<OpenerFacility>(builder.facilities);
+    auto* window = new MainWindow(context, profile, &bridge, [opener](const QUrl& url) {
+      if (opener != nullptr) opener->open(url.toString().toStdString());
+    });
+    FileDropFilter drops(window->view(), *builder.events);
+    if (context.main_window.drag_drop_enabled) application.installEventFilter(&drops);
+
+    if (context.main_window.maximized) {
+      window->showMaximized();
+    } else {
+      window->show();
+    }
+    status = QApplication::exec();
+
+    application.removeEventFilter(&drops);
+    channel->detach();
+    delete window;
+    delete profile;
+
+    if (process.restart_requested()) {
+      if (!QProcess::startDetached(QApplication::applicationFilePath(),
+                                   QApplication::arguments().mid(1))) {
+        return fail("restart failed: the program could not be started again");
+      }
+    }
+  }
+  return process.restart_requested() ? 0 : status;
+}
+
+}  // namespace vesparo::shell

@@ -1,0 +1,46 @@
+#include "shell/command_router.hpp"
+
+#include "shell/app_context.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace vesparo::shell {
+
+namespace {
+constexpr std::string_view facility_prefix = "plugin:";
+}
+
+void CommandRouter::route(std::string name, std::string args_json, Reply reply) const {
+  if (name.starts_with(facility_prefix)) return route_to_facility(name, args_json, reply);
+  auto fallback = reply;
+  if (!handler_(name, std::move(args_json), std::move(reply))) {
+    reject(fallback, fmt::format("Command {} not found", name));
+  }
+}
+
+void CommandRouter::route_to_facility(const std::string& name, const std::string& args_json,
+                                      const Reply& reply) const {
+  if (!permissions_.allows_command(main_window_label, name)) {
+    return reject(
+        reply, fmt::format("{} not allowed: the window's permission set does not grant it", name));
+  }
+  const auto bar = name.find('|');
+  const auto group =
+      std::string_view(name).substr(facility_prefix.size(), bar - facility_prefix.size());
+  const auto command = std::string_view(name).substr(bar + 1);
+  auto facility = std::find_if(facilities_.begin(), facilities_.end(),
+                               [&](const Facility* f) { return f->name() == group; });
+  if (facility == facilities_.end()) {
+    return reject(reply, fmt::format("{} is not served by this program", name));
+  }
+  auto args = args_json.empty() ? nlohmann::json::object()
+                                : nlohmann::json::parse(args_json, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    return reject(reply, fmt::format("invalid args for command `{}`: expected a map", command));
+  }
+  (*facility)->call(command, args, reply);
+}
+
+}  // namespace vesparo::shell

@@ -1,0 +1,84 @@
+#include "shell/run.hpp"
+
+#include "lib/commands/dispatch.hpp"
+#include "lib/commands/task_pool.hpp"
+#include "lib/core/app_handle.hpp"
+#include "lib/link/hid_state.hpp"
+#include "platform/folders.hpp"
+#include "shell/app_context.hpp"
+#include "shell/application.hpp"
+#include "shell/context_thread.hpp"
+#include "shell/facilities.hpp"
+#include "shell/page_channel.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace vesparo::shell {
+
+namespace {
+
+[[noreturn]] void fatal(std::string_view text) {
+  fmt::print(stderr, "vesparo-librarian: {}\n", text);
+  std::fflush(stderr);
+  std::exit(fatal_exit_status);
+}
+
+// What the back end keeps for the whole process: the I/O thread of a live
+// connection may still emit while the process ends, so none of it is destroyed.
+struct Backend {
+  std::shared_ptr<PageChannel> channel = std::make_shared<PageChannel>();
+  PageEvents events{channel};
+  AppHandle app{[] { return platform::application_data_dir(); }, events};
+  HidState state;
+};
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // 1. The builder, then the facilities in their order: opener, self-update, process.
+  ShellBuilder builder;
+  builder.facilities.push_back(std::make_unique<OpenerFacility>());
+  builder.facilities.push_back(std::make_unique<UpdaterFacility>());
+  builder.facilities.push_back(std::make_unique<ProcessFacility>());
+
+  // 5. The connection state, without a connection.
+  auto* backend = new Backend();
+  builder.page_channel = backend->channel;
+  builder.events = &backend->events;
+  builder.data_dir = [] { return platform::application_data_dir(); };
+
+  // 6. Every application command goes to the one handler. The pool is joined when
+  // run returns, so a long command in progress (a drive write) finishes first.
+  TaskPool tasks;
+  const CommandContext commands{backend->app, backend->state, tasks};
+  builder.command_handler = [&commands](std::string name, std::string args, Reply reply) {
+    return dispatch_command(
+        Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))},
+        commands);
+  };
+
+  // 7-9. The page's files move into the context thread; the context moves out.
+  EmbeddedFiles files = generated_page_files();
+  std::optional<AppContext> context;
+  auto started = run_on_own_thread("app-context", context_stack_size, [&] {
+    auto built = build_app_context(generated_app_config(), std::move(files));
+    if (built) {
+      context = std::move(*built);
+    } else {
+      fmt::print(stderr, "vesparo-librarian: thread 'app-context' failed: {}\n", built.error());
+    }
+  });
+  if (!started) fatal(started.error());
+  if (!context) fatal(context_failed_text);
+
+  // 10-11. The window and its event loop, on this thread.
+  auto status = run_application(argc, argv, std::move(builder), std::move(*context));
+  if (!status) fatal(fmt::format("error while running the application: {}", status.error()));
+  return *status;
+}
+
+}  // namespace vesparo::shell
