@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { defineConfig } from 'vitest/config';
 
 // The window's engine is Chromium 102; the page must run there.
 export default defineConfig({
