@@ -1,0 +1,25 @@
+#pragma once
+// What the pedal's slots take, and how much audio a conversion handles at most.
+
+#include <array>
+#include <cstdint>
+
+#include "lib/core/result.hpp"
+
+namespace vesparo {
+
+inline constexpr std::array<std::uint32_t, 4> PEDAL_SAMPLE_RATES = {22050, 24000, 44100, 48000};
+inline constexpr std::uint64_t SAMPLE_MAX_FRAMES = 172032;
+inline constexpr std::array<std::uint64_t, 2> TABLE_FRAMES = {8192, 16384};
+
+// The most samples a conversion decodes or produces at its working rate (about eleven
+// minutes at 48 kHz). Longer input is refused, so no declared length or rate can make
+// a conversion allocate without bound.
+inline constexpr std::uint64_t CONVERT_MAX_SAMPLES = std::uint64_t{1} << 25;
+
+bool is_pedal_sample_rate(std::uint32_t rate);
+
+// Refuses a conversion that would hold more than CONVERT_MAX_SAMPLES samples.
+Result<void> check_conversion_size(std::uint64_t samples);
+
+}  // namespace vesparo
