@@ -4,10 +4,10 @@
 #include "lib/device/message_types.hpp"
 #include "lib/device/request_timeouts.hpp"
 #include "lib/link/exchange.hpp"
+#include "lib/link/pedal_messages.hpp"
 #include "protocol/report.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,20 +17,6 @@ namespace {
 
 constexpr std::size_t kStatusReplyLen = 3;
 constexpr std::size_t kCaptureReplyLen = 1 + SCREEN_CAPTURE_LEN;
-
-// A count, then per entry the id (low byte first) and the value; none when the
-// bytes end before the count's last entry.
-std::optional<std::vector<ParamValue>> param_list_from(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return std::nullopt;
-  const std::size_t count = bytes[0];
-  if (bytes.size() < 1 + 3 * count) return std::nullopt;
-  std::vector<ParamValue> values;
-  values.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    values.push_back(ParamValue{
-        static_cast<std::uint16_t>(bytes[1 + 3 * i] | bytes[2 + 3 * i] << 8), bytes[3 + 3 * i]});
-  return values;
-}
 
 Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
                          std::chrono::milliseconds timeout) {
@@ -87,7 +73,7 @@ Result<std::vector<ParamValue>> param_get(HidState& state, const std::vector<std
   }
   auto reply = checked_exchange(state, message_type::PARAM_GET, payload, request_timeout::read);
   if (!reply) return reply.failure();
-  auto values = param_list_from(std::span(*reply).subspan(1));
+  auto values = parse_param_list(std::span(*reply).subspan(1));
   if (!values) return fail("malformed PARAM_GET response");
   return std::move(*values);
 }
