@@ -1,0 +1,62 @@
+// Saves into HOME/Downloads, through the dispatcher.
+
+#include "library_fixture.hpp"
+
+namespace vesparo::testing {
+namespace {
+
+const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+
+TEST_F(LibraryTest, CapturesGetTheNextFreeNameInDownloads) {
+  fs::create_directories(downloads());
+  auto capture = [&](const Bytes& png, const std::string& name) {
+    return call("save_capture_png", {{"png", byte_array(png)}, {"name", name}});
+  };
+  EXPECT_EQ(capture(kPng, "20260304_050607").value,
+            (downloads() / "oledcap_20260304_050607.png").string());
+  EXPECT_EQ(capture(kPng, "20260304_050607").value,
+            (downloads() / "oledcap_20260304_050607 (1).png").string());
+  EXPECT_EQ(capture(kPng, "   ").value, (downloads() / "oledcap_preset.png").string());
+  EXPECT_EQ(read_bytes(downloads() / "oledcap_preset.png"), kPng);
+
+  // Only the first four signature bytes are examined.
+  Bytes damaged = {0x89, 'P', 'N', 'G', 0xFF};
+  EXPECT_TRUE(capture(damaged, "damaged").ok);
+  EXPECT_EQ(read_bytes(downloads() / "oledcap_damaged.png"), damaged);
+  EXPECT_EQ(capture({0x89, 'P', 'N'}, "x").error(), "not a PNG (bad signature)");
+  EXPECT_EQ(capture({0xFF, 0xD8, 0xFF, 0xE0, 0}, "x").error(), "not a PNG (bad signature)");
+}
+
+TEST_F(LibraryTest, SaveVpsWritesOnePresetIntoDownloads) {
+  fs::create_directories(downloads());
+  Answer saved = call("save_vps", {{"vps", byte_array(image(4))}, {"name", "Lead 2"}});
+  EXPECT_EQ(saved.value, (downloads() / "Lead_2.vps").string());
+  EXPECT_EQ(read_bytes(downloads() / "Lead_2.vps"), image(4));
+  EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4, 255))}, {"name", "x"}}).error(),
+            "vps must be exactly 256 bytes, got 255");
+}
+
+TEST_F(LibraryTest, DownloadsFolderMustExistAndHomeMustBeSet) {
+  Answer missing = call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}});
+  EXPECT_EQ(missing.error(), "write failed: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(downloads()));
+
+  unsetenv("HOME");
+  EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}}).error(),
+            "HOME not set");
+  EXPECT_EQ(call("save_capture_png", {{"png", byte_array(kPng)}, {"name", "x"}}).error(),
+            "HOME not set");
+  // The argument's own check comes first.
+  EXPECT_EQ(call("save_capture_png", {{"png", byte_array({1, 2, 3})}, {"name", "x"}}).error(),
+            "not a PNG (bad signature)");
+  // An empty HOME would point at whatever folder the program runs in.
+  setenv("HOME", "", 1);
+  EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}}).error(),
+            "HOME not set");
+  setenv("HOME", "/tmp/\xFF", 1);
+  EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}}).error(),
+            "HOME not set");
+}
+
+}  // namespace
+}  // namespace vesparo::testing
