@@ -1,5 +1,7 @@
 // The preset library commands, through the dispatcher, on a temporary data folder.
 
+#include "lib/library/preset_library.hpp"
+#include "lib/library/backups.hpp"
 #include "library_fixture.hpp"
 
 #include <chrono>
@@ -165,6 +167,17 @@ TEST_F(LibraryTest, LibraryFolderFailuresAreReported) {
   write_text(data_home_ / platform::APPLICATION_IDENTIFIER, "not a folder");
   Answer answer = call("library_list");
   EXPECT_EQ(answer.error(), "create library dir failed: Not a directory (os error 20)");
+}
+
+TEST(LibraryFolder, AMissingApplicationDataFolderIsReportedByEveryCommand) {
+  NoEvents events;
+  AppHandle app([]() -> Result<fs::path> { return fail("unknown path"); }, events);
+  const std::string expected = "app data dir: unknown path";
+  EXPECT_EQ(library_list(app).error(), expected);
+  EXPECT_EQ(library_save(app, image(1), "x").error(), expected);
+  EXPECT_EQ(library_reveal(app).error(), expected);
+  EXPECT_EQ(backup_list(app).error(), expected);
+  EXPECT_EQ(backup_save_all(app, "s", {}, "{}").error(), expected);
 }
 
 class RevealTest : public LibraryTest {
