@@ -1,0 +1,172 @@
+// Starts the real program offscreen with a debugging port, in a home folder of
+// its own, and connects Playwright to its page.
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const buildDir = process.env.VESPARO_BUILD_DIR
+  ? path.resolve(process.env.VESPARO_BUILD_DIR)
+  : path.join(root, 'build');
+export const programPath = path.join(buildDir, 'src/shell/vesparo-librarian');
+export const brokenConfigProgramPath = path.join(
+  buildDir,
+  'tests/shell/vesparo-librarian-broken-config',
+);
+export const artefactDir = path.join(root, 'e2e/results');
+
+// Generous: only a guard against a hang, never a measure.
+export const START_TIMEOUT_MS = 60_000;
+
+export async function makeHome() {
+  return mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-home-'));
+}
+
+export async function removeHome(home) {
+  await rm(home, { recursive: true, force: true });
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export function programEnvironment({ home, port, simulator }) {
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+    QT_QPA_PLATFORM: 'offscreen',
+  };
+  if (port !== undefined) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
+  // The engine refuses to start as root with its sandbox on.
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  if (simulator) env.VESPARO_SIMULATOR = simulator;
+  else delete env.VESPARO_SIMULATOR;
+  return env;
+}
+
+export async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+// Runs a program to its end and collects what it said.
+export function runToEnd(program, env, timeoutMs = START_TIMEOUT_MS) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`${program} did not end within ${timeoutMs} ms`));
+    }, timeoutMs);
+    child.on('error', reject);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+export async function startProgram({ home, simulator } = {}) {
+  const port = await freePort();
+  const child = spawn(programPath, [], {
+    env: programEnvironment({ home, port, simulator }),
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  let ended = null;
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => {
+      ended = { code, signal };
+      resolve(ended);
+    });
+  });
+
+  const endpoint = `http://127.0.0.1:${port}`;
+  await waitFor(
+    async () => {
+      if (ended) throw new Error(`the program ended (${JSON.stringify(ended)}): ${stderr}`);
+      const response = await fetch(`${endpoint}/json/version`);
+      return response.ok;
+    },
+    START_TIMEOUT_MS,
+    'the debugging port',
+  );
+  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
+  const page = await waitFor(
+    () =>
+      browser
+        .contexts()
+        .flatMap((context) => context.pages())
+        .find((p) => p.url().startsWith('app://localhost/')),
+    START_TIMEOUT_MS,
+    'the page',
+  );
+  await page.waitForFunction(
+    () => document.readyState === 'complete' && window.__VESPARO_BRIDGE__ !== undefined,
+    null,
+    { timeout: START_TIMEOUT_MS },
+  );
+
+  return {
+    child,
+    browser,
+    page,
+    exited,
+    stderr: () => stderr,
+    // Ends the program the way the page would, so the engine writes its storage.
+    async quit() {
+      if (!ended) {
+        await page
+          .evaluate(() => window.__VESPARO_BRIDGE__.invoke('plugin:process|exit', { code: 0 }))
+          .catch(() => {});
+      }
+      await browser.close().catch(() => {});
+      const timer = setTimeout(() => child.kill('SIGKILL'), START_TIMEOUT_MS);
+      const result = await exited;
+      clearTimeout(timer);
+      return result;
+    },
+  };
+}
+
+// Calls the bridge from inside the page; answers {ok, value} or {ok: false, error}.
+export function invokeInPage(page, command, args) {
+  return page.evaluate(
+    ([command, args]) =>
+      window.__VESPARO_BRIDGE__.invoke(command, args).then(
+        (value) => ({ ok: true, value }),
+        (error) => ({ ok: false, error }),
+      ),
+    [command, args],
+  );
+}

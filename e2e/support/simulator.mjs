@@ -1,0 +1,54 @@
+// The simulated pedal as a separate program, and its control socket.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { buildDir, START_TIMEOUT_MS, waitFor } from './program.mjs';
+
+export const simulatorPath = path.join(buildDir, 'tools/pedalsim/pedalsim');
+
+export async function startSimulator() {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-sim-'));
+  const child = spawn(simulatorPath, ['--dir', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  await waitFor(
+    () => {
+      if (child.exitCode !== null) throw new Error(`pedalsim ended: ${output}`);
+      return output.includes('pedalsim ready on') && existsSync(path.join(dir, 'hid.sock'));
+    },
+    START_TIMEOUT_MS,
+    'pedalsim',
+  );
+  return {
+    dir,
+    control: (line) => control(dir, line),
+    async stop() {
+      const exited = new Promise((resolve) => child.on('exit', resolve));
+      child.kill('SIGTERM');
+      await exited;
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Sends one control line and resolves with the one answer line.
+export function control(dir, line) {
+  return new Promise((resolve, reject) => {
+    const socket = net.createConnection(path.join(dir, 'control.sock'));
+    let answer = '';
+    socket.on('error', reject);
+    socket.on('data', (chunk) => {
+      answer += chunk;
+      const end = answer.indexOf('\n');
+      if (end >= 0) {
+        socket.end();
+        resolve(answer.slice(0, end));
+      }
+    });
+    socket.on('connect', () => socket.write(`${line}\n`));
+  });
+}
