@@ -1,0 +1,76 @@
+// vesparo-invoke as a process: request lines in, answer and event lines out.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InvokeProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vesparo-invoke-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the host over the given lines; its exit status and its output lines.
+  std::vector<std::string> run(const std::vector<std::string>& lines,
+                               const std::string& options = "", int* status = nullptr) {
+    {
+      std::ofstream in(dir_ / "in.txt");
+      for (const auto& line : lines) in << line << "\n";
+    }
+    const std::string command = std::string("'") + VESPARO_INVOKE_PATH + "' " + options + " < '" +
+                                (dir_ / "in.txt").string() + "' > '" + (dir_ / "out.txt").string() +
+                                "' 2> '" + (dir_ / "err.txt").string() + "'";
+    int result = std::system(command.c_str());
+    if (status != nullptr) *status = result;
+    std::ifstream out(dir_ / "out.txt");
+    std::vector<std::string> output;
+    for (std::string line; std::getline(out, line);) output.push_back(line);
+    return output;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(InvokeProcess, AnswersEachLineInOrder) {
+  int status = -1;
+  auto out = run(
+      {
+          R"({"cmd":"no_such_command"})",
+          "not json",
+          "",
+          R"(["cmd"])",
+          R"({"cmd":"preset_read","args":{"slot":256}})",
+          R"({"cmd":"preset_read","args":{"slot":1,"slot":2}})",
+          R"({"cmd":"preset_read","args":{"slot":1}})",
+      },
+      "--app-data '" + (dir_ / "data").string() + "'", &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0], R"({"err":"Command no_such_command not found"})");
+  EXPECT_EQ(out[1].rfind(R"({"err":"unreadable request line: )", 0), 0u) << out[1];
+  EXPECT_EQ(out[2].rfind(R"({"err":"a request line is an object)", 0), 0u) << out[2];
+  EXPECT_EQ(out[3], R"({"err":"invalid args `slot` for command `preset_read`: invalid value: )"
+                    R"(integer `256`, expected u8"})");
+  EXPECT_EQ(out[4],
+            R"({"err":"invalid args `slot` for command `preset_read`: duplicate field `slot`"})");
+  EXPECT_EQ(out[5], R"({"err":"not connected"})");
+}
+
+TEST_F(InvokeProcess, RefusesUnknownOptions) {
+  int status = 0;
+  run({}, "--bogus", &status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// vesparo-invoke: the real command dispatcher without a window, for development
+// and tests. One JSON request per input line; one output line per answer,
+// {"ok": VALUE} or {"err": TEXT}, and one per event, {"event": NAME, "payload":
+// VALUE}, in the order they happen. Each request is answered before the next line
+// is read, so answers come in the order of the requests.
+
+#include "lib/commands/dispatch.hpp"
+#include "lib/commands/task_pool.hpp"
+#include "lib/core/app_handle.hpp"
+#include "lib/link/hid_state.hpp"
+#include "output_lines.hpp"
+#include "platform/folders.hpp"
+#include "request_line.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: vesparo-invoke [--app-data DIR]\n"
+    "  Reads one request per line from standard input, {\"cmd\": NAME, \"args\": {...}},\n"
+    "  and writes {\"ok\": VALUE} or {\"err\": TEXT} per request and\n"
+    "  {\"event\": NAME, \"payload\": VALUE} per event. DIR is the application-data\n"
+    "  folder itself (the library is DIR/library); without it the user's own is used.\n"
+    "  VESPARO_SIMULATOR=<dir> talks to a simulated pedal.\n";
+
+struct Options {
+  std::optional<std::filesystem::path> app_data;
+};
+
+std::optional<Options> read_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--app-data" && i + 1 < argc) {
+      options.app_data = std::filesystem::absolute(argv[++i]);
+    } else if (option.rfind("--app-data=", 0) == 0 && option.size() > 11) {
+      options.app_data = std::filesystem::absolute(option.substr(11));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vesparo;
+  auto options = read_options(argc, argv);
+  if (!options) {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+
+  invoke::OutputLines out(stdout);
+  invoke::EventLines events(out);
+  AppHandle app(
+      [app_data = options->app_data]() -> Result<std::filesystem::path> {
+        if (app_data) return *app_data;
+        return platform::application_data_dir();
+      },
+      events);
+  HidState state;
+  TaskPool tasks;
+  const CommandContext context{app, state, tasks};
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+
+    std::promise<void> answered;
+    Responder responder([&out, &answered](bool ok, std::string json_text) {
+      out.write(fmt::format(R"({{"{}":{}}})", ok ? "ok" : "err", json_text));
+      answered.set_value();
+    });
+    auto request = invoke::read_request_line(line);
+    if (!request) {
+      responder.reject(request.error());
+    } else if (!dispatch_command(
+                   Invocation{request->command, JsonText{request->arguments}, responder},
+                   context)) {
+      responder.reject(fmt::format("Command {} not found", request->command));
+    }
+    answered.get_future().wait();
+  }
+  return 0;
+}
