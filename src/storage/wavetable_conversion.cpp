@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 
 #include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
@@ -122,23 +121,6 @@ Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t r
   return WorkingSignal{resample_to_24k(values, rate), 24000};
 }
 
-// The rising zero crossing nearest to the target within the window, the lower one on a tie.
-std::optional<std::int64_t> nearest_rising_crossing(std::span<const float> x, std::int64_t target,
-                                                    std::int64_t lo, std::int64_t hi) {
-  std::optional<std::int64_t> chosen;
-  std::int64_t best = 0;
-  for (std::int64_t j = lo; j <= hi; ++j) {
-    if (x[j] <= 0.0f && x[j + 1] > 0.0f) {
-      const std::int64_t distance = std::llabs(j - target);
-      if (!chosen || distance < best) {
-        chosen = j;
-        best = distance;
-      }
-    }
-  }
-  return chosen;
-}
-
 Result<ConvertedWav> convert_pitch(std::span<const std::uint8_t> file, const WavHeader& header) {
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
@@ -167,12 +149,8 @@ Result<ConvertedWav> convert_pitch(std::span<const std::uint8_t> file, const Wav
 
   std::vector<float> table;
   table.reserve(WAVETABLE_SAMPLES);
-  const std::int64_t half = period / 2;
   for (std::int64_t t = 0; t < static_cast<std::int64_t>(TABLE_FRAME_COUNT); ++t) {
-    const std::int64_t target = t * (length - period) / 63;
-    const std::int64_t lo = std::max<std::int64_t>(target - half, 0);
-    const std::int64_t hi = std::min({target + half, length - period, length - 2});
-    const std::int64_t start = nearest_rising_crossing(x, target, lo, hi).value_or(target);
+    const std::int64_t start = pitch_cycle_start(x, t * (length - period) / 63, period);
     const auto cycle = cycle_to_128(std::span<const float>(x).subspan(start, period));
     table.insert(table.end(), cycle.begin(), cycle.end());
   }
@@ -244,6 +222,24 @@ std::array<float, TABLE_FRAME_LENGTH> cycle_to_128(std::span<const float> cycle)
     }
   }
   return out;
+}
+
+std::int64_t pitch_cycle_start(std::span<const float> x, std::int64_t target, std::int64_t period) {
+  const auto length = static_cast<std::int64_t>(x.size());
+  const std::int64_t lo = std::max<std::int64_t>(target - period / 2, 0);
+  const std::int64_t hi = std::min({target + period / 2, length - period, length - 2});
+  std::int64_t start = target;
+  std::int64_t best = -1;
+  for (std::int64_t j = lo; j <= hi; ++j) {
+    if (x[j] <= 0.0f && x[j + 1] > 0.0f) {
+      const std::int64_t distance = std::llabs(j - target);
+      if (best < 0 || distance < best) {
+        start = j;
+        best = distance;
+      }
+    }
+  }
+  return start;
 }
 
 ConvertedWav finish_table(std::vector<float> table, std::string note, bool has_f0, float f0) {

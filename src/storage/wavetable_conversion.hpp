@@ -40,6 +40,11 @@ Result<std::vector<float>> slice_to_wavetable(std::span<const float> values);
 // up, linear interpolation below.
 std::array<float, TABLE_FRAME_LENGTH> cycle_to_128(std::span<const float> cycle);
 
+// Where the Pitch method starts the cycle of `period` values aimed at `target`: the
+// rising zero crossing nearest to it within half a period (the earlier one of two
+// equally near), or the target itself when there is none.
+std::int64_t pitch_cycle_start(std::span<const float> x, std::int64_t target, std::int64_t period);
+
 // Scales the table's peak to 0.999 and writes it as a 16-bit mono file at 48 kHz.
 ConvertedWav finish_table(std::vector<float> table, std::string note, bool has_f0, float f0);
 

@@ -28,7 +28,7 @@ inline void put_u32(Bytes& out, std::uint32_t v) {
 }
 
 inline void put_text(Bytes& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
 }
 
 struct Format {
