@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -92,6 +93,7 @@ struct Simulator::Impl : ControlTarget {
   std::vector<HidClient> clients;
   std::vector<ControlClient> controls;
   std::optional<Aftermath> pending_aftermath;
+  std::optional<Clock::time_point> pacing_from;
   struct HeldReply {
     int client_fd;
     std::uint8_t request_type;
@@ -202,10 +204,13 @@ struct Simulator::Impl : ControlTarget {
         client.outbound.size() * kReportSize + client.unsent.size() > kUnaskedBacklogLimit)
       return;  // a host that stops reading loses input reports, as with a real device
     const auto now = Clock::now();
+    // Paced replies count from when their request finished arriving on the wire, so
+    // the thread's own wake-up delay is not added on top.
+    const auto start = pacing_from.value_or(now);
     for (const Report& report : reports) {
       Clock::time_point due = now;
       if (pacing) {
-        due = std::max(now, client.outbound_free) + kReportTime;
+        due = std::max(start, client.outbound_free) + kReportTime;
         client.outbound_free = due;
       }
       client.outbound.push_back({due, report});
@@ -333,14 +338,16 @@ struct Simulator::Impl : ControlTarget {
     return true;
   }
 
-  void deliver_due_reports() {
-    const auto now = Clock::now();
+  // Reports are taken at once; under pacing their arrival time on the wire, not the
+  // moment they are taken, decides when the answers go out.
+  void take_arrived_reports() {
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      while (!clients[i].inbound.empty() && clients[i].inbound.front().due <= now &&
-             !pending_aftermath) {
-        const Report report = clients[i].inbound.front().report;
+      while (!clients[i].inbound.empty() && !pending_aftermath) {
+        const TimedReport arrived = clients[i].inbound.front();
         clients[i].inbound.pop_front();
-        take_report(clients[i], report);
+        pacing_from = arrived.due;
+        take_report(clients[i], arrived.report);
+        pacing_from.reset();
       }
     }
   }
@@ -537,17 +544,17 @@ struct Simulator::Impl : ControlTarget {
     if (viz_due) consider(*viz_due);
     if (telemetry_due) consider(*telemetry_due);
     for (const HidClient& client : clients) {
-      if (!client.inbound.empty()) consider(client.inbound.front().due);
       if (!client.outbound.empty()) consider(client.outbound.front().due);
     }
     return next;
   }
 
   void loop() {
+    ::prctl(PR_SET_TIMERSLACK, 1UL);  // paced reports are due to the millisecond
     std::vector<pollfd> fds;
     while (!stopping.load()) {
       run_tasks();
-      deliver_due_reports();
+      take_arrived_reports();
       settle_aftermath();
       send_due_frames();
       for (std::size_t i = 0; i < clients.size();) {
