@@ -1,0 +1,39 @@
+// Writes a handful of well-formed and odd WAV files as the fuzz target's first corpus.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "wav_fixture.hpp"
+
+int main(int argc, char** argv) {
+  using namespace vesparo::fixture;
+  if (argc != 2) {
+    std::cerr << "usage: write_fuzz_seeds <folder>\n";
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  const auto tone = sine(440.0, 8000.0, 40, 0.5f, 2);
+  const std::pair<const char*, Bytes> seeds[] = {
+      {"pcm16_stereo", wav_file({.channels = 2, .rate = 8000}, tone, "0,39,440.00")},
+      {"pcm8", wav_file({.rate = 8000, .bits = 8}, tone)},
+      {"pcm24", wav_file({.channels = 2, .bits = 24}, tone)},
+      {"pcm32", wav_file({.bits = 32}, tone)},
+      {"float64", wav_file({.format = 3, .bits = 64}, tone)},
+      {"extensible", wav_file({.bits = 32, .extensible_body = 40, .sub_format = 3}, tone)},
+      {"data_first",
+       Riff().data(Bytes(9, 7)).chunk("junk", Bytes{1}).fmt({.block_align = 0}).bytes()},
+      {"lists", Riff()
+                    .fmt({})
+                    .data(Bytes(4))
+                    .list("INFO", {{"INAM", Bytes{'x'}}, {"ICMT", Bytes{'1', ','}}})
+                    .bytes()},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream(folder / (std::string(name) + ".wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  return 0;
+}
