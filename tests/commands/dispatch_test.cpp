@@ -122,9 +122,9 @@ TEST(Dispatch, ALongCommandsBadArgumentsAreAnsweredByItsTask) {
           "storage_slots", [](Text kind) -> Result<std::string> { return kind; },
           arg<Text>("kind")),
   });
+  Gate gate;  // outlives the fixture, whose pool joins the tasks waiting on it
   CommandFixture fixture;
   // Occupy every worker so the task cannot run until the handler has returned.
-  Gate gate;
   std::atomic<std::size_t> blocked{0};
   for (std::size_t i = 0; i < fixture.tasks.worker_count(); ++i) {
     fixture.tasks.submit([&] {
@@ -168,8 +168,8 @@ TEST(Dispatch, ASecondLongCommandCanBeAnsweredFirst) {
 
 TEST(Dispatch, LongCommandsAreAnsweredWhileAShortCommandHoldsTheCaller) {
   using namespace command_rows;
-  CommandFixture fixture;
   Gate long_may_end;
+  CommandFixture fixture;
   CommandTable table({
       long_command("msc_status",
                    [&]() -> Result<int> {
