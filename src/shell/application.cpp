@@ -65,6 +65,8 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
   QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
   QApplication::setApplicationDisplayName(QString::fromStdString(context.config.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
+  // Lets the desktop match the window to the installed desktop entry and icon.
+  QGuiApplication::setDesktopFileName(QString::fromStdString(context.config.identifier));
 
   ProcessRequests process;
   builder.facilities.insert(builder.facilities.begin(), std::make_unique<AppFacility>());
