@@ -123,7 +123,6 @@ TEST_F(Connecting, EveryCallAnswersPoisonedLockOnceTheStateIsMarked) {
 TEST_F(Connecting, SurvivesManyConnectsAndDisconnectsWithRequestsInFlight) {
   testing::answer_every_request(*wire, {0, 42});
   std::atomic<bool> done{false};
-  std::atomic<int> replies{0};
   std::vector<std::thread> requesters;
   for (int i = 0; i < 3; ++i) {
     requesters.emplace_back([&] {
@@ -131,7 +130,6 @@ TEST_F(Connecting, SurvivesManyConnectsAndDisconnectsWithRequestsInFlight) {
         auto reply = hid_exchange(state, 0x14, std::vector<std::uint8_t>{1}, 500ms);
         if (reply.ok()) {
           EXPECT_EQ(reply->payload[1], 42);
-          ++replies;
         } else {
           EXPECT_TRUE(reply.error() == "not connected" || reply.error() == "I/O thread is gone" ||
                       reply.error().starts_with("no response to request 0x14"))

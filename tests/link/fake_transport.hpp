@@ -193,6 +193,17 @@ class RecordingSink final : public EventSink {
       return std::find(events_.begin(), events_.end(), event) != events_.end();
     });
   }
+  // The first event from position `from` on that starts with `prefix`, or "" after the guard.
+  std::string wait_for_prefix(const std::string& prefix, std::size_t from = 0) {
+    std::unique_lock lock(mutex_);
+    std::string found;
+    changed_.wait_for(lock, kWaitGuard, [&] {
+      for (std::size_t i = from; i < events_.size(); ++i)
+        if (events_[i].starts_with(prefix)) return !(found = events_[i]).empty();
+      return false;
+    });
+    return found;
+  }
   void clear() {
     std::lock_guard lock(mutex_);
     events_.clear();

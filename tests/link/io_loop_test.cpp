@@ -230,7 +230,8 @@ TEST_F(IoLoopEvents, AFailedReadEndsTheLoopAndLeavesTheConnectionUntilDisconnect
 
   EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 500ms).error(),
             "I/O thread is gone");
-  EXPECT_EQ(connect(app, state, std::string(testing::kPedalPath), transport).error(), "already connected");
+  EXPECT_EQ(connect(app, state, std::string(testing::kPedalPath), transport).error(),
+            "already connected");
   EXPECT_EQ(wire->operations(), operations);  // nothing read or written after the end
 
   EXPECT_TRUE(disconnect(state).ok());
