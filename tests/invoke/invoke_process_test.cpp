@@ -1,7 +1,11 @@
 // vesparo-invoke as a process: request lines in, answer and event lines out.
 
-#include <gtest/gtest.h>
+#include "pedalsim/simulator.hpp"
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +75,40 @@ TEST_F(InvokeProcess, RefusesUnknownOptions) {
   int status = 0;
   run({}, "--bogus", &status);
   EXPECT_NE(status, 0);
+}
+
+TEST_F(InvokeProcess, DrivesTheSimulatedPedalAndPrintsItsEvents) {
+  auto simulator = vesparo::pedalsim::Simulator::start(dir_ / "pedal");
+  ASSERT_TRUE(simulator) << simulator.error();
+  setenv("VESPARO_SIMULATOR", (dir_ / "pedal").c_str(), 1);
+  auto out = run({
+      R"({"cmd":"connect","args":{"path":null}})",
+      R"({"cmd":"device_info"})",
+      R"({"cmd":"preset_read","args":{"slot":3}})",
+      R"({"cmd":"disconnect"})",
+  });
+  unsetenv("VESPARO_SIMULATOR");
+
+  std::vector<nlohmann::json> answers;
+  std::vector<std::string> events;
+  for (const auto& line : out) {
+    auto parsed = nlohmann::json::parse(line);
+    if (parsed.contains("event")) {
+      events.push_back(parsed["event"]);
+      ASSERT_TRUE(parsed.contains("payload")) << line;
+    } else {
+      answers.push_back(parsed);
+    }
+  }
+  ASSERT_EQ(answers.size(), 4u) << ::testing::PrintToString(out);
+  EXPECT_EQ(answers[0], nlohmann::json::parse(R"({"ok":null})"));
+  EXPECT_EQ(answers[1]["ok"]["product_id"], 0x572B);
+  EXPECT_EQ(answers[2]["ok"]["slot"], 3);
+  EXPECT_EQ(answers[2]["ok"]["vps"].size(), 256u);
+  EXPECT_EQ(answers[3], nlohmann::json::parse(R"({"ok":null})"));
+  EXPECT_NE(std::find(events.begin(), events.end(), "hid://disconnected"), events.end());
+  // The loop's end is reported before disconnect answers.
+  EXPECT_EQ(out.back(), R"({"ok":null})");
 }
 
 }  // namespace
