@@ -1,5 +1,6 @@
 // The command table: one row per command, in one file per group
-// (link_commands.cpp, device_commands.cpp, library_commands.cpp, drive_commands.cpp).
+// (link_commands.cpp, device_commands.cpp, library_commands.cpp, drive_commands.cpp,
+// drive_finder_commands.cpp).
 //
 // Adding a command is adding one row to its group's list, for example
 //
@@ -40,8 +41,8 @@ const CommandRow* CommandTable::find(std::string_view name) const {
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     std::vector<CommandRow> rows;
-    for (auto group :
-         {link_command_rows, device_command_rows, library_command_rows, drive_command_rows}) {
+    for (auto group : {link_command_rows, device_command_rows, library_command_rows,
+                       drive_command_rows, drive_finder_command_rows}) {
       for (auto& row : group()) rows.push_back(std::move(row));
     }
     return CommandTable(std::move(rows));

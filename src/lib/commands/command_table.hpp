@@ -41,5 +41,6 @@ std::vector<CommandRow> link_command_rows();
 std::vector<CommandRow> device_command_rows();
 std::vector<CommandRow> library_command_rows();
 std::vector<CommandRow> drive_command_rows();
+std::vector<CommandRow> drive_finder_command_rows();
 
 }  // namespace vesparo
