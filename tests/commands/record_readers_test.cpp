@@ -1,34 +1,20 @@
 // Argument records read as objects or as two-element arrays.
 
 #include "lib/commands/record_readers.hpp"
+#include "lib/commands/backup_file_reader.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vesparo {
 namespace {
 
-// Shapes of the library's and the drive's argument records.
-struct FileIn {
-  std::string file_name;
-  std::vector<std::uint8_t> vps;
-};
+// The shape of the drive's argument record.
 struct Drop {
   std::string path;
   std::string kind;
 };
 
 }  // namespace
-
-template <>
-struct ArgumentDecoder<FileIn> {
-  static Result<FileIn> decode(const ArgValue& value) {
-    return read_two_member_record<std::string, std::vector<std::uint8_t>>(
-        value, "BackupFileIn", "file_name", "vps",
-        [](std::string name, std::vector<std::uint8_t> vps) {
-          return FileIn{std::move(name), std::move(vps)};
-        });
-  }
-};
 
 template <>
 struct ArgumentDecoder<Drop> {
@@ -115,7 +101,16 @@ TEST(OtherRecordShapes, MembersAreVisitedInTheByteOrderOfTheirNames) {
       {R"([{"vps":[],"file_name":"a","vps":[1]}])", "duplicate field `vps`"},
       {R"([["a.vps"]])", "invalid length 1, expected struct BackupFileIn with 2 elements"},
   };
-  for (const auto& c : files) EXPECT_EQ(read_list<FileIn>(c.text), c.outcome) << c.text;
+  for (const auto& c : files) EXPECT_EQ(read_list<BackupFileIn>(c.text), c.outcome) << c.text;
+
+  auto parsed = parse_argument_text(R"([["b.vps",[1,2]],{"vps":[3],"file_name":"a.vps"}])");
+  ASSERT_TRUE(parsed);
+  auto read = read_backup_files(parsed.value());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ((*read)[0].file_name, "b.vps");
+  EXPECT_EQ((*read)[0].vps, (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ((*read)[1].file_name, "a.vps");
 }
 
 }  // namespace
