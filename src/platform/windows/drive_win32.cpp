@@ -1,0 +1,43 @@
+#include "platform/windows/drive_win32.hpp"
+
+namespace vesparo::platform {
+
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+Failure win32_error(std::string_view step) {
+  const DWORD code = GetLastError();
+  return fail("{} failed (Win32 error {})", step, static_cast<unsigned long>(code));
+}
+
+HANDLE open_volume_or_invalid(const wchar_t* path, DWORD access) {
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
+Result<HANDLE> open_volume(const std::string& path, DWORD access) {
+  const std::wstring wide = to_wide(path);
+  HANDLE handle = open_volume_or_invalid(wide.c_str(), access);
+  if (handle == INVALID_HANDLE_VALUE) return win32_error("open " + path);
+  return handle;
+}
+
+bool volume_is_readable(const std::string& root) {
+  const std::wstring wide = to_wide(root);
+  wchar_t volume_name[64] = {};
+  wchar_t file_system_name[32] = {};
+  return GetVolumeInformationW(wide.c_str(), volume_name, 64, nullptr, nullptr, nullptr,
+                               file_system_name, 32) != FALSE;
+}
+
+std::string drive_root(char letter) {
+  return std::string{letter, ':', '\\'};
+}
+
+}  // namespace vesparo::platform

@@ -1,0 +1,30 @@
+#pragma once
+// The Win32 pieces that finding and ejecting the pedal's drive share.
+
+#include "lib/core/result.hpp"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace vesparo::platform {
+
+// UTF-16 with its terminating NUL, as every Windows call takes text.
+std::wstring to_wide(std::string_view text);
+
+// "{} failed (Win32 error {})" with GetLastError's value; call it right after the
+// failed call, before anything else can change that value.
+Failure win32_error(std::string_view step);
+
+// CreateFileW for device queries or volume work; the caller owns and closes the handle.
+Result<HANDLE> open_volume(const std::string& path, DWORD access);
+HANDLE open_volume_or_invalid(const wchar_t* path, DWORD access);
+
+// Whether the file system under root ("E:\") answers at all.
+bool volume_is_readable(const std::string& root);
+
+// "E:\" for drive letter E.
+std::string drive_root(char letter);
+
+}  // namespace vesparo::platform
