@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 
@@ -62,20 +63,20 @@ class SincKernels {
   struct Kernel {
     const double* weights;  // weights[q + half_width] for the tap at offset q
     double sum;             // all weights added in rising offset order
+    bool lasting;           // false: valid only until the next call
   };
 
   Kernel for_fraction(double fraction) {
     const std::uint64_t key = std::bit_cast<std::uint64_t>(fraction);
     if (const auto found = index_.find(key); found != index_.end()) {
-      return {&kept_[found->second * width_], sums_[found->second]};
+      return {kept_[found->second].get(), sums_[found->second], true};
     }
     double* target = scratch_.data();
-    if (index_.size() < max_kept_) {
-      const std::size_t slot = index_.size();
-      index_.emplace(key, slot);
-      kept_.resize((slot + 1) * width_);
-      sums_.push_back(0.0);
-      target = &kept_[slot * width_];
+    const bool keep = kept_.size() < max_kept_;
+    if (keep) {
+      index_.emplace(key, kept_.size());
+      kept_.push_back(std::make_unique<double[]>(width_));
+      target = kept_.back().get();
     }
     double sum = 0.0;
     for (std::int64_t q = -half_width_; q <= half_width_; ++q) {
@@ -83,12 +84,13 @@ class SincKernels {
       target[q + half_width_] = w;
       sum += w;
     }
-    if (target != scratch_.data()) sums_.back() = sum;
-    return {target, sum};
+    if (keep) sums_.push_back(sum);
+    return {target, sum, keep};
   }
 
  private:
-  static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 20;
+  // 16 MiB of weights: enough for every common rate, including 44056 Hz.
+  static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
 
   double weight(double h) const {
     const double d = static_cast<double>(half_width_);
@@ -103,9 +105,60 @@ class SincKernels {
   double pi_cutoff_;
   std::size_t max_kept_;
   std::unordered_map<std::uint64_t, std::size_t> index_;
-  std::vector<double> kept_;
+  std::vector<std::unique_ptr<double[]>> kept_;
   std::vector<double> sums_;
   std::vector<double> scratch_;
+};
+
+float weighted_mean(double weighted, double weights) {
+  return weights == 0.0 ? 0.0f : static_cast<float>(weighted / weights);
+}
+
+// Outputs whose whole kernel lies inside the input, four at a time: each output still
+// adds its products in rising tap order, the four running sums merely interleave.
+class InteriorOutputs {
+ public:
+  InteriorOutputs(std::span<float> out, std::size_t width) : out_(out), width_(width) {}
+
+  void add(std::uint64_t index, const float* in, const SincKernels::Kernel& kernel) {
+    pending_[size_++] = {index, in, kernel.weights, kernel.sum};
+    if (size_ == BATCH) flush();
+  }
+
+  void flush() {
+    if (size_ == BATCH) {
+      double acc[BATCH] = {};
+      for (std::size_t q = 0; q < width_; ++q) {
+        for (std::size_t b = 0; b < BATCH; ++b) {
+          acc[b] += static_cast<double>(pending_[b].in[q]) * pending_[b].weights[q];
+        }
+      }
+      for (std::size_t b = 0; b < BATCH; ++b)
+        out_[pending_[b].index] = weighted_mean(acc[b], pending_[b].sum);
+    } else {
+      for (std::size_t b = 0; b < size_; ++b) {
+        double acc = 0.0;
+        for (std::size_t q = 0; q < width_; ++q) {
+          acc += static_cast<double>(pending_[b].in[q]) * pending_[b].weights[q];
+        }
+        out_[pending_[b].index] = weighted_mean(acc, pending_[b].sum);
+      }
+    }
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t BATCH = 4;
+  struct Pending {
+    std::uint64_t index;
+    const float* in;
+    const double* weights;
+    double sum;
+  };
+  std::span<float> out_;
+  std::size_t width_;
+  Pending pending_[BATCH];
+  std::size_t size_ = 0;
 };
 
 }  // namespace
@@ -172,6 +225,7 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
   SincKernels kernels(half_width, cutoff);
   const auto last = static_cast<std::int64_t>(x.size()) - 1;
 
+  InteriorOutputs interior(out, static_cast<std::size_t>(2 * half_width + 1));
   for (std::uint64_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) * step;
     const double floor_t = std::floor(t);
@@ -179,20 +233,25 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
     const SincKernels::Kernel kernel = kernels.for_fraction(t - floor_t);
     const std::int64_t lo = std::max<std::int64_t>(g - half_width, 0);
     const std::int64_t hi = std::min<std::int64_t>(g + half_width, last);
+    const bool whole = lo == g - half_width && hi == g + half_width;
+    if (whole && kernel.lasting) {
+      interior.add(i, x.data() + lo, kernel);
+      continue;
+    }
     // Input j carries the weight of offset j - g.
     const double* w = kernel.weights + (lo - g + half_width);
     const float* in = x.data() + lo;
     const std::int64_t taps = hi - lo + 1;
-
     double weighted = 0.0;
     for (std::int64_t q = 0; q < taps; ++q) weighted += static_cast<double>(in[q]) * w[q];
     double weights = kernel.sum;
-    if (lo != g - half_width || hi != g + half_width) {
+    if (!whole) {
       weights = 0.0;
       for (std::int64_t q = 0; q < taps; ++q) weights += w[q];
     }
-    out[i] = weights == 0.0 ? 0.0f : static_cast<float>(weighted / weights);
+    out[i] = weighted_mean(weighted, weights);
   }
+  interior.flush();
   return out;
 }
 
