@@ -5,6 +5,7 @@
 #include "shell/file_drop_filter.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/zoom_guard.hpp"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -103,6 +104,8 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
     });
     FileDropFilter drops(window->view(), *builder.events);
     if (context.main_window.drag_drop_enabled) application.installEventFilter(&drops);
+    ZoomGuard zoom_guard(window->view());
+    if (!context.main_window.zoom_hotkeys_enabled) application.installEventFilter(&zoom_guard);
 
     if (context.main_window.maximized) {
       window->showMaximized();
@@ -112,6 +115,7 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
     status = QApplication::exec();
 
     application.removeEventFilter(&drops);
+    application.removeEventFilter(&zoom_guard);
     channel->detach();
     delete window;
     delete profile;

@@ -24,15 +24,15 @@ QString resource_text(const QString& path) {
 // The channel's client, then the bridge on it, then the link handling: all before
 // the page's own script, on every load.
 QWebEngineScript bridge_script() {
+  QString source = resource_text(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  source += QStringLiteral("\n") + resource_text(QStringLiteral(":/vesparo/bridge.js"));
+  source += QStringLiteral("\n") + resource_text(QStringLiteral(":/vesparo/link_click.js"));
   QWebEngineScript script;
   script.setName(QStringLiteral("vesparo-bridge"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
-  script.setSourceCode(resource_text(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                       QStringLiteral("\n") + resource_text(QStringLiteral(":/vesparo/bridge.js")) +
-                       QStringLiteral("\n") +
-                       resource_text(QStringLiteral(":/vesparo/link_click.js")));
+  script.setSourceCode(source);
   return script;
 }
 

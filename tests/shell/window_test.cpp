@@ -6,14 +6,17 @@
 #include "shell/main_window.hpp"
 #include "shell/page_channel.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/zoom_guard.hpp"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -100,6 +103,8 @@ class WindowTest : public testing::Test {
                             [this](const QUrl& url) { opener.open(url.toString().toStdString()); });
     filter.emplace(window->view(), events);
     qApp->installEventFilter(&*filter);
+    zoom_guard.emplace(window->view());
+    qApp->installEventFilter(&*zoom_guard);
     window->show();
     EXPECT_TRUE(run_until([&] {
       return evaluate(window->page(), "JSON.stringify(window.__ready ?? null)") == "1.0.1";
@@ -108,6 +113,7 @@ class WindowTest : public testing::Test {
 
   ~WindowTest() override {
     qApp->removeEventFilter(&*filter);
+    qApp->removeEventFilter(&*zoom_guard);
     channel->detach();
     delete window;
   }
@@ -130,6 +136,7 @@ class WindowTest : public testing::Test {
   QWebEngineProfile profile;  // off the record: the test keeps nothing
   MainWindow* window = nullptr;
   std::optional<FileDropFilter> filter;
+  std::optional<ZoomGuard> zoom_guard;
 };
 
 TEST_F(WindowTest, ADroppedFileReachesThePageWithItsFullPathAndPosition) {
@@ -184,6 +191,23 @@ TEST_F(WindowTest, ExternalLinksGoToTheOpenerAndThePageStays) {
   run_until([] { return false; }, 300);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_EQ(window->page()->url().toString(), "app://localhost/index.html");
+}
+
+TEST_F(WindowTest, ZoomHotKeysAreOff) {
+  QWidget* target = window->view()->focusProxy();
+  ASSERT_NE(target, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    QWheelEvent wheel(QPointF(200, 200), QPointF(200, 200), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    QCoreApplication::sendEvent(target, &plus);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    QCoreApplication::sendEvent(target, &release);
+  }
+  run_until([] { return false; }, 500);
+  EXPECT_EQ(window->page()->zoomFactor(), 1.0);
+  EXPECT_EQ(evaluate(window->page(), "JSON.stringify(window.devicePixelRatio)"), 1.0);
 }
 
 }  // namespace
