@@ -6,10 +6,6 @@
 
 namespace vesparo {
 
-std::string library_error_text(std::optional<std::string> message) {
-  return "hidapi error: " + message.value_or("(could not get error message)");
-}
-
 std::shared_ptr<HidTransport> chosen_transport() {
   if (const char* simulator = std::getenv("VESPARO_SIMULATOR"); simulator && *simulator)
     return std::make_shared<SocketTransport>(simulator);
