@@ -1,0 +1,73 @@
+#include "lib/drive/firmware_files.hpp"
+
+#include "lib/drive/drive_folders.hpp"
+#include "lib/drive/source_files.hpp"
+#include "lib/library/text_forms.hpp"
+#include "platform/os_error.hpp"
+#include "storage/firmware_image.hpp"
+
+namespace vesparo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_existing_regular_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && !error;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_sha256_sidecar(const fs::path& image_path) {
+  fs::path appended(image_path.native() + ".sha256");
+  if (is_existing_regular_file(appended)) return appended;
+  fs::path replaced = image_path;
+  replaced.replace_extension("sha256");
+  if (is_existing_regular_file(replaced)) return replaced;
+  return std::nullopt;
+}
+
+Result<SidecarCheck> check_sha256_sidecar(const fs::path& image_path,
+                                          std::span<const std::uint8_t> image) {
+  std::optional<fs::path> sidecar = find_sha256_sidecar(image_path);
+  if (!sidecar) return SidecarCheck::no_sidecar;
+  ReadFile text;
+  if (auto error = read_whole_file(*sidecar, text)) {
+    return fail("cannot read the .sha256 sidecar: {}", platform::os_error_text(error));
+  }
+  if (auto checked = check_sha256_text(text.bytes, image); !checked) return checked.failure();
+  return SidecarCheck::matched;
+}
+
+Result<std::string> describe_firmware_image(const fs::path& image_path,
+                                            std::span<const std::uint8_t> image) {
+  Result<std::string> description = check_update_image(image);
+  if (!description) return description;
+  Result<SidecarCheck> sidecar = check_sha256_sidecar(image_path, image);
+  if (!sidecar) return sidecar.failure();
+  if (*sidecar == SidecarCheck::matched) return fmt::format("{}, sha256 OK \u2713", *description);
+  return description;
+}
+
+FirmwareFile firmware_file_entry(const fs::path& path) {
+  FirmwareFile entry;
+  entry.file_name = file_name_text(path);
+  entry.path = path_text(path);
+  ReadFile file;
+  if (auto error = read_whole_file(path, file)) {
+    entry.detail = fmt::format("unreadable: {}", platform::os_error_text(error));
+  } else {
+    entry.size = file.bytes.size();
+    Result<std::string> described = describe_firmware_image(path, file.bytes);
+    entry.valid = described.ok();
+    entry.detail = described ? *described : described.error();
+  }
+  if (is_apple_double_name(entry.file_name)) {
+    entry.valid = false;
+    entry.detail = "AppleDouble junk (blocks the bootloader's *.bin search)";
+  }
+  return entry;
+}
+
+}  // namespace vesparo

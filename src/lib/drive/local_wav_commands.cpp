@@ -1,0 +1,70 @@
+#include "lib/drive/local_wav_commands.hpp"
+
+#include "lib/drive/drive_folders.hpp"
+#include "lib/drive/slot_commands.hpp"
+#include "lib/drive/source_files.hpp"
+#include "lib/library/local_folders.hpp"
+#include "lib/library/preset_library.hpp"
+#include "lib/library/text_forms.hpp"
+#include "platform/os_error.hpp"
+#include "storage/wav_file.hpp"
+#include "storage/wavetable_conversion.hpp"
+
+namespace vesparo {
+
+namespace fs = std::filesystem;
+
+Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, const std::string& kind,
+                                                      const std::optional<std::string>& method) {
+  if (auto checked = check_storage_kind(kind); !checked) return checked.failure();
+  Result<TableMethod> table_method = parse_table_method(method.value_or("auto"));
+  if (!table_method) return table_method.failure();
+  Result<fs::path> folder = local_kind_dir(app, kind);
+  if (!folder) return folder.failure();
+
+  std::error_code error;
+  fs::directory_iterator listing(*folder, error);
+  if (error) return fail("read dir failed: {}", platform::os_error_text(error));
+  std::vector<LocalWavEntry> entries;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    const fs::path& path = listing->path();
+    const std::string name = file_name_text(path);
+    if (!has_extension(name, "wav") || is_apple_double_name(name)) continue;
+    std::error_code status_error;
+    if (!fs::is_regular_file(listing->status(status_error)) || status_error) continue;
+    ReadFile file;
+    if (read_whole_file(path, file)) continue;
+
+    LocalWavEntry entry;
+    entry.file_name = name;
+    entry.path = path_text(*folder / path.filename());
+    entry.size = file.bytes.size();
+    entry.modified_ms = modified_ms(file.modified);
+    if (Result<WavHeader> header = parse_wav(file.bytes)) {
+      entry.channels = header->channels;
+      entry.sample_rate = header->sample_rate;
+      entry.bits = header->bits;
+      entry.frames = header->frames;
+    }
+    Result<ConvertedWav> trial = convert_for_kind(kind, file.bytes, *table_method);
+    if (trial) {
+      entry.importable = true;
+      entry.note = std::move(trial->note);
+      if (trial->has_f0) entry.f0 = trial->f0;
+      entry.converted = trial->converted;
+    } else {
+      entry.note = trial.error();
+    }
+    entries.push_back(std::move(entry));
+  }
+  sort_newest_first(entries);
+  return entries;
+}
+
+Result<std::string> storage_local_reveal(const AppHandle& app, const std::string& kind) {
+  Result<fs::path> folder = local_kind_dir(app, kind);
+  if (!folder) return folder.failure();
+  return reveal_folder(*folder);
+}
+
+}  // namespace vesparo

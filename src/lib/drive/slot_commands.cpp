@@ -1,0 +1,215 @@
+#include "lib/drive/slot_commands.hpp"
+
+#include "lib/drive/drive_folders.hpp"
+#include "lib/drive/drive_lock.hpp"
+#include "lib/drive/source_files.hpp"
+#include "lib/library/file_names.hpp"
+#include "lib/library/local_folders.hpp"
+#include "lib/library/text_forms.hpp"
+#include "platform/os_error.hpp"
+#include "storage/sample_conversion.hpp"
+#include "storage/slot_file_status.hpp"
+#include "storage/wav_file.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace vesparo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t SLOT_STEM_MAX_BYTES = 40;
+
+std::error_code delete_file(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
+WavInfo describe_slot_file(const std::string& kind, const fs::path& path) {
+  WavInfo info;
+  info.file_name = file_name_text(path);
+  std::error_code size_error;
+  std::uintmax_t size = fs::file_size(path, size_error);
+  info.size = size_error ? 0 : size;
+
+  ReadFile file;
+  std::string unreadable;
+  std::optional<WavHeader> header;
+  if (auto error = read_whole_file(path, file)) {
+    unreadable = platform::os_error_text(error);
+  } else if (Result<WavHeader> parsed = parse_wav(file.bytes); !parsed) {
+    unreadable = parsed.error();
+  } else {
+    header = *parsed;
+  }
+  if (!header) {
+    info.detail = fmt::format("unreadable: {}", unreadable);
+    return info;
+  }
+  SlotFileStatus status = wav_slot_status(kind, *header);
+  info.channels = header->channels;
+  info.sample_rate = header->sample_rate;
+  info.bits = header->bits;
+  info.frames = header->frames;
+  info.icmt = header->icmt;
+  info.valid = status.valid;
+  info.detail = std::move(status.detail);
+  return info;
+}
+
+// The slot folder, created under its upper-case name when the slot has none yet.
+Result<fs::path> slot_folder_for_import(const std::string& kind, std::uint8_t slot) {
+  Result<std::optional<fs::path>> found = slot_dir(kind, slot);
+  if (!found) return found.failure();
+  if (*found) return **found;
+  Result<std::string> kind_name = drive_kind_dir_name(kind);
+  if (!kind_name) return kind_name.failure();
+  Result<fs::path> root = drive_root();
+  if (!root) return root.failure();
+  std::optional<fs::path> kind_folder = find_child_ignore_case(*root, *kind_name);
+  if (!kind_folder) return fail("no {} folder", *kind_name);
+  fs::path folder = *kind_folder / fmt::format("{}{}", *kind_name, slot);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("mkdir failed: {}", platform::os_error_text(error));
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::size_t> pick_slot_wav(std::span<const fs::path> wav_files) {
+  for (std::size_t i = 0; i < wav_files.size(); ++i) {
+    if (!is_apple_double_name(file_name_text(wav_files[i]))) return i;
+  }
+  return std::nullopt;
+}
+
+Result<ConvertedWav> convert_for_kind(std::string_view kind, std::span<const std::uint8_t> file,
+                                      TableMethod method) {
+  if (kind == "sample") return convert_sample_wav(file);
+  if (kind == "table") return convert_table_wav(file, method);
+  return fail("unknown storage kind: {}", kind);
+}
+
+std::string slot_file_stem(const fs::path& source) {
+  std::string stem = source.filename().empty() ? std::string("wave") : path_text(source.stem());
+  stem = sanitize_file_name(stem);
+  // Sanitised stems are ASCII, so the cut never splits a character.
+  if (stem.size() > SLOT_STEM_MAX_BYTES) stem.resize(SLOT_STEM_MAX_BYTES);
+  return stem;
+}
+
+Result<std::vector<StorageSlot>> storage_slots(const std::string& kind) {
+  if (auto checked = check_storage_kind(kind); !checked) return checked.failure();
+  std::vector<StorageSlot> slots;
+  for (std::uint8_t n = 1; n <= SLOT_COUNT; ++n) {
+    Result<std::optional<fs::path>> folder = slot_dir(kind, n);
+    if (!folder) return folder.failure();
+    StorageSlot entry{kind, n, std::nullopt, {}};
+    if (*folder) {
+      Result<std::vector<fs::path>> files = list_wav_files(**folder);
+      if (!files) return files.failure();
+      std::optional<std::size_t> picked = pick_slot_wav(*files);
+      for (std::size_t i = 0; i < files->size(); ++i) {
+        if (i != picked) entry.extra_files.push_back(file_name_text((*files)[i]));
+      }
+      if (picked) entry.wav = describe_slot_file(kind, (*files)[*picked]);
+    }
+    slots.push_back(std::move(entry));
+  }
+  return slots;
+}
+
+Result<std::string> storage_import_wav(const AppHandle& app, const std::string& kind,
+                                       std::uint8_t slot, const std::string& path,
+                                       const std::optional<std::string>& method) {
+  return import_wav_into_slot(app, kind, slot, path, method, device_file_access());
+}
+
+Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string& kind,
+                                         std::uint8_t slot, const std::string& path,
+                                         const std::optional<std::string>& method,
+                                         const DriveFileAccess& files) {
+  Result<TableMethod> table_method = parse_table_method(method.value_or("auto"));
+  if (!table_method) return table_method.failure();
+  Result<fs::path> source = library_source(app, path);
+  if (!source) return source.failure();
+  ReadFile file;
+  if (auto error = read_whole_file(*source, file)) {
+    return fail("read failed: {}", platform::os_error_text(error));
+  }
+  // The conversion runs before the drive is touched, and outside the drive's lock.
+  Result<ConvertedWav> converted = convert_for_kind(kind, file.bytes, *table_method);
+  if (!converted) return converted.failure();
+
+  std::lock_guard lock(drive_write_lock());
+  Result<fs::path> folder = slot_folder_for_import(kind, slot);
+  if (!folder) return folder.failure();
+  const std::string stem = slot_file_stem(*source);
+  const std::string name = stem + ".wav";
+  // The old files go only once the new one has been verified, and one of exactly the
+  // new name is replaced by the rename itself, so the slot never holds a partial file.
+  auto remove_old = [&]() -> Result<void> {
+    Result<std::vector<fs::path>> old = list_wav_files(*folder);
+    if (!old) return old.failure();
+    for (const auto& old_file : *old) {
+      if (old_file.filename().native() == name) continue;
+      if (auto error = delete_file(old_file)) {
+        return fail("remove old wav failed: {}", platform::os_error_text(error));
+      }
+    }
+    return {};
+  };
+  if (auto placed = place_verified_file(app, *folder, name, converted->wav, remove_old, files);
+      !placed) {
+    return placed.failure();
+  }
+  remove_apple_double(*folder);
+  return fmt::format("{}.wav \u2014 {}", stem, converted->note);
+}
+
+Result<std::string> storage_export_slot(const AppHandle& app, const std::string& kind,
+                                        std::uint8_t slot) {
+  std::lock_guard lock(drive_write_lock());
+  Result<std::optional<fs::path>> folder = slot_dir(kind, slot);
+  if (!folder) return folder.failure();
+  if (!*folder) return fail("slot {} folder is missing", slot);
+  Result<std::vector<fs::path>> files = list_wav_files(**folder);
+  if (!files) return files.failure();
+  std::optional<std::size_t> picked = pick_slot_wav(*files);
+  if (!picked) return fail("no .wav in slot {}", slot);
+  const fs::path& slot_file = (*files)[*picked];
+  ReadFile file;
+  if (auto error = read_whole_file(slot_file, file)) {
+    return fail("read failed: {}", platform::os_error_text(error));
+  }
+  const std::string stem =
+      slot_file.filename().empty() ? std::string("slot") : path_text(slot_file.stem());
+  Result<fs::path> local = local_kind_dir(app, kind);
+  if (!local) return local.failure();
+  return write_unique_file(*local, stem, "wav", file.bytes);
+}
+
+Result<std::vector<std::string>> storage_delete_slot(const std::string& kind, std::uint8_t slot) {
+  std::lock_guard lock(drive_write_lock());
+  Result<std::optional<fs::path>> folder = slot_dir(kind, slot);
+  if (!folder) return folder.failure();
+  std::vector<std::string> removed;
+  if (!*folder) return removed;
+  Result<std::vector<fs::path>> files = list_wav_files(**folder);
+  if (!files) return files.failure();
+  for (const auto& file : *files) {
+    if (auto error = delete_file(file)) {
+      return fail("remove failed: {}", platform::os_error_text(error));
+    }
+    removed.push_back(file_name_text(file));
+  }
+  remove_apple_double(**folder);
+  return removed;
+}
+
+}  // namespace vesparo
