@@ -4,6 +4,7 @@ export type { TranslateVars } from '../i18n';
 export { invoke, listen, getVersion, openUrl } from './bridge';
 export type { ShellEvent, Unlisten } from './bridge';
 export { qs, byId } from './dom';
+export { rgb565ToCss } from './colors';
 export { logEvent, EVENT_LOG_LINES } from './eventLog';
 export { showBusy, showBusyProgress, isBusyShown } from './busy';
 export {
