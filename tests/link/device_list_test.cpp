@@ -1,5 +1,6 @@
 #include "lib/link/device_list.hpp"
 #include "fake_transport.hpp"
+#include "lib/link/hidapi_transport.hpp"
 #include "lib/link/pedal_messages.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,18 @@ TEST(ListHidDevices, ListsEveryDeviceInOrderOrFailsOnlyWhenTheLibraryCannotStart
   testing::FakeTransport broken;
   broken.fail_init();
   EXPECT_EQ(list_hid_devices(broken).error(), "Failed to initialize hidapi");
+}
+
+// The real library: whatever this machine has attached, a context can be made and a device
+// that is not there fails with the library's own text.
+TEST(HidapiTransport, MakesContextsAndReportsAFailedOpenInTheLibrarysWords) {
+  HidapiTransport usb;
+  ASSERT_TRUE(list_hid_devices(usb).ok());
+  auto context = usb.create_context();
+  ASSERT_TRUE(context.ok()) << context.error();
+  auto device = (*context)->open_path("/nonexistent/hidraw99");
+  ASSERT_FALSE(device.ok());
+  EXPECT_TRUE(device.error().starts_with("hidapi error: ")) << device.error();
 }
 
 TEST(ParseParamList, DecodesWholeEntriesOrNothing) {
