@@ -99,11 +99,15 @@ export function unpackWaveData(packed: string): UnpackedWaveData {
       return morphBytes.subarray(start, start + MORPH_LENGTH);
     }),
   );
-  for (const frames of morph) {
-    for (let f = 0; f < MORPH_FRAMES; f++) {
-      // An Int8Array wraps each sum back into −128..127, undoing the byte wrap.
-      for (let k = 0; k < MORPH_LENGTH; k++) frames[f][k] = morphGuess(frames, f, k) + raw[at++];
-    }
+  // The same guess as morphGuess, on the flat array; an Int8Array wraps each
+  // sum back into −128..127, which undoes the byte wrap of the difference.
+  const m = morphBytes;
+  const L = MORPH_LENGTH;
+  for (let i = 0; i < m.length; i++) {
+    const first = i % (MORPH_FRAMES * L) < L;
+    const k = i % L;
+    const guess = first ? (k > 0 ? m[i - 1] : 0) : k > 0 ? m[i - L] + m[i - 1] - m[i - L - 1] : m[i - L];
+    m[i] = guess + raw[at++];
   }
 
   const lengths = Array.from({ length: SAMPLE_COUNT }, () => {

@@ -43,14 +43,14 @@ type Sweep = (p: number) => Cycle;
 
 const phaseOf = (k: number): number => (TAU * k) / N;
 const fromIndex = (f: (k: number) => number): Cycle => Array.from({ length: N }, (_, k) => f(k));
+const fromPhase = (f: (t: number) => number): Cycle => Array.from({ length: N }, (_, k) => f(phaseOf(k)));
+const expSweep = (from: number, to: number, p: number): number => from * (to / from) ** p;
 
 /** Computes a fixed picture once, on first use. */
 function once<T>(make: () => T): () => T {
   let value: T | undefined;
   return () => (value ??= make());
 }
-const fromPhase = (f: (t: number) => number): Cycle => Array.from({ length: N }, (_, k) => f(phaseOf(k)));
-const expSweep = (from: number, to: number, p: number): number => from * (to / from) ** p;
 
 /** Crossfades through a list of pictures, spending equal parts of the sweep on each step. */
 function through(shapes: readonly Cycle[], p: number): Cycle {
@@ -123,7 +123,7 @@ function chord(harmonics: readonly number[], brightness: number): Cycle {
   return additive(N, partials);
 }
 
-/** Drawbars as harmonics of the table's cycle: 16' is the first. */
+/** Drawbars in the order they are pulled out, as harmonics of the table's cycle (16' is harmonic 1). */
 const DRAWBAR_HARMONICS = [2, 1, 4, 3, 6, 8, 10, 12, 16];
 
 /** Rademacher functions: square waves at 1, 2, 4 … cycles, the bits of a counter. */
@@ -155,6 +155,9 @@ const chordProgression = once(() =>
 );
 /** Chip-style arpeggios: 25% pulses up a major chord, 4-bit triangles up a minor one. */
 const majorArp = once(() => [4, 5, 6, 8].map((h) => fromIndex((k) => (((k * h) % N) / N < 0.25 ? 1 : -1))));
+const minorArp = once(() =>
+  [10, 12, 15, 20].map((h) => fromPhase((t) => quantize((2 / Math.PI) * Math.asin(Math.sin(h * t)), 16))),
+);
 const quantizedSine = (levels: number): Cycle => sine(N).map((v) => quantize(v, levels));
 const CRUSH_SETTINGS = 12;
 const crushedSaw = (i: number): Cycle => {
@@ -164,9 +167,6 @@ const crushedSaw = (i: number): Cycle => {
   return source.map((_, k) => quantize(source[Math.floor(k / hold) * hold], levels));
 };
 const heldNoiseSteps = once(() => [4, 8, 16, 32, 64].map(heldNoise));
-const minorArp = once(() =>
-  [10, 12, 15, 20].map((h) => fromPhase((t) => quantize((2 / Math.PI) * Math.asin(Math.sin(h * t)), 16))),
-);
 
 const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
   ['BASIC', (p) => through(basicShapes(), p)],
@@ -208,7 +208,7 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
   ['DIST FILTER', (p) => filteredSaw(lowpass4(expSweep(1.5, 30, p))).map((v) => Math.tanh((1 + 7 * p) * 1.6 * v))],
   ['ACID', (p) => filteredSaw(resonantLowpass(expSweep(1.5, 45, p), 4, 2))],
   ['EVIL FILTER', (p) => filteredSaw(resonantLowpass(expSweep(2, 50, p), 2.5, 4), true)],
-  // A major triad climbing through its inversions over a rising bass.
+  // A major triad climbing through its inversions over a bass that fades in.
   ['MAJOR', (p) => sum(through(majorVoicings(), p), majorBass().map((v) => v * 0.25 * p))],
   // Major, minor, suspended, seventh, diminished, and home again.
   ['CHORDS', (p) => through(chordProgression(), p)],
@@ -290,11 +290,15 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
       return mix(crushedSaw(i), crushedSaw(i + 1), x - i);
     },
   ],
-  ['NOISE ZOOM', (p) => additive(N, NOISE_SPECTRUM.map(([h, a, ph]) => [h, a * clamp(expSweep(2, TOP + 1, p) - h + 1, 0, 1), ph] as const))],
+  // The same noise heard through an opening window: two harmonics at first, all of them at the end.
   [
-    'NOISE SH',
-    (p) => through(heldNoiseSteps(), p),
+    'NOISE ZOOM',
+    (p) => {
+      const open = expSweep(2, TOP + 1, p);
+      return additive(N, NOISE_SPECTRUM.map(([h, a, ph]) => [h, a * clamp(open - h + 1, 0, 1), ph] as const));
+    },
   ],
+  ['NOISE SH', (p) => through(heldNoiseSteps(), p)],
   ['NOISE MIX', (p) => mix(sine(N), noiseCycle(0xbadcafe), p ** 1.5)],
 ];
 

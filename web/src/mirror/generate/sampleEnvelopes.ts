@@ -114,7 +114,8 @@ const SKETCHES: readonly SampleSketch[] = [
   { name: 'BOUND', length: 120000, loudness: strikes(bounces(), 0.035) },
   { name: 'RANDOM MALLET', length: 110000, loudness: strikes(randomHits(0x3a11e7, 9), 0.05) },
   { name: 'BELLS', length: 172032, loudness: wobble(strikes([[0, 0.95], [0.33, 0.8], [0.66, 0.7]], 0.4), 5, 0.15) },
-  { name: 'SUIKINKUTSU', length: 165000, loudness: strikes(randomHits(0x5171, 6).map(([at, lv]) => [at, lv * 0.9]), 0.09), rough: 0.1 },
+  // Water drops falling into a buried jar, each ringing out.
+  { name: 'SUIKINKUTSU', length: 165000, loudness: strikes(randomHits(0x5171, 6), 0.09), rough: 0.1 },
 ];
 
 export const SAMPLE_ENVELOPE_NAMES: readonly string[] = SKETCHES.map((s) => s.name);
