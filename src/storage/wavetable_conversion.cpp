@@ -247,8 +247,8 @@ ConvertedWav finish_table(std::vector<float> table, std::string note, bool has_f
     const float scale = 0.999f / peak;
     for (float& v : table) v *= scale;
   }
-  return ConvertedWav{write_wav(WAVETABLE_RATE, round_to_i16(table)), std::move(note), has_f0,
-                      has_f0 ? f0 : 0.0f, true};
+  return ConvertedWav{write_wav(WAVETABLE_RATE, round_to_i16(table)), std::move(note), has_f0, f0,
+                      true};
 }
 
 }  // namespace vesparo
