@@ -72,7 +72,8 @@ class UdisksRemover : public VolumeRemover {
     int result = sd_bus_get_property(bus_, SERVICE, block.c_str(), "org.freedesktop.UDisks2.Block",
                                      "Drive", &error.error, &reply.message, "o");
     const char* drive = nullptr;
-    if (result >= 0) result = sd_bus_message_read(reply.message, "v", "o", &drive);
+    // The reply comes positioned inside the variant.
+    if (result >= 0) result = sd_bus_message_read(reply.message, "o", &drive);
     if (result < 0) return failed_call("Block.Drive", -result);
     // "/" means udisks2 knows no drive behind the block device.
     if (drive == nullptr || std::string_view(drive) == "/")
