@@ -80,10 +80,9 @@ std::vector<Volume> volumes_of(const fs::path& disk_dir, const std::string& disk
     auto number = read_attribute(dir / "dev");
     if (!index || !number) continue;
     unsigned position = 0;
-    auto [stop, failed] = std::from_chars(index->data(), index->data() + index->size(), position);
-    (void)stop;
+    auto parsed = std::from_chars(index->data(), index->data() + index->size(), position);
     auto device = parse_device_number(*number);
-    if (failed != std::errc() || !device) continue;
+    if (parsed.ec != std::errc() || !device) continue;
     partitions.push_back({position, Volume{dir.filename().string(), *device}});
   }
   std::sort(partitions.begin(), partitions.end(), [](const auto& a, const auto& b) {
