@@ -260,28 +260,19 @@ export class OledFrame {
     const dy02 = cy - ay;
     const dx12 = cx - bx;
     const dy12 = cy - by;
-    let sa = 0;
-    let sb = 0;
     // With a flat bottom the middle row belongs to the upper half; otherwise to the lower.
     const last = by === cy ? by : by - 1;
-    let y = ay;
-    for (; y <= last; y++) {
-      let a = ax + trunc(sa / dy01);
-      let b = ax + trunc(sb / dy02);
-      sa += dx01;
-      sb += dx02;
+    // The running sums of the row stepping are dx · (rows since the start edge);
+    // computing them per row lets rows off the frame be skipped.
+    const run = (y: number, a: number, b: number): void => {
       if (a > b) [a, b] = [b, a];
       this.writeFastHLine(a, y, b - a + 1, c);
+    };
+    for (let y = Math.max(ay, 0), end = Math.min(last, SCREEN_H - 1); y <= end; y++) {
+      run(y, ax + trunc((dx01 * (y - ay)) / dy01), ax + trunc((dx02 * (y - ay)) / dy02));
     }
-    sa = dx12 * (y - by);
-    sb = dx02 * (y - ay);
-    for (; y <= cy; y++) {
-      let a = bx + trunc(sa / dy12);
-      let b = ax + trunc(sb / dy02);
-      sa += dx12;
-      sb += dx02;
-      if (a > b) [a, b] = [b, a];
-      this.writeFastHLine(a, y, b - a + 1, c);
+    for (let y = Math.max(last + 1, 0), end = Math.min(cy, SCREEN_H - 1); y <= end; y++) {
+      run(y, bx + trunc((dx12 * (y - by)) / dy12), ax + trunc((dx02 * (y - ay)) / dy02));
     }
   }
 

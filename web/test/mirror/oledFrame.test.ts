@@ -214,6 +214,44 @@ describe('filled triangles', () => {
     expect(sorted(drawn((f) => f.fillTriangle(x0, y0, x1, y1, x2, y2, C)))).toEqual(sorted(expected));
   });
 
+  it('matches row-by-row stepping with running sums, also for corners far off the frame', () => {
+    // The stepping written out plainly, plotting every row, as a reference.
+    function reference(frame: OledFrame, pts: number[]): void {
+      let [x0, y0, x1, y1, x2, y2] = pts.map(Math.trunc);
+      if (y0 > y1) [x0, y0, x1, y1] = [x1, y1, x0, y0];
+      if (y1 > y2) [x2, y2, x1, y1] = [x1, y1, x2, y2];
+      if (y0 > y1) [x0, y0, x1, y1] = [x1, y1, x0, y0];
+      const hline = (a: number, b: number, y: number): void => {
+        if (a > b) [a, b] = [b, a];
+        for (let x = a; x <= b; x++) frame.writePixel(x, y, C);
+      };
+      if (y0 === y2) return hline(Math.min(x0, x1, x2), Math.max(x0, x1, x2), y0);
+      let sa = 0;
+      let sb = 0;
+      const last = y1 === y2 ? y1 : y1 - 1;
+      let y = y0;
+      for (; y <= last; y++, sa += x1 - x0, sb += x2 - x0) {
+        hline(x0 + Math.trunc(sa / (y1 - y0)), x0 + Math.trunc(sb / (y2 - y0)), y);
+      }
+      sa = (x2 - x1) * (y - y1);
+      sb = (x2 - x0) * (y - y0);
+      for (; y <= y2; y++, sa += x2 - x1, sb += x2 - x0) {
+        hline(x1 + Math.trunc(sa / (y2 - y1)), x0 + Math.trunc(sb / (y2 - y0)), y);
+      }
+    }
+    let seed = 12345;
+    const next = (): number => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return (seed % 500) - 200;
+    };
+    for (let i = 0; i < 200; i++) {
+      const pts = [next(), next(), next(), next(), next(), next()];
+      if (i % 3 === 0) pts[3] = pts[1];
+      const expected = drawn((f) => reference(f, pts));
+      expect(drawn((f) => f.fillTriangle(pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], C)), pts.join(',')).toEqual(expected);
+    }
+  });
+
   it('draws the same triangle whatever the order of its corners', () => {
     const corners: Point[] = [
       [10, 3],
