@@ -26,7 +26,7 @@ class Bridge : public QObject {
 
  Q_SIGNALS:
   void reply(double call_id, bool ok, const QString& json);
-  void event(const QString& name, const QString& json);
+  void pageEvent(const QString& name, const QString& json);
 
  private:
   Router router_;

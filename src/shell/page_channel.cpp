@@ -38,7 +38,7 @@ void PageChannel::post_event(std::string name, std::string json) {
   QMetaObject::invokeMethod(
       bridge,
       [bridge, name = std::move(name), json = std::move(json)] {
-        Q_EMIT bridge->event(QString::fromStdString(name), QString::fromStdString(json));
+        Q_EMIT bridge->pageEvent(QString::fromStdString(name), QString::fromStdString(json));
       },
       Qt::QueuedConnection);
 }

@@ -44,7 +44,7 @@
       if (ok) call.resolve(value);
       else call.reject(value);
     });
-    native.event.connect(deliver);
+    native.pageEvent.connect(deliver);
     waiting.forEach(send);
     waiting = null;
   });
