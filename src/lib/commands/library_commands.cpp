@@ -1,25 +1,14 @@
 // Commands of the preset library, backups and Downloads saves.
 // How to add a row: see the top of command_table.cpp.
 
+#include "lib/commands/backup_file_reader.hpp"
 #include "lib/commands/command_table.hpp"
-#include "lib/commands/record_readers.hpp"
 #include "lib/library/backups.hpp"
 #include "lib/library/downloads.hpp"
 #include "lib/library/library_records.hpp"
 #include "lib/library/preset_library.hpp"
 
 namespace vesparo {
-
-template <>
-struct ArgumentDecoder<BackupFileIn> {
-  static Result<BackupFileIn> decode(const ArgValue& value) {
-    return read_two_member_record<std::string, std::vector<std::uint8_t>>(
-        value, "BackupFileIn", "file_name", "vps",
-        [](std::string file_name, std::vector<std::uint8_t> vps) {
-          return BackupFileIn{std::move(file_name), std::move(vps)};
-        });
-  }
-};
 
 std::vector<CommandRow> library_command_rows() {
   using namespace command_rows;
