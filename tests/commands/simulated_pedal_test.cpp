@@ -123,5 +123,14 @@ TEST_F(SimulatedPedal, StreamFramesArriveAsEvents) {
   EXPECT_TRUE(wait_for_event("hid://notify-param"));
 }
 
+TEST_F(SimulatedPedal, DriveStatusIsNullUntilThePedalShowsItsDrive) {
+  EXPECT_EQ(call("msc_status").brief(), "ok:null");
+  ASSERT_EQ(call("connect").brief(), "ok:null");
+  EXPECT_EQ(call("mode_switch_to_storage").brief(), "ok:null");
+  ASSERT_TRUE(simulator_->in_storage_mode());
+  EXPECT_EQ(call("msc_status").brief(), R"(ok:{"bsd":"/dev/sdb1","mount":)" +
+                                            nlohmann::json((dir_ / "drive").string()).dump() + "}");
+}
+
 }  // namespace
 }  // namespace vesparo
