@@ -1,0 +1,207 @@
+// The library's sample and table folders, and files dropped onto the window.
+
+#include "storage/firmware_image.hpp"
+
+#include "drive_fixture.hpp"
+
+#include <sys/time.h>
+
+namespace vesparo::testing {
+namespace {
+
+class LocalFolders : public DriveTest {
+ protected:
+  // Sets a file's last-write time, in seconds since 1970 (negative before).
+  static void set_modified(const fs::path& path, long seconds) {
+    timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+  }
+};
+
+TEST_F(LocalFolders, ListTriesEachWavFileNewestFirst) {
+  EXPECT_EQ(result_of("storage_local_list", {{"kind", "table"}}), Json::array());
+  EXPECT_TRUE(fs::is_directory(library() / "tables"));
+
+  const fs::path tables = library() / "tables";
+  write_bytes(tables / "old.WAV", sine_wav(4096));
+  write_bytes(tables / "short.wav", sine_wav(1000));
+  write_text(tables / "fake.wav", "not audio");
+  write_bytes(tables / "ancient.wav", sine_wav(8192));
+  for (const char* skipped : {"._old.wav", "x.wave", "x.wav.bak", ".wav"}) {
+    write_bytes(tables / skipped, sine_wav(8192));
+  }
+  fs::create_directories(tables / "folder.wav");
+  set_modified(tables / "old.WAV", 2000);
+  set_modified(tables / "short.wav", 3000);
+  set_modified(tables / "fake.wav", 3000);
+  set_modified(tables / "ancient.wav", -5000);
+
+  Json listed = result_of("storage_local_list", {{"kind", "table"}});
+  ASSERT_EQ(listed.size(), 4u);
+  // short.wav and fake.wav share a time: they keep the listing's order between them.
+  std::set<std::string> newest = {listed[0]["file_name"], listed[1]["file_name"]};
+  EXPECT_EQ(newest, (std::set<std::string>{"fake.wav", "short.wav"}));
+  EXPECT_EQ(listed[2]["file_name"], "old.WAV");
+  EXPECT_EQ(listed[2]["modified_ms"], 2000000);
+  EXPECT_EQ(listed[2]["path"], (tables / "old.WAV").string());
+  EXPECT_EQ(listed[2]["importable"], true);
+  EXPECT_EQ(listed[2]["note"], "wavetable 2×2048 → 64×128");
+  EXPECT_EQ(listed[2]["converted"], true);
+  EXPECT_EQ(listed[3]["file_name"], "ancient.wav");
+  EXPECT_EQ(listed[3]["modified_ms"], 0);
+  EXPECT_EQ(listed[3]["note"], "accepted as-is");
+  EXPECT_EQ(listed[3]["converted"], false);
+  for (const auto& entry : listed) {
+    if (entry["file_name"] == "fake.wav") {
+      EXPECT_EQ(entry.dump(), Json({{"file_name", "fake.wav"},
+                                    {"path", (tables / "fake.wav").string()},
+                                    {"size", 9},
+                                    {"modified_ms", 3000000},
+                                    {"channels", 0},
+                                    {"sample_rate", 0},
+                                    {"bits", 0},
+                                    {"frames", 0},
+                                    {"importable", false},
+                                    {"note", "not a RIFF/WAVE file"},
+                                    {"f0", nullptr},
+                                    {"converted", false}})
+                                  .dump());
+    }
+    if (entry["file_name"] == "short.wav") {
+      EXPECT_EQ(entry["importable"], false);
+      EXPECT_EQ(entry["frames"], 1000);
+    }
+  }
+
+  // The method decides for tables; an unknown one fails even a sample listing.
+  Json sliced = result_of("storage_local_list", {{"kind", "table"}, {"method", "slice"}});
+  for (const auto& entry : sliced) {
+    if (entry["file_name"] == "short.wav") {
+      EXPECT_EQ(entry["note"], "sliced 1000smp → 64×128");
+    }
+  }
+  EXPECT_EQ(error_of("storage_local_list", {{"kind", "sample"}, {"method", "Auto"}}),
+            "unknown table method 'Auto'");
+  EXPECT_EQ(error_of("storage_local_list", {{"kind", "Sample"}}), "unknown storage kind: Sample");
+}
+
+TEST_F(LocalFolders, SampleListCarriesThePitch) {
+  write_bytes(library() / "samples" / "a440.wav", sine_wav(48000, 48000, 440.0f));
+  Json listed = result_of("storage_local_list", {{"kind", "sample"}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["importable"], true) << listed[0].dump();
+  ASSERT_TRUE(listed[0]["f0"].is_number_float()) << listed[0].dump();
+  EXPECT_NEAR(listed[0]["f0"].get<double>(), 440.0, 2.0);
+  EXPECT_EQ(listed[0]["converted"], true);
+}
+
+class DroppedFiles : public DriveTest {
+ protected:
+  fs::path outside(const std::string& name) const { return base_ / "desktop" / name; }
+  Json drop(const Json& items, Json method = "auto") {
+    return result_of("import_dropped", {{"items", items}, {"method", method}});
+  }
+  static Json item(const fs::path& path, const std::string& kind) {
+    return {{"path", path.string()}, {"kind", kind}};
+  }
+};
+
+TEST_F(DroppedFiles, EachKindIsCheckedAndCopiedUnderAFreeName) {
+  const Bytes preset(256, 7);
+  write_bytes(outside("Lead Tone.VPS"), preset);
+  write_bytes(outside("short.vps"), Bytes(255, 1));
+  write_bytes(outside("My Loop.WAV"), sine_wav(4096));
+  write_bytes(outside("odd.wav"), sine_wav(1000));
+  write_text(outside("text.wav"), "hello");
+  fs::create_directories(outside("folder"));
+
+  Json results = drop(
+      Json::array({item(outside("folder"), "preset"), item(outside("Lead Tone.VPS"), "synth"),
+                   item(outside("Lead Tone.VPS"), "preset"),
+                   item(outside("Lead Tone.VPS"), "preset"), item(outside("short.vps"), "preset"),
+                   item(outside("My Loop.WAV"), "table"), item(outside("odd.wav"), "table"),
+                   item(outside("text.wav"), "sample"), item(outside("gone.wav"), "sample")}));
+  const std::vector<std::string> expected = {
+      R"j({"file_name":"folder","kind":"preset","ok":false,"saved":null,"note":"folders can't be imported"})j",
+      R"j({"file_name":"Lead Tone.VPS","kind":"synth","ok":false,"saved":null,"note":"unknown drop kind: synth"})j",
+      R"j({"file_name":"Lead Tone.VPS","kind":"preset","ok":true,"saved":"Lead Tone.vps","note":""})j",
+      R"j({"file_name":"Lead Tone.VPS","kind":"preset","ok":true,"saved":"Lead Tone (1).vps","note":""})j",
+      R"j({"file_name":"short.vps","kind":"preset","ok":false,"saved":null,"note":"not a preset (.vps must be exactly 256 bytes, got 255)"})j",
+      R"j({"file_name":"My Loop.WAV","kind":"table","ok":true,"saved":"My Loop.wav","note":"wavetable 2×2048 → 64×128"})j",
+      R"j({"file_name":"odd.wav","kind":"table","ok":true,"saved":"odd.wav","note":"copied — not importable yet: length 1000: accepts exactly 8192/16384 samples or 2048×N wavetables (choose Slice or Pitch to convert any audio)"})j",
+      R"j({"file_name":"text.wav","kind":"sample","ok":false,"saved":null,"note":"not a valid WAV: not a RIFF/WAVE file"})j",
+      R"j({"file_name":"gone.wav","kind":"sample","ok":false,"saved":null,"note":"source not found: No such file or directory (os error 2)"})j",
+  };
+  ASSERT_EQ(results.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(results[i].dump(), expected[i]);
+  EXPECT_EQ(read_bytes(library() / "Lead Tone (1).vps"), preset);
+  EXPECT_EQ(read_bytes(library() / "tables" / "My Loop.wav"), read_bytes(outside("My Loop.WAV")));
+  EXPECT_EQ(names_in(library() / "samples"), std::set<std::string>());
+
+  // A file already in the destination folder is not copied again; elsewhere it is.
+  Json again = drop(Json::array({item(library() / "tables" / "My Loop.wav", "table"),
+                                 item(library() / "tables" / "My Loop.wav", "sample")}));
+  EXPECT_EQ(again[0]["note"], "already in the library");
+  EXPECT_EQ(again[0]["ok"], false);
+  EXPECT_EQ(again[1]["saved"], "My Loop.wav");
+  EXPECT_EQ(names_in(library() / "tables"), (std::set<std::string>{"My Loop.wav", "odd.wav"}));
+}
+
+TEST_F(DroppedFiles, FirmwareIsCopiedFirstAndCheckedAfterWithItsSidecar) {
+  Bytes image = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0};
+  image.resize(8 + 4096, 3);
+  Bytes wrong_magic = image;
+  wrong_magic[0] = 0x00;
+  write_bytes(outside("fw.bin"), image);
+  write_text(outside("fw.sha256"), sha256_hex(image) + "  fw.bin\n");
+  write_bytes(outside("plain.BIN"), image);
+  write_bytes(outside("broken.bin"), wrong_magic);
+  write_text(outside("broken.bin.sha256"), "whatever");
+  write_bytes(outside("mismatch.bin"), image);
+  write_text(outside("mismatch.bin.sha256"), std::string(64, 'a'));
+
+  Json results = drop(Json::array(
+      {item(outside("fw.bin"), "firmware"), item(outside("plain.BIN"), "firmware"),
+       item(outside("broken.bin"), "firmware"), item(outside("mismatch.bin"), "firmware")}));
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0]["note"], "firmware update image (4 KB), sha256 OK ✓, sha256 sidecar copied");
+  EXPECT_EQ(results[1]["saved"], "plain.bin");
+  EXPECT_EQ(results[1]["note"], "firmware update image (4 KB)");
+  EXPECT_EQ(results[2]["ok"], true);
+  EXPECT_EQ(results[2]["note"],
+            "copied — invalid: bad magic (00 77 EF FC ≠ 87 77 EF FC), sha256 sidecar copied");
+  EXPECT_EQ(results[3]["note"], "copied — sha256 mismatch (sidecar aaaaaaaa… ≠ file " +
+                                    sha256_hex(image).substr(0, 8) + "…), sha256 sidecar copied");
+  const fs::path firmware = library() / "firmware";
+  EXPECT_EQ(names_in(firmware),
+            (std::set<std::string>{"broken.bin", "broken.bin.sha256", "fw.bin", "fw.bin.sha256",
+                                   "mismatch.bin", "mismatch.bin.sha256", "plain.bin"}));
+  EXPECT_EQ(read_bytes(firmware / "fw.bin.sha256"), read_bytes(outside("fw.sha256")));
+
+  // The copy is listed with its sidecar found beside it.
+  Json listed = result_of("storage_fw_local_list");
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[1]["detail"], "firmware update image (4 KB), sha256 OK ✓");
+}
+
+TEST_F(DroppedFiles, OnlyTheLibraryAndTheMethodFailTheWholeCall) {
+  write_bytes(outside("a.vps"), Bytes(256, 1));
+  EXPECT_EQ(error_of("import_dropped",
+                     {{"items", Json::array({item(outside("a.vps"), "preset")})}, {"method", "x"}}),
+            "unknown table method 'x'");
+  EXPECT_FALSE(fs::exists(library() / "a.vps"));
+  EXPECT_EQ(drop(Json::array()), Json::array());
+
+  // The argument record refuses a member given twice, like every other record.
+  Answer twice = call("import_dropped",
+                      Json::parse(R"({"items":[{"path":"/a","kind":"preset"}],"method":"auto"})"));
+  EXPECT_TRUE(twice.ok) << twice.error();
+  Answer duplicate =
+      call_text("import_dropped", R"({"items":[{"path":"/a","kind":"preset","kind":"table"}]})");
+  ASSERT_FALSE(duplicate.ok);
+  EXPECT_NE(duplicate.error().find("duplicate field `kind`"), std::string::npos)
+      << duplicate.error();
+}
+
+}  // namespace
+}  // namespace vesparo::testing

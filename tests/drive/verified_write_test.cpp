@@ -1,0 +1,218 @@
+// Verified writes: events, read-back through the device, failures that remove the file,
+// and placement under a temporary name.
+
+#include "lib/drive/verified_write.hpp"
+#include "platform/unbuffered_files.hpp"
+
+#include "drive_fixture.hpp"
+
+namespace vesparo::testing {
+namespace {
+
+using Steps = std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>;
+
+Bytes pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// A device that hands back what the real one does, changed by the test.
+class FaultyDevice : public DriveFileAccess {
+ public:
+  // Changes what one read delivered; `offset` is where in the file it started.
+  std::function<void(std::uint64_t offset, std::span<std::uint8_t> got, std::size_t& count)>
+      on_read;
+  std::function<std::error_code()> on_write;
+
+  std::error_code create(const fs::path& path,
+                         std::unique_ptr<DriveFileWriter>& writer) const override {
+    std::unique_ptr<DriveFileWriter> real;
+    if (auto error = device_file_access().create(path, real)) return error;
+    writer = std::make_unique<Writer>(std::move(real), on_write);
+    return {};
+  }
+  std::error_code open_for_read_back(const fs::path& path,
+                                     std::unique_ptr<DriveFileReader>& reader) const override {
+    std::unique_ptr<DriveFileReader> real;
+    if (auto error = device_file_access().open_for_read_back(path, real)) return error;
+    reader = std::make_unique<Reader>(std::move(real), on_read);
+    return {};
+  }
+
+ private:
+  struct Writer : DriveFileWriter {
+    Writer(std::unique_ptr<DriveFileWriter> real, std::function<std::error_code()> fault)
+        : real(std::move(real)), fault(std::move(fault)) {}
+    std::error_code write(std::span<const std::uint8_t> data, std::size_t& written) override {
+      if (fault) {
+        if (auto error = fault()) return error;
+      }
+      return real->write(data, written);
+    }
+    std::error_code flush() override { return real->flush(); }
+    std::error_code close() override { return real->close(); }
+    std::unique_ptr<DriveFileWriter> real;
+    std::function<std::error_code()> fault;
+  };
+  struct Reader : DriveFileReader {
+    Reader(std::unique_ptr<DriveFileReader> real,
+           std::function<void(std::uint64_t, std::span<std::uint8_t>, std::size_t&)> change)
+        : real(std::move(real)), change(std::move(change)) {}
+    std::error_code read(std::span<std::uint8_t> into, std::size_t& got) override {
+      auto error = real->read(into, got);
+      if (!error && change) change(offset, into, got);
+      offset += got;
+      return error;
+    }
+    std::unique_ptr<DriveFileReader> real;
+    std::function<void(std::uint64_t, std::span<std::uint8_t>, std::size_t&)> change;
+    std::uint64_t offset = 0;
+  };
+};
+
+class VerifiedWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "vesparo-verify-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  EventLog events_;
+  AppHandle app_{[] { return Result<fs::path>(fs::path("/nonexistent")); }, events_};
+};
+
+TEST_F(VerifiedWrite, SendsWriteThenVerifyEventsPerChunk) {
+  struct Case {
+    std::size_t size;
+    Steps steps;
+  };
+  const std::vector<Case> cases = {
+      {0, {{"write", 0, 0}, {"verify", 0, 0}}},
+      {65536,
+       {{"write", 0, 65536},
+        {"write", 65536, 65536},
+        {"verify", 0, 65536},
+        {"verify", 65536, 65536}}},
+      {65537,
+       {{"write", 0, 65537},
+        {"write", 65536, 65537},
+        {"write", 65537, 65537},
+        {"verify", 0, 65537},
+        {"verify", 65536, 65537},
+        {"verify", 65537, 65537}}},
+      {5000,
+       {{"write", 0, 5000}, {"write", 5000, 5000}, {"verify", 0, 5000}, {"verify", 5000, 5000}}},
+  };
+  for (const auto& c : cases) {
+    const Bytes content = pattern(c.size);
+    const fs::path target = dir_ / "file.bin";
+    Result<void> written = write_and_verify(app_, target, content);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(read_bytes(target), content) << c.size;
+    EXPECT_EQ(events_.progress(), c.steps) << c.size;
+  }
+}
+
+TEST_F(VerifiedWrite, EveryFailureRemovesTheFileAndSaysWhy) {
+  const fs::path target = dir_ / "file.bin";
+  const Bytes content = pattern(3 * 65536 + 10);
+
+  FaultyDevice other_bytes;
+  other_bytes.on_read = [](std::uint64_t offset, std::span<std::uint8_t> got, std::size_t& count) {
+    if (offset == 65536 && count > 0) got[5] ^= 0xFF;
+  };
+  Result<void> mismatch = write_and_verify(app_, target, content, other_bytes);
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error(),
+            "verify mismatch near offset 65536 (removed the broken file — try again)");
+  EXPECT_FALSE(fs::exists(target));
+  Steps steps = events_.progress();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), std::make_tuple(std::string("verify"), std::uint64_t{65536},
+                                          std::uint64_t{content.size()}));
+
+  FaultyDevice short_file;
+  short_file.on_read = [](std::uint64_t, std::span<std::uint8_t>, std::size_t& count) {
+    count = count > 1000 ? count - 1000 : 0;
+  };
+  Result<void> short_read = write_and_verify(app_, target, pattern(5000), short_file);
+  ASSERT_FALSE(short_read);
+  EXPECT_EQ(short_read.error(), "read-back short: got 4000 of 5000 at offset 0");
+  EXPECT_FALSE(fs::exists(target));
+  events_.take();
+
+  FaultyDevice full_disk;
+  full_disk.on_write = [] { return std::make_error_code(std::errc::no_space_on_device); };
+  Result<void> no_space = write_and_verify(app_, target, content, full_disk);
+  ASSERT_FALSE(no_space);
+  EXPECT_EQ(no_space.error(), "write failed: No space left on device (os error 28)");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(events_.progress(), (Steps{{"write", 0, content.size()}}));
+
+  Result<void> no_folder = write_and_verify(app_, dir_ / "missing" / "file.bin", content);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error(), "create failed: No such file or directory (os error 2)");
+  EXPECT_TRUE(events_.take().empty());
+}
+
+// The read-back bypasses the cache where the file system allows it (ext4 here, and tmpfs
+// on recent kernels), and where a read is refused that way, the cached pages are dropped
+// and the same read runs through the cache.
+TEST_F(VerifiedWrite, ReadsBackPastTheCacheOrDropsIt) {
+  const fs::path target = dir_ / "image.bin";
+  const Bytes content = pattern(200000);
+  Result<void> written = write_and_verify(app_, target, content);
+  ASSERT_TRUE(written) << written.error();
+
+  platform::UnbufferedReadFile file;
+  ASSERT_FALSE(file.open(target));
+  EXPECT_TRUE(file.unbuffered());
+  // An unaligned buffer is refused by unbuffered reads.
+  std::vector<std::uint8_t> buffer(8193);
+  std::size_t got = 0;
+  ASSERT_FALSE(file.read(std::span<std::uint8_t>(buffer).subspan(1), got));
+  EXPECT_FALSE(file.unbuffered());
+  ASSERT_EQ(got, 8192u);
+  EXPECT_TRUE(std::equal(buffer.begin() + 1, buffer.end(), content.begin()));
+}
+
+TEST_F(VerifiedWrite, PlacementKeepsTheOldFileUntilTheNewOneIsVerified) {
+  write_bytes(dir_ / "old.wav", Bytes{1, 2, 3});
+  write_bytes(dir_ / ".vesparo-0123456789abcdef.tmp", Bytes{9});  // left by a crash
+  int removals = 0;
+  auto remove_old = [&]() -> Result<void> {
+    ++removals;
+    fs::remove(dir_ / "old.wav");
+    return {};
+  };
+
+  FaultyDevice broken;
+  broken.on_read = [](std::uint64_t, std::span<std::uint8_t> got, std::size_t& count) {
+    if (count > 0) got[0] ^= 1;
+  };
+  Result<void> failed =
+      place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_old, broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "verify mismatch near offset 0 (removed the broken file — try again)");
+  EXPECT_EQ(removals, 0);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+
+  auto refuse = []() -> Result<void> { return fail("remove old wav failed: nope"); };
+  Result<void> refused = place_verified_file(app_, dir_, "new.wav", pattern(1000), refuse);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "remove old wav failed: nope");
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+
+  Result<void> placed = place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_old);
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(removals, 1);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav"}));
+  EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(1000));
+}
+
+}  // namespace
+}  // namespace vesparo::testing
