@@ -1,0 +1,161 @@
+// The headless host against the simulated pedal program in storage mode: a WAV file of
+// the library placed into table slot 3, with its progress events, then listed.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+void put_le(std::vector<char>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A 16-bit mono file of `frames` frames at 48 kHz, laid by hand.
+std::vector<char> wav(std::uint32_t frames) {
+  std::vector<char> out;
+  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  text("RIFF");
+  put_le(out, 36 + frames * 2, 4);
+  text("WAVE");
+  text("fmt ");
+  put_le(out, 16, 4);
+  put_le(out, 1, 2);
+  put_le(out, 1, 2);
+  put_le(out, 48000, 4);
+  put_le(out, 96000, 4);
+  put_le(out, 2, 2);
+  put_le(out, 16, 2);
+  text("data");
+  put_le(out, frames * 2, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    put_le(out,
+           static_cast<std::uint16_t>(
+               static_cast<std::int16_t>(9000 * std::sin(2 * 3.14159265 * 330.0 * i / 48000.0))),
+           2);
+  }
+  return out;
+}
+
+class StorageThroughTheHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vesparo-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // The simulated pedal as its own program, started in storage mode.
+    const std::string pedal = (dir_ / "pedal").string();
+    const std::string log = (dir_ / "pedalsim.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv = {const_cast<char*>(PEDALSIM_PATH), const_cast<char*>("--dir"),
+                               const_cast<char*>(pedal.c_str()), const_cast<char*>("--storage"),
+                               nullptr};
+    ASSERT_EQ(posix_spawn(&pedalsim_, PEDALSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Only a guard against a pedal that never comes up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready(log) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(ready(log)) << "pedalsim did not start";
+  }
+
+  void TearDown() override {
+    if (pedalsim_ > 0) {
+      ::kill(pedalsim_, SIGTERM);
+      int status = 0;
+      ::waitpid(pedalsim_, &status, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  static bool ready(const std::string& log) {
+    std::ifstream in(log);
+    std::string line;
+    return std::getline(in, line) && line.rfind("pedalsim ready on ", 0) == 0;
+  }
+
+  std::vector<std::string> run_host(const std::vector<std::string>& lines) {
+    {
+      std::ofstream in(dir_ / "in.txt");
+      for (const auto& line : lines) in << line << "\n";
+    }
+    const std::string command = "VESPARO_SIMULATOR='" + (dir_ / "pedal").string() + "' '" +
+                                VESPARO_INVOKE_PATH + "' --app-data '" + (dir_ / "data").string() +
+                                "' < '" + (dir_ / "in.txt").string() + "' > '" +
+                                (dir_ / "out.txt").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream out(dir_ / "out.txt");
+    std::vector<std::string> output;
+    for (std::string line; std::getline(out, line);) output.push_back(line);
+    return output;
+  }
+
+  fs::path dir_;
+  pid_t pedalsim_ = -1;
+};
+
+TEST_F(StorageThroughTheHost, ImportsAWavIntoTableSlotThreeAndListsIt) {
+  const fs::path source = dir_ / "data" / "library" / "tables" / "Pad sweep.wav";
+  fs::create_directories(source.parent_path());
+  {
+    const std::vector<char> bytes = wav(6000);
+    std::ofstream(source, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const Json import = {
+      {"cmd", "storage_import_wav"},
+      {"args", {{"kind", "table"}, {"slot", 3}, {"path", source.string()}, {"method", "slice"}}}};
+  const Json list = {{"cmd", "storage_slots"}, {"args", {{"kind", "table"}}}};
+  std::vector<std::string> out = run_host({import.dump(), list.dump()});
+
+  // 8192 frames of 16-bit samples and the 44-byte header: one chunk each way.
+  const std::string total = std::to_string(8192 * 2 + 44);
+  const std::vector<std::string> expected_events = {
+      R"({"event":"storage://progress","payload":{"phase":"write","done":0,"total":)" + total +
+          "}}",
+      R"({"event":"storage://progress","payload":{"phase":"write","done":)" + total +
+          R"(,"total":)" + total + "}}",
+      R"({"event":"storage://progress","payload":{"phase":"verify","done":0,"total":)" + total +
+          "}}",
+      R"({"event":"storage://progress","payload":{"phase":"verify","done":)" + total +
+          R"(,"total":)" + total + "}}",
+  };
+  ASSERT_EQ(out.size(), expected_events.size() + 2) << ::testing::PrintToString(out);
+  for (std::size_t i = 0; i < expected_events.size(); ++i) EXPECT_EQ(out[i], expected_events[i]);
+  EXPECT_EQ(out[4], R"({"ok":"Pad_sweep.wav — sliced 6000smp → 64×128"})");
+
+  Json slots = Json::parse(out[5])["ok"];
+  ASSERT_EQ(slots.size(), 10u);
+  EXPECT_EQ(slots[2]["slot"], 3);
+  EXPECT_EQ(slots[2]["wav"]["file_name"], "Pad_sweep.wav");
+  EXPECT_EQ(slots[2]["wav"]["frames"], 8192);
+  EXPECT_EQ(slots[2]["wav"]["valid"], true);
+  EXPECT_EQ(slots[2]["wav"]["detail"], "64×128");
+  EXPECT_EQ(slots[2]["extra_files"], Json::array());
+  EXPECT_TRUE(fs::exists(dir_ / "pedal" / "drive" / "TABLE" / "TABLE3" / "Pad_sweep.wav"));
+}
+
+}  // namespace
