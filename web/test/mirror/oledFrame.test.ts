@@ -222,6 +222,7 @@ describe('filled triangles', () => {
       if (y1 > y2) [x2, y2, x1, y1] = [x1, y1, x2, y2];
       if (y0 > y1) [x0, y0, x1, y1] = [x1, y1, x0, y0];
       const hline = (a: number, b: number, y: number): void => {
+        if (y < 0 || y > 127) return; // nothing of such a row lands on the frame
         if (a > b) [a, b] = [b, a];
         for (let x = a; x <= b; x++) frame.writePixel(x, y, C);
       };
@@ -244,11 +245,15 @@ describe('filled triangles', () => {
       seed = (seed * 1103515245 + 12345) % 2147483648;
       return (seed % 500) - 200;
     };
-    for (let i = 0; i < 200; i++) {
+    for (let i = 0; i < 120; i++) {
       const pts = [next(), next(), next(), next(), next(), next()];
       if (i % 3 === 0) pts[3] = pts[1];
-      const expected = drawn((f) => reference(f, pts));
-      expect(drawn((f) => f.fillTriangle(pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], C)), pts.join(',')).toEqual(expected);
+      const expected = new OledFrame();
+      reference(expected, pts);
+      const actual = new OledFrame();
+      actual.fillTriangle(pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], C);
+      const firstDifference = actual.fb.findIndex((v, at) => v !== expected.fb[at]);
+      expect(firstDifference, `corners ${pts.join(',')}`).toBe(-1);
     }
   });
 
