@@ -27,10 +27,6 @@ describe('mix565', () => {
 });
 
 describe('colour emulation table', () => {
-  afterEach(() => {
-    Object.assign(oledCal, OLED_CAL_DEFAULTS);
-    buildOledLut();
-  });
 
   it.each([
     [65535, [255, 255, 255]],
@@ -68,6 +64,21 @@ describe('colour emulation table', () => {
     expect(OLED_LUT.every((w) => w >>> 24 === 255)).toBe(true);
   });
 
+  it('shows mid greys lighter and pure green darker than the plain conversion', () => {
+    const [, g] = rgb565ToRgb(2016);
+    expect(g).toBeLessThan(rgb565ToRgbRaw(2016)[1]);
+    for (const grey of [8452, 16904, 25356, 42260]) {
+      expect(rgb565ToRgb(grey)[0]).toBeGreaterThan(rgb565ToRgbRaw(grey)[0]);
+    }
+  });
+});
+
+describe('colour emulation settings', () => {
+  afterEach(() => {
+    Object.assign(oledCal, OLED_CAL_DEFAULTS);
+    buildOledLut();
+  });
+
   it('holds the plain scaling when the emulation is off', () => {
     oledCal.enabled = false;
     buildOledLut();
@@ -81,14 +92,6 @@ describe('colour emulation table', () => {
       const [r, g, b] = rgb565ToRgb(v);
       expect(r).toBe(g);
       expect(g).toBe(b);
-    }
-  });
-
-  it('shows mid greys lighter and pure green darker than the plain conversion', () => {
-    const [, g] = rgb565ToRgb(2016);
-    expect(g).toBeLessThan(rgb565ToRgbRaw(2016)[1]);
-    for (const grey of [8452, 16904, 25356, 42260]) {
-      expect(rgb565ToRgb(grey)[0]).toBeGreaterThan(rgb565ToRgbRaw(grey)[0]);
     }
   });
 });
