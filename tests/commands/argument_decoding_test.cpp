@@ -61,7 +61,9 @@ struct Case {
   std::string answer;  // Answer::brief()
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.command << " " << c.arguments; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.command << " " << c.arguments;
+}
 
 std::string invalid(const std::string& key, const std::string& command, const std::string& detail) {
   return "err:" +
@@ -136,73 +138,72 @@ INSTANTIATE_TEST_SUITE_P(
              invalid("kind", "storage_local_list",
                      "command storage_local_list missing required key kind")}));
 
-  INSTANTIATE_TEST_SUITE_P(
-      SeveralArgumentsAndLists, ArgumentDecoding,
-      ::testing::Values(
-          Case{"preset_write", R"({"slot":300,"vps":"x"})",
-               invalid("slot", "preset_write", "invalid value: integer `300`, expected u8")},
-          Case{"preset_write", R"({"slot":1,"vps":[]})", "ok:[1,0]"},
-          Case{"preset_write", R"({"slot":1,"vps":[0,255,256]})",
-               invalid("vps", "preset_write", "invalid value: integer `256`, expected u8")},
-          Case{"preset_write", R"({"slot":1,"vps":"ab"})",
-               invalid("vps", "preset_write", R"(invalid type: string "ab", expected a sequence)")},
-          Case{"stream_subscribe", R"({"rateDiv":-1,"enable":1,"streamId":"a"})",
-               invalid("streamId", "stream_subscribe", R"(invalid type: string "a", expected u8)")},
-          Case{"stream_subscribe", R"({"streamId":0,"enable":true,"rateDiv":1})", "ok:null"},
-          Case{"engage_ctrl", R"({"engage":1})",
-               invalid("engage", "engage_ctrl", "invalid type: integer `1`, expected a boolean")},
-          Case{"engage_ctrl", R"({"engage":false})", "ok:false"},
-          Case{"param_get", R"({"ids":[256,257,65535]})", "ok:[256,257,65535]"},
-          Case{"param_get", R"({"ids":[65536]})",
-               invalid("ids", "param_get", "invalid value: integer `65536`, expected u16")},
-          Case{"param_set", R"({"params":[[1,2],{"value":3,"x":{"y":[]},"id":4}]})",
-               R"(ok:[{"id":1,"value":2},{"id":4,"value":3}])"},
-          Case{"param_set", R"({"params":{"id":1,"value":2}})",
-               invalid("params", "param_set", "invalid type: map, expected a sequence")},
-          Case{"param_set", R"({"params":null})",
-               invalid("params", "param_set", "invalid type: null, expected a sequence")},
-          Case{"param_set", R"({"params":[{"id":1,"value":2,"value":3}]})",
-               invalid("params", "param_set", "duplicate field `value`")}));
+INSTANTIATE_TEST_SUITE_P(
+    SeveralArgumentsAndLists, ArgumentDecoding,
+    ::testing::Values(
+        Case{"preset_write", R"({"slot":300,"vps":"x"})",
+             invalid("slot", "preset_write", "invalid value: integer `300`, expected u8")},
+        Case{"preset_write", R"({"slot":1,"vps":[]})", "ok:[1,0]"},
+        Case{"preset_write", R"({"slot":1,"vps":[0,255,256]})",
+             invalid("vps", "preset_write", "invalid value: integer `256`, expected u8")},
+        Case{"preset_write", R"({"slot":1,"vps":"ab"})",
+             invalid("vps", "preset_write", R"(invalid type: string "ab", expected a sequence)")},
+        Case{"stream_subscribe", R"({"rateDiv":-1,"enable":1,"streamId":"a"})",
+             invalid("streamId", "stream_subscribe", R"(invalid type: string "a", expected u8)")},
+        Case{"stream_subscribe", R"({"streamId":0,"enable":true,"rateDiv":1})", "ok:null"},
+        Case{"engage_ctrl", R"({"engage":1})",
+             invalid("engage", "engage_ctrl", "invalid type: integer `1`, expected a boolean")},
+        Case{"engage_ctrl", R"({"engage":false})", "ok:false"},
+        Case{"param_get", R"({"ids":[256,257,65535]})", "ok:[256,257,65535]"},
+        Case{"param_get", R"({"ids":[65536]})",
+             invalid("ids", "param_get", "invalid value: integer `65536`, expected u16")},
+        Case{"param_set", R"({"params":[[1,2],{"value":3,"x":{"y":[]},"id":4}]})",
+             R"(ok:[{"id":1,"value":2},{"id":4,"value":3}])"},
+        Case{"param_set", R"({"params":{"id":1,"value":2}})",
+             invalid("params", "param_set", "invalid type: map, expected a sequence")},
+        Case{"param_set", R"({"params":null})",
+             invalid("params", "param_set", "invalid type: null, expected a sequence")},
+        Case{"param_set", R"({"params":[{"id":1,"value":2,"value":3}]})",
+             invalid("params", "param_set", "duplicate field `value`")}));
 
-  TEST(ArgumentText, RawPayloadIsRefusedAtTheFirstNamedArgumentOnly) {
-    using namespace command_rows;
-    CommandTable table({
-        short_command(
-            "preset_read", [](U8 slot) -> Result<int> { return slot; }, arg<U8>("slot")),
-        short_command("list_hid_devices", []() -> Result<int> { return 7; }),
-    });
-    CommandFixture fixture;
-    for (const char* name : {"preset_read", "list_hid_devices"}) {
-      ASSERT_TRUE(dispatch_from(table,
-                                Invocation{name, RawPayload{1, 2, 3}, fixture.answers.responder()},
-                                fixture.context));
-    }
-    ASSERT_TRUE(fixture.answers.wait_for(2));
-    auto answers = fixture.answers.answers();
-    EXPECT_EQ(answers[0].brief(),
-              invalid("slot", "preset_read",
-                      "command preset_read expected a value for key slot but the IPC call used a "
-                      "bytes payload"));
-    EXPECT_EQ(answers[1].brief(), "ok:7");
+TEST(ArgumentText, RawPayloadIsRefusedAtTheFirstNamedArgumentOnly) {
+  using namespace command_rows;
+  CommandTable table({
+      short_command(
+          "preset_read", [](U8 slot) -> Result<int> { return slot; }, arg<U8>("slot")),
+      short_command("list_hid_devices", []() -> Result<int> { return 7; }),
+  });
+  CommandFixture fixture;
+  for (const char* name : {"preset_read", "list_hid_devices"}) {
+    ASSERT_TRUE(dispatch_from(table,
+                              Invocation{name, RawPayload{1, 2, 3}, fixture.answers.responder()},
+                              fixture.context));
   }
+  ASSERT_TRUE(fixture.answers.wait_for(2));
+  auto answers = fixture.answers.answers();
+  EXPECT_EQ(answers[0].brief(),
+            invalid("slot", "preset_read",
+                    "command preset_read expected a value for key slot but the IPC call used a "
+                    "bytes payload"));
+  EXPECT_EQ(answers[1].brief(), "ok:7");
+}
 
-  TEST(ArgumentText, UnreadableTextIsReportedWithTheFirstKey) {
-    using namespace command_rows;
-    CommandTable table({
-        short_command(
-            "preset_read", [](U8 slot) -> Result<int> { return slot; }, arg<U8>("slot")),
-    });
-    CommandFixture fixture;
-    ASSERT_TRUE(fixture.call(table, "preset_read", R"({"slot":)"));
-    ASSERT_TRUE(fixture.call(table, "preset_read", std::string(200, '[') + std::string(200, ']')));
-    ASSERT_TRUE(fixture.answers.wait_for(2));
-    for (const auto& answer : fixture.answers.answers()) {
-      EXPECT_FALSE(answer.ok);
-      EXPECT_EQ(answer.json_text.rfind(R"("invalid args `slot` for command `preset_read`: )", 0),
-                0u)
-          << answer.json_text;
-    }
+TEST(ArgumentText, UnreadableTextIsReportedWithTheFirstKey) {
+  using namespace command_rows;
+  CommandTable table({
+      short_command(
+          "preset_read", [](U8 slot) -> Result<int> { return slot; }, arg<U8>("slot")),
+  });
+  CommandFixture fixture;
+  ASSERT_TRUE(fixture.call(table, "preset_read", R"({"slot":)"));
+  ASSERT_TRUE(fixture.call(table, "preset_read", std::string(200, '[') + std::string(200, ']')));
+  ASSERT_TRUE(fixture.answers.wait_for(2));
+  for (const auto& answer : fixture.answers.answers()) {
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json_text.rfind(R"("invalid args `slot` for command `preset_read`: )", 0), 0u)
+        << answer.json_text;
   }
+}
 
 }  // namespace
 }  // namespace vesparo
