@@ -44,7 +44,9 @@ std::error_code WriteThroughFile::write(std::span<const std::uint8_t> data, std:
 }
 
 std::error_code WriteThroughFile::flush() {
-  return ::fsync(fd_) != 0 ? last_error() : std::error_code();
+  // The writes went through already; what may still be pending is the size, which
+  // fdatasync covers without a journal commit for the timestamps.
+  return ::fdatasync(fd_) != 0 ? last_error() : std::error_code();
 }
 
 std::error_code WriteThroughFile::close() {

@@ -1,0 +1,115 @@
+// A verified write of a 2 MB firmware-sized image (write-through, flush, unbuffered
+// read-back and compare) against dd writing the same file with oflag=dsync and reading it
+// back with iflag=direct, both in 64 KiB blocks, in the same folder.
+//
+// dd's time is what dd itself reports for its copy (process start-up left out). The
+// counter `throughput_vs_dd` is dd's time divided by ours: 1.0 means as fast as dd.
+// VESPARO_BENCH_DIR picks the folder (a real pedal drive or USB stick, say); the default
+// is the temporary folder.
+
+#include "lib/core/app_handle.hpp"
+#include "lib/core/event_sink.hpp"
+#include "lib/drive/verified_write.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t IMAGE_SIZE = 2 * 1024 * 1024;
+
+class NoEvents : public vesparo::EventSink {
+ public:
+  void emit(std::string_view, nlohmann::ordered_json) override {}
+};
+
+fs::path bench_dir() {
+  const char* chosen = std::getenv("VESPARO_BENCH_DIR");
+  fs::path base =
+      chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::temp_directory_path();
+  fs::path dir = base / ("vesparo-verify-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::uint8_t> image() {
+  std::vector<std::uint8_t> bytes(IMAGE_SIZE);
+  std::mt19937 random(11);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// Runs one dd command and returns the seconds dd reports for its copy.
+double dd_seconds(const std::string& arguments) {
+  const std::string command = "dd " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("dd could not be started");
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  if (::pclose(pipe) != 0) throw std::runtime_error("dd failed: " + output);
+  // "... copied, 0.0123 s, 170 MB/s"
+  const auto copied = output.rfind("copied, ");
+  if (copied == std::string::npos) throw std::runtime_error("unexpected dd output: " + output);
+  return std::stod(output.substr(copied + 8));
+}
+
+double dd_write_and_read(const fs::path& source, const fs::path& target) {
+  return dd_seconds("if='" + source.string() + "' of='" + target.string() +
+                    "' bs=64K oflag=dsync") +
+         dd_seconds("if='" + target.string() + "' of=/dev/null bs=64K iflag=direct");
+}
+
+void BM_VerifiedWriteAgainstDd(benchmark::State& state) {
+  const fs::path dir = bench_dir();
+  const std::vector<std::uint8_t> content = image();
+  const fs::path source = dir / "source.bin";
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()),
+             static_cast<std::streamsize>(content.size()));
+  NoEvents events;
+  vesparo::AppHandle app([] { return vesparo::Result<fs::path>(fs::path()); }, events);
+
+  double ours_total = 0;
+  double dd_total = 0;
+  bool dd_first = false;
+  for (auto _ : state) {
+    // Alternating who goes first keeps a drift of the device's speed from favouring one.
+    if (dd_first) dd_total += dd_write_and_read(source, dir / "dd.bin");
+    const auto start = std::chrono::steady_clock::now();
+    auto written = vesparo::write_and_verify(app, dir / "verified.bin", content);
+    const std::chrono::duration<double> ours = std::chrono::steady_clock::now() - start;
+    if (!written) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+    state.SetIterationTime(ours.count());
+    ours_total += ours.count();
+    if (!dd_first) dd_total += dd_write_and_read(source, dir / "dd.bin");
+    dd_first = !dd_first;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * IMAGE_SIZE));
+  state.counters["dd_ms"] = dd_total * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours_total * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["throughput_vs_dd"] = ours_total > 0 ? dd_total / ours_total : 0;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_VerifiedWriteAgainstDd)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
