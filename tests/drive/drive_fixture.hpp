@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -168,6 +169,19 @@ class DriveTest : public ::testing::Test {
       return Answer{false, Json("no answer")};
     }
     return *answer;
+  }
+
+  // Dispatches one command without waiting; the future holds its answer.
+  std::future<Answer> call_async(const std::string& name, const Json& arguments) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    Responder responder([promise](bool ok, std::string json_text) {
+      promise->set_value(Answer{ok, Json::parse(json_text)});
+    });
+    if (!dispatch_command(Invocation{name, JsonText{arguments.dump()}, responder}, context_)) {
+      promise->set_value(Answer{false, Json("Command " + name + " not found")});
+    }
+    return answer;
   }
 
   // The text of a failed call, or a test failure when it succeeded.
