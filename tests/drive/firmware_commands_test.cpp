@@ -57,9 +57,14 @@ TEST_F(FirmwareCommands, LocalListSortsByNameAndJudgesEachImage) {
   write_bytes(local() / "c.bin", firmware(1024));
   write_text(local() / "c.sha256", std::string(64, '0'));
   write_bytes(local() / "notes.txt", Bytes{1});
+  // With both sidecar names present only "<name>.sha256" is read.
+  write_bytes(local() / "d.bin", firmware(2048));
+  write_text(local() / "d.bin.sha256", sha256_hex(firmware(2048)));
+  write_text(local() / "d.sha256", "not a digest");
 
   Json listed = result_of("storage_fw_local_list");
-  ASSERT_EQ(listed.size(), 3u);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[3]["detail"], "firmware update image (2 KB), sha256 OK ✓");
   EXPECT_EQ(listed[0]["file_name"], "B.bin");
   EXPECT_EQ(listed[0]["detail"], "firmware update image (0 KB)");
   EXPECT_EQ(listed[1]["file_name"], "a.bin");

@@ -205,3 +205,42 @@ TEST_F(DroppedFiles, OnlyTheLibraryAndTheMethodFailTheWholeCall) {
 
 }  // namespace
 }  // namespace vesparo::testing
+
+namespace vesparo::testing {
+namespace {
+
+class RevealFolders : public DriveTest {
+ protected:
+  void SetUp() override {
+    DriveTest::SetUp();
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    bin_ = base_ / "bin";
+    fs::create_directories(bin_);
+    setenv("PATH", bin_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    DriveTest::TearDown();
+  }
+  std::string saved_path_;
+  fs::path bin_;
+};
+
+TEST_F(RevealFolders, ShowTheLocalFoldersCreatingThemFirst) {
+  EXPECT_EQ(error_of("storage_local_reveal", {{"kind", "firmware"}}),
+            "unknown storage kind: firmware");
+  EXPECT_FALSE(fs::exists(library()));
+  EXPECT_EQ(error_of("storage_fw_local_reveal"),
+            "xdg-open failed: No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::is_directory(library() / "firmware"));
+
+  write_text(bin_ / "xdg-open", "#!/bin/sh\nexit 0\n");
+  fs::permissions(bin_ / "xdg-open", fs::perms(0755));
+  EXPECT_EQ(result_of("storage_local_reveal", {{"kind", "sample"}}),
+            (library() / "samples").string());
+  EXPECT_EQ(result_of("storage_fw_local_reveal"), (library() / "firmware").string());
+}
+
+}  // namespace
+}  // namespace vesparo::testing
