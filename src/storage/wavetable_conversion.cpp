@@ -45,7 +45,14 @@ Result<ConvertedWav> keep_table_length(std::span<const std::uint8_t> file,
   if (is_pcm16_mono(header)) {
     return ConvertedWav{{file.begin(), file.end()}, "accepted as-is", false, 0.0f, false};
   }
-  auto decoded = decode_all(file, header);
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  // The length was counted by the declared block alignment; a file whose samples
+  // come to another count would be written at a length no table slot takes.
+  if (!has_table_length(*decodable)) {
+    return fail("length {}: data chunk holds {} samples", header.frames, *decodable);
+  }
+  auto decoded = decode_to_mono(file, header);
   if (!decoded) return decoded.failure();
   const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
   return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
