@@ -31,7 +31,7 @@ char32_t first_character(std::string_view text, std::size_t& length) {
   }
   if (count == 1 || count > text.size()) {
     length = 1;
-    return count == 1 ? value : U'\uFFFD';
+    return lead < 0x80 ? value : U'\uFFFD';
   }
   for (std::size_t i = 1; i < count; ++i) {
     if ((byte(i) & 0xC0) != 0x80) {

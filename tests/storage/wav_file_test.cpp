@@ -346,6 +346,8 @@ TEST(TextFields, ReadIntegersAndDigits) {
       {"-", 0},
       {"  42abc", 42},
       {"\u00a0\u3000-17", -17},
+      {"\x85 5", 0},
+      {"\xa0 5", 0},
       {"+8", 8},
       {"4 2", 4},
       {"999999999999999999999999999999", std::numeric_limits<std::int64_t>::max()},
