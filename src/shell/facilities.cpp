@@ -86,8 +86,4 @@ void ProcessFacility::call(std::string_view command, const nlohmann::json& args,
   reject_unknown(name(), command, reply);
 }
 
-void UpdaterFacility::call(std::string_view command, const nlohmann::json&, const Reply& reply) {
-  reject(reply, fmt::format("self-update is not available in this build (updater {})", command));
-}
-
 }  // namespace vesparo::shell

@@ -3,6 +3,7 @@
 
 #include "shell/facility.hpp"
 #include "shell/permission_set.hpp"
+#include "shell/updater/updater_facility.hpp"
 
 #include <functional>
 #include <memory>
@@ -51,14 +52,6 @@ class ProcessFacility final : public Facility {
 
  private:
   ProcessControl* process_ = nullptr;
-};
-
-// Stands in for self-update until it is built: every call fails with a clear text.
-class UpdaterFacility final : public Facility {
- public:
-  std::string_view name() const override { return "updater"; }
-  void start(const FacilityEnvironment&) override {}
-  void call(std::string_view command, const nlohmann::json& args, const Reply& reply) override;
 };
 
 }  // namespace vesparo::shell

@@ -39,14 +39,16 @@ struct Backend {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // The page's events leave through the back end's sink, the updater's progress too.
+  auto* backend = new Backend();
+
   // 1. The builder, then the facilities in their order: opener, self-update, process.
   ShellBuilder builder;
   builder.facilities.push_back(std::make_unique<OpenerFacility>());
-  builder.facilities.push_back(std::make_unique<UpdaterFacility>());
+  builder.facilities.push_back(std::make_unique<UpdaterFacility>(backend->events));
   builder.facilities.push_back(std::make_unique<ProcessFacility>());
 
   // 5. The connection state, without a connection.
-  auto* backend = new Backend();
   builder.page_channel = backend->channel;
   builder.events = &backend->events;
   builder.data_dir = [] { return platform::application_data_dir(); };

@@ -34,6 +34,11 @@ class FakeProcess final : public ProcessControl {
   bool restarted = false;
 };
 
+class NoEvents final : public EventSink {
+ public:
+  void emit(std::string_view, nlohmann::ordered_json) override {}
+};
+
 class CommandRouterTest : public testing::Test {
  protected:
   CommandRouterTest() {
@@ -69,7 +74,8 @@ class CommandRouterTest : public testing::Test {
   std::optional<AppContext> context;
   AppFacility app;
   std::unique_ptr<OpenerFacility> opener;
-  UpdaterFacility updater;
+  NoEvents no_events;
+  UpdaterFacility updater{no_events};
   ProcessFacility process;
   FakeProcess fake_process;
   std::vector<std::string> opened;
@@ -126,9 +132,9 @@ TEST_F(CommandRouterTest, ProcessAndUpdaterFacilities) {
   EXPECT_TRUE(call("plugin:process|restart").ok);
   EXPECT_TRUE(fake_process.restarted);
 
-  auto check = call("plugin:updater|check");
-  EXPECT_FALSE(check.ok);
-  EXPECT_NE(check.json.find("self-update is not available"), std::string::npos);
+  auto install = call("plugin:updater|download_and_install", R"({"rid":7})");
+  EXPECT_FALSE(install.ok);
+  EXPECT_EQ(install.json, R"("no update with id 7 was offered")");
 }
 
 }  // namespace

@@ -132,9 +132,10 @@ TEST_F(MinisignTest, ReadsTheKeyAsTheConfigurationHoldsItWithTheIdMinisignPrints
   auto from_setting = read_minisign_public_key(base64(text));
   ASSERT_TRUE(from_setting) << from_setting.error();
   EXPECT_EQ(from_setting->key, key("a.pub").key);
-  // minisign names the id in the key's comment line.
+  // minisign names the id in the key's comment line, without leading zeros.
   const auto first_line = text.substr(0, text.find('\n'));
-  EXPECT_TRUE(first_line.ends_with(key_id_text(from_setting->key_id))) << first_line;
+  const auto named = first_line.substr(first_line.rfind(' ') + 1);
+  EXPECT_EQ(fmt::format("{:0>16}", named), key_id_text(from_setting->key_id)) << first_line;
 }
 
 TEST_F(MinisignTest, RefusesAChangedOrShortenedPackage) {

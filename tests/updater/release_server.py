@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A small release server for the updater tests: serves the files of one folder
+over HTTPS (or plain HTTP without a certificate) on 127.0.0.1 and prints its port.
+
+  /<file>                 the file
+  /truncated/<file>       announces the file's full length, sends half, hangs up
+  /redirect/<file>        redirects to <redirect base>/<file>
+Stops by itself after --lifetime seconds.
+"""
+import argparse
+import http.server
+import os
+import ssl
+import sys
+import threading
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--redirect-base", default="")
+    parser.add_argument("--lifetime", type=float, default=300)
+    options = parser.parse_args()
+    root = os.path.realpath(options.root)
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            path = self.path.split("?", 1)[0]
+            mode = "whole"
+            for prefix in ("truncated", "redirect"):
+                if path.startswith("/" + prefix + "/"):
+                    mode = prefix
+                    path = path[len(prefix) + 1:]
+            if mode == "redirect":
+                self.send_response(302)
+                self.send_header("Location", options.redirect_base + path)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            file = os.path.realpath(os.path.join(root, path.lstrip("/")))
+            if not file.startswith(root + os.sep) or not os.path.isfile(file):
+                self.send_error(404)
+                return
+            with open(file, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            if mode == "truncated":
+                self.wfile.write(data[: len(data) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+            else:
+                self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if options.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.cert, options.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    threading.Timer(options.lifetime, lambda: os._exit(0)).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
