@@ -32,7 +32,8 @@ class WriteThroughFile {
   std::error_code close();
 
  private:
-  int fd_ = -1;
+  // A descriptor here, a HANDLE on Windows; -1 when closed.
+  std::intptr_t handle_ = -1;
 };
 
 // A file read from the device, not from the system's cache. Where the file system
@@ -56,7 +57,7 @@ class UnbufferedReadFile {
  private:
   void fall_back_to_cache_drop();
 
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
   bool unbuffered_ = false;
 };
 
