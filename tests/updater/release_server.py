@@ -4,6 +4,7 @@ over HTTPS (or plain HTTP without a certificate) on 127.0.0.1 and prints its por
 
   /<file>                 the file
   /truncated/<file>       announces the file's full length, sends half, hangs up
+  /unsized/<file>         sends the file without announcing its length
   /redirect/<file>        redirects to <redirect base>/<file>
 Stops by itself after --lifetime seconds.
 """
@@ -29,7 +30,7 @@ def main():
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             mode = "whole"
-            for prefix in ("truncated", "redirect"):
+            for prefix in ("truncated", "unsized", "redirect"):
                 if path.startswith("/" + prefix + "/"):
                     mode = prefix
                     path = path[len(prefix) + 1:]
@@ -47,7 +48,10 @@ def main():
                 data = f.read()
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(data)))
+            if mode == "unsized":
+                self.close_connection = True
+            else:
+                self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             if mode == "truncated":
                 self.wfile.write(data[: len(data) // 2])

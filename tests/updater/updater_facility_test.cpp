@@ -124,6 +124,7 @@ class UpdaterFacilityTest : public testing::Test {
     write_release("bad-signature.json", "1.0.2", https("/tampered.deb"), "release.sig");
     write_release("other-key.json", "1.0.2", https("/package.deb"), "other.sig");
     write_release("truncated.json", "1.0.2", https("/truncated/package.deb"), "release.sig");
+    write_release("unsized.json", "1.0.2", https("/unsized/package.deb"), "release.sig");
     write_release("redirected.json", "1.0.2", https("/redirect/package.deb"), "release.sig");
     write_release("plain-package.json", "1.0.2",
                   QString("http://127.0.0.1:%1/package.deb").arg(plain_port).toStdString(),
@@ -286,6 +287,18 @@ TEST_F(UpdaterFacilityTest, DownloadAndInstallAlsoWorkAsTwoSteps) {
   auto unknown = call(*updater, "download_and_install", {{"rid", 9}});
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.value, "no update with id 9 was offered");
+}
+
+TEST_F(UpdaterFacilityTest, APackageOfUnannouncedLengthStartsWithoutOne) {
+  auto updater = facility(https("/unsized.json"));
+  check_newer(*updater);
+  auto answer = call(*updater, "download_and_install", {{"rid", 1}});
+  EXPECT_TRUE(answer.ok) << answer.value;
+  ASSERT_FALSE(events.progress.empty());
+  EXPECT_EQ(events.progress.front(),
+            (nlohmann::json{{"event", "Started"}, {"data", nlohmann::json::object()}}));
+  ASSERT_EQ(installer_->installed.size(), 1u);
+  EXPECT_EQ(installer_->installed[0], *package);
 }
 
 TEST_F(UpdaterFacilityTest, AReleaseNoNewerThanTheRunningOneIsNoUpdate) {

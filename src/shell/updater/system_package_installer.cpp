@@ -16,17 +16,15 @@ namespace {
 constexpr int consent_dismissed = 126;
 constexpr int consent_refused = 127;
 
-// apt-get's last error line says what stopped it; without one, its last line.
+// apt-get's first error line names the cause; the ones after it its consequences.
 std::string reason_in(const QByteArray& diagnostics) {
   std::string last;
-  std::string last_error;
   for (const auto& line : diagnostics.split('\n')) {
     auto text = line.trimmed().toStdString();
-    if (text.empty()) continue;
-    last = text;
-    if (text.starts_with("E: ")) last_error = text;
+    if (text.starts_with("E: ")) return text;
+    if (!text.empty()) last = text;
   }
-  return last_error.empty() ? last : last_error;
+  return last;
 }
 
 class SystemPackageInstaller final : public PackageInstaller {
