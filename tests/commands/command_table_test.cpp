@@ -63,6 +63,11 @@ TEST(ProductCommandTable, HoldsOnlyKnownNamesEachRunningWhereItMust) {
       EXPECT_EQ(row.runs, Runs::on_caller) << row.name;
     }
   }
+  // And every command the page relies on is there.
+  EXPECT_EQ(LONG_COMMANDS.size() + SHORT_COMMANDS.size(), 47u);
+  for (const auto& names : {LONG_COMMANDS, SHORT_COMMANDS}) {
+    for (const auto& name : names) EXPECT_NE(command_table().find(name), nullptr) << name;
+  }
 }
 
 }  // namespace

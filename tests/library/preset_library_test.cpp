@@ -146,6 +146,14 @@ TEST_F(LibraryTest, RenameWritesTheNewFileThenRemovesTheOld) {
                 .error(),
             "GONE.vps not found");
   EXPECT_EQ(tree(library()), std::set<std::string>{"Warm_Pad.vps"});
+
+  // A folder under the old name is no file to remove: it stays, beside the new file.
+  fs::create_directory(library() / "DIR.vps");
+  EXPECT_EQ(call("library_rename",
+                 {{"fileName", "DIR.vps"}, {"vps", byte_array(image(4))}, {"name", "Moved"}})
+                .error(),
+            "remove old failed: Is a directory (os error 21)");
+  EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "Moved.vps", "Warm_Pad.vps"}));
 }
 
 TEST_F(LibraryTest, DeleteRemovesTheFileAndReportsAMissingOne) {

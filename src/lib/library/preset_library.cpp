@@ -38,6 +38,19 @@ Result<fs::path> existing_library_file(const fs::path& root, const std::string& 
   return path;
 }
 
+// Removes the entry itself, as a file: a link is removed, never what it points to, and a
+// folder under a preset's name is refused rather than taken away with it.
+std::error_code remove_file_entry(const fs::path& path) {
+  std::error_code error;
+  fs::file_status status = fs::symlink_status(path, error);
+  if (error) return error;
+  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
+  if (!fs::remove(path, error) && !error) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  }
+  return error;
+}
+
 }  // namespace
 
 Result<std::vector<LibraryEntry>> library_list(const AppHandle& app) {
@@ -97,9 +110,9 @@ Result<std::string> library_rename(const AppHandle& app, const std::string& file
   Result<std::string> new_path = write_unique_file(*root, sanitize_file_name(name), "vps", vps);
   if (!new_path) return new_path.failure();
   if (*new_path != path_text(*old_path)) {
-    std::error_code error;
-    fs::remove(*old_path, error);
-    if (error) return fail("remove old failed: {}", platform::os_error_text(error));
+    if (auto error = remove_file_entry(*old_path)) {
+      return fail("remove old failed: {}", platform::os_error_text(error));
+    }
   }
   return new_path;
 }
@@ -108,17 +121,9 @@ Result<void> library_delete(const AppHandle& app, const std::string& file_name) 
   if (auto checked = check_file_name(file_name); !checked) return checked.failure();
   Result<fs::path> root = library_dir(app);
   if (!root) return root.failure();
-  // Removes the entry itself: a link is removed, never what it points to, and a folder
-  // is no preset file.
-  fs::path path = *root / file_name;
-  std::error_code error;
-  fs::file_status status = fs::symlink_status(path, error);
-  if (!error && fs::is_directory(status)) {
-    error = std::make_error_code(std::errc::is_a_directory);
-  } else if (!error && !fs::remove(path, error) && !error) {
-    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (auto error = remove_file_entry(*root / file_name)) {
+    return fail("delete failed: {}", platform::os_error_text(error));
   }
-  if (error) return fail("delete failed: {}", platform::os_error_text(error));
   return {};
 }
 
