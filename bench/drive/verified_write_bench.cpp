@@ -3,7 +3,7 @@
 // back with iflag=direct, both in 64 KiB blocks, in the same folder.
 //
 // dd's time is what dd itself reports for its copy (process start-up left out). The
-// counter `throughput_vs_dd` is dd's time divided by ours: 1.0 means as fast as dd.
+// counter `throughput_vs_dd` is dd's median time divided by ours: 1.0 means as fast as dd.
 // VESPARO_BENCH_DIR picks the folder (a real pedal drive or USB stick, say); the default
 // is the temporary folder.
 
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,14 @@ double dd_seconds(const std::string& arguments) {
   return std::stod(output.substr(copied + 8));
 }
 
+// Medians, because a shared disk has spikes that would swamp a mean.
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double dd_write_and_read(const fs::path& source, const fs::path& target) {
   return dd_seconds("if='" + source.string() + "' of='" + target.string() +
                     "' bs=64K oflag=dsync") +
@@ -81,12 +90,19 @@ void BM_VerifiedWriteAgainstDd(benchmark::State& state) {
   NoEvents events;
   vesparo::AppHandle app([] { return vesparo::Result<fs::path>(fs::path()); }, events);
 
-  double ours_total = 0;
-  double dd_total = 0;
+  std::vector<double> ours_times;
+  std::vector<double> dd_times;
+  // Fresh files on both sides, as a placement writes a new temporary file each time
+  // (dd's own timing leaves out its open, and so the emptying of an old file).
+  auto run_dd = [&] {
+    fs::remove(dir / "dd.bin");
+    dd_times.push_back(dd_write_and_read(source, dir / "dd.bin"));
+  };
   bool dd_first = false;
   for (auto _ : state) {
     // Alternating who goes first keeps a drift of the device's speed from favouring one.
-    if (dd_first) dd_total += dd_write_and_read(source, dir / "dd.bin");
+    if (dd_first) run_dd();
+    fs::remove(dir / "verified.bin");
     const auto start = std::chrono::steady_clock::now();
     auto written = vesparo::write_and_verify(app, dir / "verified.bin", content);
     const std::chrono::duration<double> ours = std::chrono::steady_clock::now() - start;
@@ -95,14 +111,16 @@ void BM_VerifiedWriteAgainstDd(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(ours.count());
-    ours_total += ours.count();
-    if (!dd_first) dd_total += dd_write_and_read(source, dir / "dd.bin");
+    ours_times.push_back(ours.count());
+    if (!dd_first) run_dd();
     dd_first = !dd_first;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * IMAGE_SIZE));
-  state.counters["dd_ms"] = dd_total * 1000.0 / static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_total * 1000.0 / static_cast<double>(state.iterations());
-  state.counters["throughput_vs_dd"] = ours_total > 0 ? dd_total / ours_total : 0;
+  const double ours_median = median(ours_times);
+  const double dd_median = median(dd_times);
+  state.counters["dd_ms"] = dd_median * 1000.0;
+  state.counters["ours_ms"] = ours_median * 1000.0;
+  state.counters["throughput_vs_dd"] = ours_median > 0 ? dd_median / ours_median : 0;
   fs::remove_all(dir);
 }
 BENCHMARK(BM_VerifiedWriteAgainstDd)
