@@ -1,4 +1,4 @@
-// The pure pieces: the image CRC and the name field.
+// The pure functions: the image CRC and the name field.
 
 #include "lib/device/preset_crc.hpp"
 #include "lib/device/preset_name.hpp"
