@@ -63,6 +63,9 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
   register_page_scheme();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  // Read now: once an installed update has replaced the program file, Linux no
+  // longer names it, and a restart would find nothing to start.
+  const QString program_file = QApplication::applicationFilePath();
   QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
   QApplication::setApplicationDisplayName(QString::fromStdString(context.config.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
@@ -121,8 +124,7 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
     delete profile;
 
     if (process.restart_requested()) {
-      if (!QProcess::startDetached(QApplication::applicationFilePath(),
-                                   QApplication::arguments().mid(1))) {
+      if (!QProcess::startDetached(program_file, QApplication::arguments().mid(1))) {
         return fail("restart failed: the program could not be started again");
       }
     }
