@@ -21,9 +21,10 @@ class FakeUdisks {
  public:
   // `options` are fake_udisks.py's own (--unmount, --power-off, --remove-on-power-off).
   explicit FakeUdisks(std::vector<std::string> options) : dir_(make_temporary_dir("vesparo-bus")) {
-    std::vector<std::string> args = {
-        FAKE_UDISKS_PYTHON, FAKE_UDISKS_SCRIPT, "--dir", dir_.string(), "--log",
-        log_file().string()};
+    // Isolated (-I): the system's own modules only, whatever PYTHONPATH or a user's
+    // site folder holds.
+    std::vector<std::string> args = {FAKE_UDISKS_PYTHON, "-I",    FAKE_UDISKS_SCRIPT, "--dir",
+                                     dir_.string(),      "--log", log_file().string()};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());

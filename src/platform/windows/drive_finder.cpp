@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,7 +74,9 @@ std::optional<std::wstring> parent_id_of_disk(HDEVINFO devs, DWORD wanted) {
     DEVINST parent = 0;
     if (CM_Get_Parent(&parent, devinfo.DevInst, 0) == CR_SUCCESS) {
       wchar_t id[DEVICE_ID_UNITS] = {};
-      if (CM_Get_Device_IDW(parent, id, DEVICE_ID_UNITS, 0) == CR_SUCCESS) parent_id = id;
+      // An ID that fills the buffer comes without its NUL.
+      if (CM_Get_Device_IDW(parent, id, DEVICE_ID_UNITS, 0) == CR_SUCCESS)
+        parent_id = std::wstring(id, std::find(id, id + DEVICE_ID_UNITS, L'\0'));
     }
     CloseHandle(disk);
     return parent_id;

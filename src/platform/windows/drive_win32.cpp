@@ -12,7 +12,10 @@ std::wstring to_wide(std::string_view text) {
 }
 
 Failure win32_error(std::string_view step) {
-  const DWORD code = GetLastError();
+  return win32_error(step, GetLastError());
+}
+
+Failure win32_error(std::string_view step, DWORD code) {
   return fail("{} failed (Win32 error {})", step, static_cast<unsigned long>(code));
 }
 
@@ -24,8 +27,10 @@ HANDLE open_volume_or_invalid(const wchar_t* path, DWORD access) {
 Result<HANDLE> open_volume(const std::string& path, DWORD access) {
   const std::wstring wide = to_wide(path);
   HANDLE handle = open_volume_or_invalid(wide.c_str(), access);
-  if (handle == INVALID_HANDLE_VALUE) return win32_error("open " + path);
-  return handle;
+  if (handle != INVALID_HANDLE_VALUE) return handle;
+  // Taken before the step's text is built, which may allocate.
+  const DWORD code = GetLastError();
+  return win32_error("open " + path, code);
 }
 
 bool volume_is_readable(const std::string& root) {

@@ -16,6 +16,7 @@ std::wstring to_wide(std::string_view text);
 // "{} failed (Win32 error {})" with GetLastError's value; call it right after the
 // failed call, before anything else can change that value.
 Failure win32_error(std::string_view step);
+Failure win32_error(std::string_view step, DWORD code);
 
 // CreateFileW for device queries or volume work; the caller owns and closes the handle.
 Result<HANDLE> open_volume(const std::string& path, DWORD access);
