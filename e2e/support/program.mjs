@@ -95,6 +95,26 @@ export function runToEnd(program, env, timeoutMs = START_TIMEOUT_MS) {
   });
 }
 
+// Connects to the program's debugging port and waits for its page to be ready.
+export async function connectToPage(endpoint) {
+  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
+  const page = await waitFor(
+    () =>
+      browser
+        .contexts()
+        .flatMap((context) => context.pages())
+        .find((p) => p.url().startsWith('app://localhost/')),
+    START_TIMEOUT_MS,
+    'the page',
+  );
+  await page.waitForFunction(
+    () => document.readyState === 'complete' && window.__VESPARO_BRIDGE__ !== undefined,
+    null,
+    { timeout: START_TIMEOUT_MS },
+  );
+  return { browser, page };
+}
+
 export async function startProgram({ home, simulator } = {}) {
   const port = await freePort();
   const child = spawn(programPath, [], {
@@ -121,26 +141,13 @@ export async function startProgram({ home, simulator } = {}) {
     START_TIMEOUT_MS,
     'the debugging port',
   );
-  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  const page = await waitFor(
-    () =>
-      browser
-        .contexts()
-        .flatMap((context) => context.pages())
-        .find((p) => p.url().startsWith('app://localhost/')),
-    START_TIMEOUT_MS,
-    'the page',
-  );
-  await page.waitForFunction(
-    () => document.readyState === 'complete' && window.__VESPARO_BRIDGE__ !== undefined,
-    null,
-    { timeout: START_TIMEOUT_MS },
-  );
+  const { browser, page } = await connectToPage(endpoint);
 
   return {
     child,
     browser,
     page,
+    endpoint,
     exited,
     stderr: () => stderr,
     // Ends the program the way the page would, so the engine writes its storage.

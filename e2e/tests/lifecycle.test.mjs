@@ -3,6 +3,10 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import {
   brokenConfigProgramPath,
+  connectToPage,
+  invokeInPage,
+  START_TIMEOUT_MS,
+  waitFor,
   makeHome,
   programEnvironment,
   removeHome,
@@ -23,6 +27,38 @@ describe('start-up and end', () => {
       assert.deepEqual(await second.quit(), { code: 0, signal: null });
       assert.equal(kept, 'kept');
     } finally {
+      await removeHome(home);
+    }
+  });
+
+  it('restarts when the page asks the process facility', async () => {
+    const home = await makeHome();
+    let second;
+    try {
+      const first = await startProgram({ home });
+      await first.page.evaluate(() => localStorage.setItem('e2e.before-restart', 'yes'));
+      // Asked after this evaluation returns: the program may be gone before any answer.
+      await first.page.evaluate(() => {
+        setTimeout(() => window.__VESPARO_BRIDGE__.invoke('plugin:process|restart', {}), 0);
+      });
+      assert.deepEqual(await first.exited, { code: 0, signal: null }, first.stderr());
+      await first.browser.close().catch(() => {});
+
+      // The new process inherits the environment, debugging port included.
+      second = await waitFor(
+        () => connectToPage(first.endpoint),
+        START_TIMEOUT_MS,
+        'the restarted program',
+      );
+      assert.equal(
+        await second.page.evaluate(() => localStorage.getItem('e2e.before-restart')),
+        'yes',
+      );
+    } finally {
+      if (second) {
+        await invokeInPage(second.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
+        await second.browser.close().catch(() => {});
+      }
       await removeHome(home);
     }
   });

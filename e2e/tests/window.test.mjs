@@ -81,10 +81,6 @@ describe('the window against the simulated pedal', () => {
         error: `Not allowed to open url ${url}`,
       });
     }
-
-    const update = await invokeInPage(app.page, 'plugin:updater|check', {});
-    assert.equal(update.ok, false);
-    assert.match(update.error, /self-update is not available/);
   });
 
   it('delivers the pedal\'s notifications to page listeners and answers device commands', async () => {

@@ -9,13 +9,18 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QProcess>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <fmt/std.h>
 
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <system_error>
+
+extern char** environ;
 
 namespace vesparo::shell {
 
@@ -52,7 +57,8 @@ T* find_facility(const std::vector<std::unique_ptr<Facility>>& facilities) {
 
 }  // namespace
 
-Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppContext context) {
+Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder builder,
+                                       AppContext context) {
   auto data_dir = builder.data_dir();
   if (!data_dir) return fail("app data dir: {}", data_dir.error());
   const auto storage = *data_dir / "webview";
@@ -63,9 +69,6 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
   register_page_scheme();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  // Read now: once an installed update has replaced the program file, Linux no
-  // longer names it, and a restart would find nothing to start.
-  const QString program_file = QApplication::applicationFilePath();
   QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
   QApplication::setApplicationDisplayName(QString::fromStdString(context.config.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
@@ -122,14 +125,26 @@ Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppCon
     channel->detach();
     delete window;
     delete profile;
-
-    if (process.restart_requested()) {
-      if (!QProcess::startDetached(program_file, QApplication::arguments().mid(1))) {
-        return fail("restart failed: the program could not be started again");
-      }
-    }
   }
-  return process.restart_requested() ? 0 : status;
+  return ApplicationEnd{process.restart_requested() ? 0 : status, process.restart_requested()};
+}
+
+Result<std::filesystem::path> own_program_file() {
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail("reading the program's own path failed: {}", error.message());
+  return program;
+}
+
+Result<void> start_again(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int status = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (status != 0) return fail("restart failed: {}", std::strerror(status));
+  return {};
 }
 
 }  // namespace vesparo::shell

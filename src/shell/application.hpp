@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vesparo::shell {
@@ -26,8 +27,23 @@ struct ShellBuilder {
   std::function<Result<std::filesystem::path>()> data_dir;
 };
 
-// Returns the exit status for the process once the event loop has ended, or the
-// reason the application could not run.
-Result<int> run_application(int& argc, char** argv, ShellBuilder builder, AppContext context);
+struct ApplicationEnd {
+  int status = 0;
+  // The process facility asked for a restart: start the program again once
+  // everything of this run is released.
+  bool restart = false;
+};
+
+// Runs until the event loop ends; fails with the reason the application could not run.
+Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder builder,
+                                       AppContext context);
+
+// The program file, read at start: once an installed update has replaced it, the
+// running process no longer has a name for it.
+Result<std::filesystem::path> own_program_file();
+
+// Starts the program again as a new process with the same arguments and environment.
+Result<void> start_again(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments);
 
 }  // namespace vesparo::shell

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vesparo::shell {
 
@@ -39,6 +41,11 @@ struct Backend {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // What a restart needs, kept before an update can replace the program file and
+  // before the window's toolkit takes its own options out of argv.
+  const auto program_file = own_program_file();
+  const std::vector<std::string> arguments(argv, argv + argc);
+
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
 
@@ -53,10 +60,11 @@ int run(int argc, char** argv) {
   builder.events = &backend->events;
   builder.data_dir = [] { return platform::application_data_dir(); };
 
-  // 6. Every application command goes to the one handler. The pool is joined when
-  // run returns, so a long command in progress (a drive write) finishes first.
-  TaskPool tasks;
-  const CommandContext commands{backend->app, backend->state, tasks};
+  // 6. Every application command goes to the one handler. The pool is joined once
+  // the window is gone, so a long command in progress (a drive write) finishes
+  // before the process ends or starts again.
+  std::optional<TaskPool> tasks(std::in_place);
+  const CommandContext commands{backend->app, backend->state, *tasks};
   builder.command_handler = [&commands](std::string name, std::string args, Reply reply) {
     return dispatch_command(
         Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))},
@@ -78,9 +86,14 @@ int run(int argc, char** argv) {
   if (!context) fatal(context_failed_text);
 
   // 10-11. The window and its event loop, on this thread.
-  auto status = run_application(argc, argv, std::move(builder), std::move(*context));
-  if (!status) fatal(fmt::format("error while running the application: {}", status.error()));
-  return *status;
+  auto ended = run_application(argc, argv, std::move(builder), std::move(*context));
+  if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
+  tasks.reset();
+  if (ended->restart) {
+    if (!program_file) fatal(fmt::format("restart failed: {}", program_file.error()));
+    if (auto started = start_again(*program_file, arguments); !started) fatal(started.error());
+  }
+  return ended->status;
 }
 
 }  // namespace vesparo::shell
