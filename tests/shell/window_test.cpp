@@ -139,6 +139,16 @@ class WindowTest : public testing::Test {
   std::optional<ZoomGuard> zoom_guard;
 };
 
+TEST_F(WindowTest, TheWindowHasItsConfiguredTitleAndSizes) {
+  EXPECT_EQ(window->windowTitle(), "VESPARO Librarian");
+  EXPECT_EQ(window->size(), QSize(1760, 980));
+  EXPECT_EQ(window->minimumSize(), QSize(1140, 700));
+  EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_EQ(window->page()->url().toString(), "app://localhost/index.html");
+}
+
 TEST_F(WindowTest, ADroppedFileReachesThePageWithItsFullPathAndPosition) {
   QWidget* target = window->view()->focusProxy();
   ASSERT_NE(target, nullptr);
