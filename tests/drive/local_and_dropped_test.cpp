@@ -115,12 +115,13 @@ TEST_F(DroppedFiles, EachKindIsCheckedAndCopiedUnderAFreeName) {
   write_text(outside("text.wav"), "hello");
   fs::create_directories(outside("folder"));
 
-  Json results = drop(
-      Json::array({item(outside("folder"), "preset"), item(outside("Lead Tone.VPS"), "synth"),
-                   item(outside("Lead Tone.VPS"), "preset"),
-                   item(outside("Lead Tone.VPS"), "preset"), item(outside("short.vps"), "preset"),
-                   item(outside("My Loop.WAV"), "table"), item(outside("odd.wav"), "table"),
-                   item(outside("text.wav"), "sample"), item(outside("gone.wav"), "sample")}));
+  Json results = drop(Json::array(
+      {item(outside("folder"), "preset"), item(outside("Lead Tone.VPS"), "synth"),
+       item(outside("Lead Tone.VPS"), "preset"), item(outside("Lead Tone.VPS"), "preset"),
+       item(outside("short.vps"), "preset"), item(outside("My Loop.WAV"), "table"),
+       item(outside("odd.wav"), "table"), item(outside("text.wav"), "sample"),
+       item(outside("gone.wav"), "sample"), item(outside("folder").string() + "/", "sample"),
+       item(outside("folder") / "..", "sample")}));
   const std::vector<std::string> expected = {
       R"j({"file_name":"folder","kind":"preset","ok":false,"saved":null,"note":"folders can't be imported"})j",
       R"j({"file_name":"Lead Tone.VPS","kind":"synth","ok":false,"saved":null,"note":"unknown drop kind: synth"})j",
@@ -131,6 +132,9 @@ TEST_F(DroppedFiles, EachKindIsCheckedAndCopiedUnderAFreeName) {
       R"j({"file_name":"odd.wav","kind":"table","ok":true,"saved":"odd.wav","note":"copied — not importable yet: length 1000: accepts exactly 8192/16384 samples or 2048×N wavetables (choose Slice or Pitch to convert any audio)"})j",
       R"j({"file_name":"text.wav","kind":"sample","ok":false,"saved":null,"note":"not a valid WAV: not a RIFF/WAVE file"})j",
       R"j({"file_name":"gone.wav","kind":"sample","ok":false,"saved":null,"note":"source not found: No such file or directory (os error 2)"})j",
+      R"j({"file_name":"folder","kind":"sample","ok":false,"saved":null,"note":"folders can't be imported"})j",
+      R"j({"file_name":")j" + (outside("folder") / "..").string() +
+          R"j(","kind":"sample","ok":false,"saved":null,"note":"folders can't be imported"})j",
   };
   ASSERT_EQ(results.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(results[i].dump(), expected[i]);

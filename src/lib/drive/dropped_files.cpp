@@ -48,6 +48,17 @@ struct Outcome {
   std::string note;
 };
 
+// The last component of a dropped path: trailing separators and "." components do not
+// count, and a path that ends in ".." or is a root has none, so it shows whole.
+std::string dropped_file_name(const std::string& text) {
+  fs::path last;
+  for (const auto& part : fs::path(text)) {
+    if (!part.empty() && part != ".") last = part;
+  }
+  if (last.empty() || last == ".." || last.has_root_directory()) return text;
+  return path_text(last);
+}
+
 Outcome failed(std::string note) {
   return Outcome{std::nullopt, std::move(note)};
 }
@@ -154,7 +165,7 @@ Result<std::vector<DropResult>> import_dropped(const AppHandle& app,
   for (const auto& item : items) {
     Outcome outcome = import_one(*library, item, *table_method);
     DropResult result;
-    result.file_name = file_name_text(fs::path(item.path), item.path);
+    result.file_name = dropped_file_name(item.path);
     result.kind = item.kind;
     result.ok = outcome.saved.has_value();
     result.saved = std::move(outcome.saved);
