@@ -223,7 +223,12 @@ TEST_F(DeviceCommands, ScreenCaptureGivesTheScreenOrRefusesAShortReply) {
 // The capture runs on a worker while the window thread's requests come and go.
 TEST_F(DeviceCommands, ScreenCaptureWaitsWhileOtherRequestsAreAnswered) {
   pedal->set_fault(0x3F, {pedalsim::ReplyFault::Kind::hold, 0, {}});
-  auto capture = std::async(std::launch::async, [this] { return screen_capture(state); });
+  // The worker hands back text, not the Result: g++ 12 warns falsely about a Result inside a
+  // future.
+  auto capture = std::async(std::launch::async, [this]() -> std::string {
+    auto captured = screen_capture(state);
+    return captured ? fmt::format("{} bytes", captured->size()) : captured.error();
+  });
   ASSERT_TRUE(pedal->wait_for_requests(1, 5s));
 
   EXPECT_TRUE(status_read(state));
@@ -232,9 +237,7 @@ TEST_F(DeviceCommands, ScreenCaptureWaitsWhileOtherRequestsAreAnswered) {
   EXPECT_EQ(capture.wait_for(0s), std::future_status::timeout);
 
   pedal->release(0x3F);
-  auto captured = capture.get();
-  ASSERT_TRUE(captured) << captured.error();
-  EXPECT_EQ(captured->size(), 32768u);
+  EXPECT_EQ(capture.get(), "32768 bytes");
 }
 
 TEST_F(DeviceCommands, ModeSwitchTakesSilenceForSuccess) {

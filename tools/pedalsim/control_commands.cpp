@@ -203,8 +203,9 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
     const auto slot = argc >= 1 ? parse_number(words[1], 0xFF) : std::nullopt;
     const auto cause = argc == 2 ? parse_number(words[2], 0xFF) : std::optional(0ul);
     if (!slot || !cause || argc > 2) return usage("select SLOT [CAUSE]");
-    if (!target.select_preset(static_cast<std::uint8_t>(*slot), static_cast<std::uint8_t>(*cause)))
-      return error(fmt::format("no slot {}", *slot));
+    const auto slot_number = static_cast<std::uint8_t>(*slot);
+    if (!target.select_preset(slot_number, static_cast<std::uint8_t>(*cause)))
+      return error(fmt::format("no slot {}", slot_number));
     return ok();
   }
   if (command == "bank") {

@@ -264,11 +264,12 @@ struct Simulator::Impl : ControlTarget {
     record(request, std::move(reports));
 
     const auto fault = faults.find(request.type);
-    const auto kind = fault == faults.end() ? std::optional<ReplyFault::Kind>{}
-                                            : std::optional(fault->second.kind);
-    if (kind == ReplyFault::Kind::silent) return;
-    if (kind == ReplyFault::Kind::status || kind == ReplyFault::Kind::replace) {
-      std::vector<std::uint8_t> payload = kind == ReplyFault::Kind::status
+    const auto faulted = [&](ReplyFault::Kind kind) {
+      return fault != faults.end() && fault->second.kind == kind;
+    };
+    if (faulted(ReplyFault::Kind::silent)) return;
+    if (faulted(ReplyFault::Kind::status) || faulted(ReplyFault::Kind::replace)) {
+      std::vector<std::uint8_t> payload = faulted(ReplyFault::Kind::status)
                                               ? std::vector<std::uint8_t>{fault->second.value}
                                               : fault->second.payload;
       send_reply(
@@ -278,7 +279,7 @@ struct Simulator::Impl : ControlTarget {
       return;
     }
     Answer answer = answer_request(pedal, request);
-    if (answer.reply && kind == ReplyFault::Kind::hold)
+    if (answer.reply && faulted(ReplyFault::Kind::hold))
       held.push_back({client.fd, request.type, std::move(*answer.reply)});
     else if (answer.reply)
       send_reply(client, std::move(*answer.reply), request.type);
