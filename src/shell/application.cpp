@@ -30,7 +30,6 @@ namespace {
 class ProcessRequests final : public ProcessControl {
  public:
   void exit(int code) override {
-    code_ = code;
     QMetaObject::invokeMethod(
         qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
   }
@@ -39,11 +38,9 @@ class ProcessRequests final : public ProcessControl {
     exit(0);
   }
 
-  int code() const { return code_; }
   bool restart_requested() const { return restart_; }
 
  private:
-  int code_ = 0;
   bool restart_ = false;
 };
 
