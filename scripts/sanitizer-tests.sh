@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The C++ suites again under ThreadSanitizer and under AddressSanitizer with UBSan, each in a
+# build folder of its own; any sanitizer report fails the run. The fuzz targets carry their
+# own sanitizers and run once, in the main build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESPARO_BUILD_SHELL=OFF -DVESPARO_BUILD_BENCH=OFF)
+status=0
+
+tsan_flags="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S "$root" -B "$root/build-tsan" "${common[@]}" \
+  "-DCMAKE_C_FLAGS=$tsan_flags" "-DCMAKE_CXX_FLAGS=$tsan_flags" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
+cmake --build "$root/build-tsan"
+TSAN_OPTIONS="second_deadlock_stack=1" \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$(nproc)" -E fuzz || status=1
+
+cmake -S "$root" -B "$root/build-asan" "${common[@]}" -DVESPARO_SANITIZE=ON
+cmake --build "$root/build-asan"
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" -E fuzz || status=1
+
+exit $status
