@@ -12,8 +12,10 @@ cmake -S "$root" -B "$root/build-tsan" "${common[@]}" \
   "-DCMAKE_C_FLAGS=$tsan_flags" "-DCMAKE_CXX_FLAGS=$tsan_flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
 cmake --build "$root/build-tsan"
+# g++ 12's ThreadSanitizer cannot map its shadow memory under the address randomisation of newer
+# kernels (vm.mmap_rnd_bits above 28); running without randomisation works on every kernel.
 TSAN_OPTIONS="second_deadlock_stack=1" \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$(nproc)" -E fuzz || status=1
+  setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" --output-on-failure -j "$(nproc)" -E fuzz || status=1
 
 cmake -S "$root" -B "$root/build-asan" "${common[@]}" -DVESPARO_SANITIZE=ON
 cmake --build "$root/build-asan"
