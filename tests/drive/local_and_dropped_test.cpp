@@ -215,19 +215,13 @@ namespace {
 
 class RevealFolders : public DriveTest {
  protected:
+  // The fixture puts PATH back when the test ends.
   void SetUp() override {
-    DriveTest::SetUp();
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
+    ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
     bin_ = base_ / "bin";
     fs::create_directories(bin_);
-    setenv("PATH", bin_.c_str(), 1);
+    environment_.set("PATH", bin_.string());
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    DriveTest::TearDown();
-  }
-  std::string saved_path_;
   fs::path bin_;
 };
 

@@ -74,14 +74,13 @@ class FaultyDevice : public DriveFileAccess {
 class VerifiedWrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "vesparo-verify-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
+    dir_ = make_temporary_folder("vesparo-verify");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path dir_;
-  EventLog events_;
+  ProgressLog events_;
   AppHandle app_{[] { return Result<fs::path>(fs::path("/nonexistent")); }, events_};
 };
 

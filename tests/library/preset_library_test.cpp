@@ -178,7 +178,7 @@ TEST_F(LibraryTest, LibraryFolderFailuresAreReported) {
 }
 
 TEST(LibraryFolder, AMissingApplicationDataFolderIsReportedByEveryCommand) {
-  NoEvents events;
+  DiscardingSink events;
   AppHandle app([]() -> Result<fs::path> { return fail("unknown path"); }, events);
   const std::string expected = "app data dir: unknown path";
   EXPECT_EQ(library_list(app).error(), expected);
@@ -190,16 +190,13 @@ TEST(LibraryFolder, AMissingApplicationDataFolderIsReportedByEveryCommand) {
 
 class RevealTest : public LibraryTest {
  protected:
+  // Tests change PATH through environment_, which puts it back when they end.
   void SetUp() override {
-    LibraryTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
     bin_ = base_ / "bin";
     fs::create_directories(bin_);
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    LibraryTest::TearDown();
   }
   std::string saved_path_;
   fs::path bin_;
@@ -211,7 +208,7 @@ TEST_F(RevealTest, StartsTheFileManagerWithTheFolderAsItsOnlyArgument) {
                                     ".part\" && mv \"" + record.string() + ".part\" \"" +
                                     record.string() + "\"\n");
   fs::permissions(bin_ / "xdg-open", fs::perms(0755));
-  setenv("PATH", (bin_.string() + ":" + saved_path_).c_str(), 1);
+  environment_.set("PATH", bin_.string() + ":" + saved_path_);
 
   Answer answer = call("library_reveal");
   ASSERT_TRUE(answer.ok) << answer.error();
@@ -230,7 +227,7 @@ TEST_F(RevealTest, StartsTheFileManagerWithTheFolderAsItsOnlyArgument) {
 }
 
 TEST_F(RevealTest, NamesTheFileManagerWhenItCannotStart) {
-  setenv("PATH", bin_.c_str(), 1);  // holds no xdg-open
+  environment_.set("PATH", bin_.string());  // holds no xdg-open
   EXPECT_EQ(call("library_reveal").error(),
             "xdg-open failed: No such file or directory (os error 2)");
 }
