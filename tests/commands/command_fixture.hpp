@@ -8,6 +8,7 @@
 #include "lib/core/app_handle.hpp"
 #include "lib/core/event_sink.hpp"
 #include "lib/link/hid_state.hpp"
+#include "support/event_sinks.hpp"
 
 #include <filesystem>
 #include <string>
@@ -15,22 +16,6 @@
 #include <vector>
 
 namespace vesparo::testing {
-
-class EventLog : public EventSink {
- public:
-  void emit(std::string_view name, nlohmann::ordered_json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(name), std::move(payload));
-  }
-  std::vector<std::pair<std::string, nlohmann::ordered_json>> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, nlohmann::ordered_json>> events_;
-};
 
 struct CommandFixture {
   explicit CommandFixture(std::filesystem::path data_dir = {})

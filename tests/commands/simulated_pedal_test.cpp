@@ -3,6 +3,7 @@
 
 #include "command_fixture.hpp"
 #include "pedalsim/simulator.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,8 @@ using testing::CommandFixture;
 class SimulatedPedal : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vesparo-dispatch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = testing::make_temporary_folder("vesparo-dispatch");
+    ASSERT_FALSE(dir_.empty());
     auto started = pedalsim::Simulator::start(dir_);
     ASSERT_TRUE(started) << started.error();
     simulator_ = std::move(started).value();

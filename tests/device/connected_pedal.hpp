@@ -7,6 +7,8 @@
 #include "lib/link/connection.hpp"
 #include "lib/link/hid_state.hpp"
 #include "pedalsim/simulator.hpp"
+#include "support/event_sinks.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +21,10 @@
 
 namespace vesparo::testing {
 
-class DiscardingSink : public EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
-inline std::filesystem::path make_temporary_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vesparo-device-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 class ConnectedPedal : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = make_temporary_folder();
+    folder_ = make_temporary_folder("vesparo-device");
     ASSERT_FALSE(folder_.empty());
     auto started = pedalsim::Simulator::start(folder_ / "pedal");
     ASSERT_TRUE(started) << started.error();

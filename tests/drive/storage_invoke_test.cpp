@@ -1,6 +1,8 @@
 // The headless host against the simulated pedal program in storage mode: a WAV file of
 // the library placed into table slot 3, with its progress events, then listed.
 
+#include "support/temporary_folder.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -60,9 +62,8 @@ std::vector<char> wav(std::uint32_t frames) {
 class StorageThroughTheHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vesparo-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = vesparo::testing::make_temporary_folder("vesparo-host");
+    ASSERT_FALSE(dir_.empty());
     // The simulated pedal as its own program, started in storage mode.
     const std::string pedal = (dir_ / "pedal").string();
     const std::string log = (dir_ / "pedalsim.log").string();

@@ -9,6 +9,7 @@
 #include "lib/drive/drive_lock.hpp"
 #include "lib/link/hid_state.hpp"
 #include "pedalsim/simulator.hpp"
+#include "support/event_sinks.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -30,11 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoEvents : public EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
 struct Answer {
   std::promise<std::string> promise;
   std::future<std::string> future = promise.get_future();
@@ -43,12 +39,12 @@ struct Answer {
 };
 
 TEST(DriveCommands, EjectWaitsForTheDriveLockWhileStatusIsAnswered) {
-  const fs::path dir = make_temporary_dir("vesparo-drive-lock");
+  const fs::path dir = make_temporary_folder("vesparo-drive-lock");
   {
     auto simulator = pedalsim::Simulator::start(dir);
     ASSERT_TRUE(simulator) << simulator.error();
     ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
-    NoEvents events;
+    DiscardingSink events;
     AppHandle app([dir]() -> Result<fs::path> { return dir; }, events);
     HidState state;
     TaskPool tasks;
@@ -111,7 +107,7 @@ class PedalsimProcess {
 };
 
 TEST(DriveCommands, StorageModeRoundThroughTheHeadlessHost) {
-  const fs::path dir = make_temporary_dir("vesparo-storage-round");
+  const fs::path dir = make_temporary_folder("vesparo-storage-round");
   {
     PedalsimProcess pedal(dir);
     ASSERT_TRUE(pedal.ready());

@@ -115,7 +115,7 @@ TEST(UdisksObjectPath, EscapesAsUdisksDoes) {
 // The product's entry point with the simulated pedal: the "eject" request, then the
 // drive leaves and the HID device comes back.
 TEST(SimulatorEjection, EjectsTheDriveAndBringsTheHidDeviceBack) {
-  const fs::path dir = make_temporary_dir("vesparo-eject-sim");
+  const fs::path dir = make_temporary_folder("vesparo-eject-sim");
   {
     auto simulator = pedalsim::Simulator::start(dir);
     ASSERT_TRUE(simulator) << simulator.error();

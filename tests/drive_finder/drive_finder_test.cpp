@@ -165,7 +165,7 @@ TEST_F(DriveFinder, TellsWhenTheDiskHasLeft) {
 
 // The simulated pedal's own tree, through the product's entry point.
 TEST(DriveFinderWithSimulator, FindsTheDriveOnlyInStorageMode) {
-  const fs::path dir = make_temporary_dir("vesparo-finder-sim");
+  const fs::path dir = make_temporary_folder("vesparo-finder-sim");
   {
     auto simulator = pedalsim::Simulator::start(dir);
     ASSERT_TRUE(simulator) << simulator.error();

@@ -2,11 +2,12 @@
 // A temporary sysfs tree and mount table in the kernel's layout, built case by case.
 
 #include "platform/linux/drive_finder.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,17 +16,9 @@
 
 namespace vesparo::testing {
 
-namespace fs = std::filesystem;
-
-inline fs::path make_temporary_dir(const char* prefix) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 class DriveTree {
  public:
-  DriveTree() : root_(make_temporary_dir("vesparo-drive-tree")) {
+  DriveTree() : root_(make_temporary_folder("vesparo-drive-tree")) {
     fs::create_directories(sys() / "block");
     write(root_ / "mountinfo", "");
     // The root hub is a USB device too; the pedal is recognised by the disk's own one.
@@ -83,10 +76,7 @@ class DriveTree {
     mount_line(minor, mount_point.string());
   }
 
-  static void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-  }
+  static void write(const fs::path& file, const std::string& text) { write_text(file, text); }
 
  private:
   static void write_usb_ids(const fs::path& dir, const std::string& vendor,

@@ -20,7 +20,8 @@ namespace vesparo::testing {
 class FakeUdisks {
  public:
   // `options` are fake_udisks.py's own (--unmount, --power-off, --remove-on-power-off).
-  explicit FakeUdisks(std::vector<std::string> options) : dir_(make_temporary_dir("vesparo-bus")) {
+  explicit FakeUdisks(std::vector<std::string> options)
+      : dir_(make_temporary_folder("vesparo-bus")) {
     // Isolated (-I): the system's own modules only, whatever PYTHONPATH or a user's
     // site folder holds.
     std::vector<std::string> args = {FAKE_UDISKS_PYTHON, "-I",    FAKE_UDISKS_SCRIPT, "--dir",

@@ -1,6 +1,7 @@
 // vesparo-invoke as a process: request lines in, answer and event lines out.
 
 #include "pedalsim/simulator.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,9 +20,8 @@ namespace fs = std::filesystem;
 class InvokeProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vesparo-invoke-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = vesparo::testing::make_temporary_folder("vesparo-invoke");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
