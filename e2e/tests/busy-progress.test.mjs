@@ -2,6 +2,7 @@
 // "storage://progress" events while a WAV from the local library is placed into
 // a slot of the simulated pedal's drive.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { mkdir, readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -124,8 +125,15 @@ describe('the busy overlay during a drive write', () => {
     const listed = await invokeInPage(app.page, 'storage_local_list', { kind });
     assert.equal(listed.ok, true, JSON.stringify(listed));
     const folder = kind === 'sample' ? 'samples' : 'tables';
-    const [appData] = await readdir(path.join(home, 'data'));
-    await writeFile(path.join(home, 'data', appData, 'library', folder, name), bytes);
+    // The listing made the folder; it is the only one of its name under the data home.
+    const dataHome = path.join(home, 'data');
+    const made = [];
+    for (const entry of await readdir(dataHome)) {
+      const candidate = path.join(dataHome, entry, 'library', folder);
+      if (existsSync(candidate)) made.push(candidate);
+    }
+    assert.equal(made.length, 1, made.join());
+    await writeFile(path.join(made[0], name), bytes);
     const relisted = await invokeInPage(app.page, 'storage_local_list', { kind });
     const entry = relisted.value.find((e) => e.file_name === name);
     assert.ok(entry, JSON.stringify(relisted));
