@@ -1,10 +1,10 @@
 // The page's frame in the real window: pages and tabs, the start on EDIT after
 // a restart, and the content security policy as the engine applies it.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram } from '../support/program.mjs';
+import { describe, it } from 'node:test';
+import { artefactDir, startProgram } from '../support/program.mjs';
+import { programForSuite } from '../support/suite.mjs';
 
 const VIEWS = ['edit', 'library', 'storage', 'firmware'];
 const ROOTS = { edit: 'editor', library: 'page-library', storage: 'page-storage', firmware: 'page-firmware' };
@@ -30,22 +30,10 @@ function frameState(page) {
 }
 
 describe('the page frame in the window', () => {
-  let home;
-  let app;
-
-  before(async () => {
-    home = await makeHome();
-    app = await startProgram({ home });
-    await mkdir(artefactDir, { recursive: true });
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (home) await removeHome(home);
-  });
+  const program = programForSuite();
 
   it('switches between the four pages from the tabs', async () => {
-    const { page } = app;
+    const { page } = program.app;
     for (const view of [...VIEWS.slice(1), 'edit']) {
       await page.click(`#nav-${view}`);
       const state = await frameState(page);
@@ -60,20 +48,21 @@ describe('the page frame in the window', () => {
   });
 
   it('starts on EDIT after a restart, whatever page was shown last', async () => {
-    await app.page.click('#nav-firmware');
-    assert.equal((await frameState(app.page)).view, 'firmware');
-    assert.deepEqual(await app.quit(), { code: 0, signal: null });
+    await program.app.page.click('#nav-firmware');
+    assert.equal((await frameState(program.app.page)).view, 'firmware');
+    assert.deepEqual(await program.app.quit(), { code: 0, signal: null });
 
-    app = await startProgram({ home });
-    await app.page.waitForFunction(() => localStorage.getItem('ui.view') === 'edit', null, {
+    program.app = await startProgram({ home: program.home });
+    const { page } = program.app;
+    await page.waitForFunction(() => localStorage.getItem('ui.view') === 'edit', null, {
       timeout: 30_000,
     });
-    const state = await frameState(app.page);
+    const state = await frameState(page);
     assert.deepEqual(state.shown, ['edit']);
     assert.deepEqual(state.active, ['nav-edit']);
     assert.equal(state.state, 'disconnected');
     assert.equal(state.drawersHidden, true);
-    const offline = await app.page.evaluate(() => {
+    const offline = await page.evaluate(() => {
       const note = document.getElementById('editor-offline-note');
       return document.getElementById('editor').classList.contains('offline') && getComputedStyle(note).display !== 'none';
     });
@@ -81,7 +70,7 @@ describe('the page frame in the window', () => {
   });
 
   it('blocks inline scripts and outside images under its content security policy', async () => {
-    const outcome = await app.page.evaluate(
+    const outcome = await program.app.page.evaluate(
       () =>
         new Promise((resolve) => {
           const violations = [];

@@ -2,11 +2,11 @@
 // engine: a test page draws every wave of the wave list through the mirror's
 // frames and canvases, and its screenshot is kept with the test results.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, root, startProgram } from '../support/program.mjs';
+import { describe, it } from 'node:test';
+import { artefactDir, root } from '../support/program.mjs';
+import { programForSuite } from '../support/suite.mjs';
 
 // The page's own bundler, from the page's toolchain.
 const esbuild = createRequire(path.join(root, 'web/package.json'))('esbuild');
@@ -26,22 +26,10 @@ async function bundleWaveSheet() {
 }
 
 describe('the mirror in the window', () => {
-  let home;
-  let app;
-
-  before(async () => {
-    home = await makeHome();
-    app = await startProgram({ home });
-    await mkdir(artefactDir, { recursive: true });
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (home) await removeHome(home);
-  });
+  const program = programForSuite();
 
   it('draws every wave with the mirror primitives', async () => {
-    const { page } = app;
+    const { page } = program.app;
     const script = await bundleWaveSheet();
     await page.setContent('<!doctype html><html><head><title>waves</title></head><body></body></html>');
     // Evaluated over the debugging port, so the page's script policy does not apply to the test code.
