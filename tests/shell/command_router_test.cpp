@@ -56,7 +56,7 @@ class CommandRouterTest : public testing::Test {
 
   CommandRouter router() {
     return CommandRouter(context->permissions, {&app, opener.get(), &updater, &process},
-                         [this](std::string name, std::string args, Reply reply) {
+                         [this](const std::string& name, const std::string& args, Reply reply) {
                            if (name != "list_hid_devices") return false;
                            handled.push_back(name + " " + args);
                            resolve(reply, nlohmann::ordered_json::array());

@@ -218,9 +218,9 @@ Answer stream_subscribe(PedalState& state, const Message& request) {
 }
 
 Answer screen_capture(PedalState& state, const Message& request) {
-  Bytes out{status::kOk};
-  out.insert(out.end(), state.screen.begin(), state.screen.end());
-  out.resize(1 + kScreenBytes);
+  Bytes out(1 + kScreenBytes, 0);
+  out[0] = status::kOk;
+  std::copy_n(state.screen.begin(), std::min(state.screen.size(), kScreenBytes), out.begin() + 1);
   return answer_with(request, std::move(out));
 }
 
