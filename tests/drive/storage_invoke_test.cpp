@@ -1,28 +1,19 @@
 // The headless host against the simulated pedal program in storage mode: a WAV file of
 // the library placed into table slot 3, with its progress events, then listed.
 
+#include "support/invoke_process.hpp"
+#include "support/pedalsim_process.hpp"
 #include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -65,57 +56,25 @@ class StorageThroughTheHost : public ::testing::Test {
     dir_ = vesparo::testing::make_temporary_folder("vesparo-host");
     ASSERT_FALSE(dir_.empty());
     // The simulated pedal as its own program, started in storage mode.
-    const std::string pedal = (dir_ / "pedal").string();
-    const std::string log = (dir_ / "pedalsim.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv = {const_cast<char*>(PEDALSIM_PATH), const_cast<char*>("--dir"),
-                               const_cast<char*>(pedal.c_str()), const_cast<char*>("--storage"),
-                               nullptr};
-    ASSERT_EQ(posix_spawn(&pedalsim_, PEDALSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Only a guard against a pedal that never comes up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ready(log) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(ready(log)) << "pedalsim did not start";
+    pedal_.emplace(PEDALSIM_PATH, dir_ / "pedal", std::vector<std::string>{"--storage"});
+    ASSERT_TRUE(pedal_->ready()) << "pedalsim did not start";
   }
 
   void TearDown() override {
-    if (pedalsim_ > 0) {
-      ::kill(pedalsim_, SIGTERM);
-      int status = 0;
-      ::waitpid(pedalsim_, &status, 0);
-    }
+    pedal_.reset();
     fs::remove_all(dir_);
   }
 
-  static bool ready(const std::string& log) {
-    std::ifstream in(log);
-    std::string line;
-    return std::getline(in, line) && line.rfind("pedalsim ready on ", 0) == 0;
-  }
-
   std::vector<std::string> run_host(const std::vector<std::string>& lines) {
-    {
-      std::ofstream in(dir_ / "in.txt");
-      for (const auto& line : lines) in << line << "\n";
-    }
-    const std::string command = "VESPARO_SIMULATOR='" + (dir_ / "pedal").string() + "' '" +
-                                VESPARO_INVOKE_PATH + "' --app-data '" + (dir_ / "data").string() +
-                                "' < '" + (dir_ / "in.txt").string() + "' > '" +
-                                (dir_ / "out.txt").string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream out(dir_ / "out.txt");
-    std::vector<std::string> output;
-    for (std::string line; std::getline(out, line);) output.push_back(line);
-    return output;
+    vesparo::testing::HostOutput output = vesparo::testing::run_invoke(
+        VESPARO_INVOKE_PATH, dir_, lines, {"--app-data", (dir_ / "data").string()},
+        {{"VESPARO_SIMULATOR", (dir_ / "pedal").string()}});
+    EXPECT_EQ(output.status, 0);
+    return output.lines;
   }
 
   fs::path dir_;
-  pid_t pedalsim_ = -1;
+  std::optional<vesparo::testing::PedalsimProcess> pedal_;
 };
 
 TEST_F(StorageThroughTheHost, ImportsAWavIntoTableSlotThreeAndListsIt) {

@@ -10,12 +10,8 @@
 #include "lib/link/hid_state.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/event_sinks.hpp"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/invoke_process.hpp"
+#include "support/pedalsim_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +19,6 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
-
-extern char** environ;
 
 namespace vesparo::testing {
 namespace {
@@ -70,73 +64,31 @@ TEST(DriveCommands, EjectWaitsForTheDriveLockWhileStatusIsAnswered) {
   fs::remove_all(dir);
 }
 
-// pedalsim --dir DIR as a child process, ended by its own pid.
-class PedalsimProcess {
- public:
-  explicit PedalsimProcess(const fs::path& dir) {
-    std::string program = PEDALSIM_PATH;
-    std::string option = "--dir";
-    std::string folder = dir.string();
-    char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    // "pedalsim ready on DIR" once the sockets accept.
-    FILE* lines = fdopen(out[0], "r");
-    char line[1024] = {};
-    ready_ = lines != nullptr && fgets(line, sizeof line, lines) != nullptr &&
-             std::string(line).rfind("pedalsim ready", 0) == 0;
-    if (lines != nullptr) fclose(lines);
-  }
-  ~PedalsimProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
 TEST(DriveCommands, StorageModeRoundThroughTheHeadlessHost) {
   const fs::path dir = make_temporary_folder("vesparo-storage-round");
   {
-    PedalsimProcess pedal(dir);
+    PedalsimProcess pedal(PEDALSIM_PATH, dir);
     ASSERT_TRUE(pedal.ready());
     const std::string socket = (dir / "hid.sock").string();
-    {
-      std::ofstream in(dir / "in.txt");
-      for (const std::string& line : {
-               std::string(R"({"cmd":"connect"})"),
-               std::string(R"({"cmd":"mode_switch_to_storage"})"),
-               std::string(R"({"cmd":"msc_status"})"),
-               std::string(R"({"cmd":"msc_eject"})"),
-               std::string(R"({"cmd":"msc_status"})"),
-               std::string(R"({"cmd":"msc_eject"})"),
-               std::string(R"({"cmd":"disconnect"})"),
-               std::string(R"({"cmd":"list_hid_devices"})"),
-               R"({"cmd":"connect","args":{"path":")" + socket + R"("}})",
-               std::string(R"({"cmd":"status_read"})"),
-           })
-        in << line << "\n";
-    }
-    const std::string command = "VESPARO_SIMULATOR='" + dir.string() + "' '" + VESPARO_INVOKE_PATH +
-                                "' --app-data '" + (dir / "data").string() + "' < '" +
-                                (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() +
-                                "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<std::string> requests = {
+        R"({"cmd":"connect"})",
+        R"({"cmd":"mode_switch_to_storage"})",
+        R"({"cmd":"msc_status"})",
+        R"({"cmd":"msc_eject"})",
+        R"({"cmd":"msc_status"})",
+        R"({"cmd":"msc_eject"})",
+        R"({"cmd":"disconnect"})",
+        R"({"cmd":"list_hid_devices"})",
+        R"({"cmd":"connect","args":{"path":")" + socket + R"("}})",
+        R"({"cmd":"status_read"})",
+    };
+    const HostOutput output =
+        run_invoke(VESPARO_INVOKE_PATH, dir, requests, {"--app-data", (dir / "data").string()},
+                   {{"VESPARO_SIMULATOR", dir.string()}});
+    ASSERT_EQ(output.status, 0);
 
     std::vector<std::string> answers;
-    std::ifstream out(dir / "out.txt");
-    for (std::string line; std::getline(out, line);)
+    for (const std::string& line : output.lines)
       if (line.rfind(R"({"event")", 0) != 0) answers.push_back(line);
     const std::string drive = fs::absolute(dir / "drive").lexically_normal().string();
     const std::vector<std::string> expected = {

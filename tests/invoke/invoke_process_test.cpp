@@ -1,5 +1,6 @@
 // vesparo-invoke as a process: request lines in, answer and event lines out.
 
+#include "support/invoke_process.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -7,10 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,29 +26,17 @@ class InvokeProcess : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the host over the given lines; its exit status and its output lines.
-  std::vector<std::string> run(const std::vector<std::string>& lines,
-                               const std::string& options = "", int* status = nullptr) {
-    {
-      std::ofstream in(dir_ / "in.txt");
-      for (const auto& line : lines) in << line << "\n";
-    }
-    const std::string command = std::string("'") + VESPARO_INVOKE_PATH + "' " + options + " < '" +
-                                (dir_ / "in.txt").string() + "' > '" + (dir_ / "out.txt").string() +
-                                "' 2> '" + (dir_ / "err.txt").string() + "'";
-    int result = std::system(command.c_str());
-    if (status != nullptr) *status = result;
-    std::ifstream out(dir_ / "out.txt");
-    std::vector<std::string> output;
-    for (std::string line; std::getline(out, line);) output.push_back(line);
-    return output;
+  vesparo::testing::HostOutput run(
+      const std::vector<std::string>& lines, const std::vector<std::string>& arguments = {},
+      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return vesparo::testing::run_invoke(VESPARO_INVOKE_PATH, dir_, lines, arguments, environment);
   }
 
   fs::path dir_;
 };
 
 TEST_F(InvokeProcess, AnswersEachLineInOrder) {
-  int status = -1;
-  auto out = run(
+  const auto [status, out] = run(
       {
           R"({"cmd":"no_such_command"})",
           "not json",
@@ -58,7 +46,7 @@ TEST_F(InvokeProcess, AnswersEachLineInOrder) {
           R"({"cmd":"preset_read","args":{"slot":1,"slot":2}})",
           R"({"cmd":"preset_read","args":{"slot":1}})",
       },
-      "--app-data '" + (dir_ / "data").string() + "'", &status);
+      {"--app-data", (dir_ / "data").string()});
   EXPECT_EQ(status, 0);
   ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[0], R"({"err":"Command no_such_command not found"})");
@@ -72,22 +60,20 @@ TEST_F(InvokeProcess, AnswersEachLineInOrder) {
 }
 
 TEST_F(InvokeProcess, RefusesUnknownOptions) {
-  int status = 0;
-  run({}, "--bogus", &status);
-  EXPECT_NE(status, 0);
+  EXPECT_NE(run({}, {"--bogus"}).status, 0);
 }
 
 TEST_F(InvokeProcess, DrivesTheSimulatedPedalAndPrintsItsEvents) {
   auto simulator = vesparo::pedalsim::Simulator::start(dir_ / "pedal");
   ASSERT_TRUE(simulator) << simulator.error();
-  setenv("VESPARO_SIMULATOR", (dir_ / "pedal").c_str(), 1);
-  auto out = run({
+  const std::vector<std::string> requests = {
       R"({"cmd":"connect","args":{"path":null}})",
       R"({"cmd":"device_info"})",
       R"({"cmd":"preset_read","args":{"slot":3}})",
       R"({"cmd":"disconnect"})",
-  });
-  unsetenv("VESPARO_SIMULATOR");
+  };
+  const std::vector<std::string> out =
+      run(requests, {}, {{"VESPARO_SIMULATOR", (dir_ / "pedal").string()}}).lines;
 
   std::vector<nlohmann::json> answers;
   std::vector<std::string> events;

@@ -5,13 +5,13 @@
 #include "pedalsim/simulator.hpp"
 #include "pedalsim/pedal_model.hpp"
 #include "pedalsim/sim_framing.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,9 +31,8 @@ std::string read_text(const fs::path& file) {
 class SimulatorFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vesparo-pedalsim-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = testing::make_temporary_folder("vesparo-pedalsim");
+    ASSERT_FALSE(folder_.empty());
     auto started = Simulator::start(folder_);
     ASSERT_TRUE(started) << started.error();
     pedal = std::move(started).value();
