@@ -2,6 +2,7 @@
 
 #include "shell/app_context.hpp"
 #include "shell/facilities.hpp"
+#include "support/event_sinks.hpp"
 
 #include <QUrl>
 
@@ -34,12 +35,7 @@ class FakeProcess final : public ProcessControl {
   bool restarted = false;
 };
 
-class NoEvents final : public EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
-class CommandRouterTest : public testing::Test {
+class CommandRouterTest : public ::testing::Test {
  protected:
   CommandRouterTest() {
     auto built = build_app_context(generated_app_config(), EmbeddedFiles());
@@ -74,7 +70,7 @@ class CommandRouterTest : public testing::Test {
   std::optional<AppContext> context;
   AppFacility app;
   std::unique_ptr<OpenerFacility> opener;
-  NoEvents no_events;
+  vesparo::testing::DiscardingSink no_events;
   UpdaterFacility updater{no_events};
   ProcessFacility process;
   FakeProcess fake_process;
