@@ -51,6 +51,13 @@ class SimulatedPedal : public ::testing::Test {
     ASSERT_TRUE(connected.ok()) << connected.error();
   }
 
+  // The pedal sends unasked messages only to clients it has accepted: a round trip first.
+  void connect_accepted() {
+    connect_listed();
+    auto answered = echo(1);
+    ASSERT_TRUE(answered.ok()) << answered.error();
+  }
+
   Result<HidMessage> echo(std::size_t length, std::chrono::milliseconds timeout = 2s) {
     std::vector<std::uint8_t> payload(length);
     for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<std::uint8_t>(i + 1);
@@ -93,7 +100,7 @@ TEST_F(SimulatedPedal, ConnectsWithoutAPathByIdAndRefusesOtherPaths) {
 }
 
 TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
-  connect_listed();
+  connect_accepted();
   ASSERT_TRUE(pedal->turn_knob(20, 77));
   EXPECT_TRUE(sink.wait_for(R"~(hid://notify-param [{"id":20,"value":77}])~"));
   ASSERT_TRUE(pedal->select_preset(5, 1));
@@ -117,7 +124,7 @@ TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
 }
 
 TEST_F(SimulatedPedal, EveryMalformedReportEndsInItsTextAndTheLoopGoesOn) {
-  connect_listed();
+  connect_accepted();
   const std::pair<const char*, std::string> cases[] = {
       {"zero-chunk-count", R"~(hid://error "bad frame: CHUNK_CNT is 0")~"},
       {"chunk-index-out-of-range",
