@@ -1,5 +1,7 @@
 #include "storage/firmware_image.hpp"
 
+#include "lib/text/utf8_text.hpp"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -15,42 +17,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> IMAGE_MAGIC = {0x87, 0x77, 0xEF, 0xFC};
 constexpr std::size_t SHA256_HEX_LENGTH = 64;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    std::size_t count = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      count = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      count = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + count >= bytes.size()) return false;
-    for (std::size_t k = 1; k <= count; ++k) {
-      const std::uint8_t next = bytes[i + k];
-      const std::uint8_t first_low = k == 1 ? low : 0x80;
-      const std::uint8_t first_high = k == 1 ? high : 0xBF;
-      if (next < first_low || next > first_high) return false;
-    }
-    i += count + 1;
-  }
-  return true;
-}
 
 bool is_lower_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -119,7 +85,8 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 
 Result<void> check_sha256_text(std::span<const std::uint8_t> sidecar,
                                std::span<const std::uint8_t> image) {
-  if (!is_valid_utf8(sidecar)) {
+  if (!is_valid_utf8(
+          std::string_view(reinterpret_cast<const char*>(sidecar.data()), sidecar.size()))) {
     return fail("cannot read the .sha256 sidecar: {}", "stream did not contain valid UTF-8");
   }
   std::string_view text(reinterpret_cast<const char*>(sidecar.data()), sidecar.size());

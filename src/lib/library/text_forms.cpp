@@ -10,8 +10,6 @@ namespace vesparo {
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 bool is_unprintable(UChar32 code_point) {
   if (code_point == ' ') return false;
   switch (u_charType(code_point)) {
@@ -53,26 +51,7 @@ void for_each_code_point(std::string_view text, Visit visit) {
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
-  const std::string& raw = path.native();
-  if (is_valid_utf8(raw)) return raw;
-  std::string text;
-  text.reserve(raw.size() + 8);
-  for_each_code_point(raw, [&text](UChar32 code_point) {
-    if (code_point < 0) {
-      text.append(kReplacementCharacter);
-    } else {
-      append_code_point(text, code_point);
-    }
-  });
-  return text;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  bool valid = true;
-  for_each_code_point(text, [&valid](UChar32 code_point) {
-    if (code_point < 0) valid = false;
-  });
-  return valid;
+  return utf8_lossy(path.native());
 }
 
 std::string quoted_name(std::string_view name) {

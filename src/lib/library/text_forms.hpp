@@ -1,6 +1,8 @@
 #pragma once
 // How names and paths are turned into the texts that reach the page.
 
+#include "lib/text/utf8_text.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,8 +11,6 @@ namespace vesparo {
 
 // A path as text; any part that is not valid UTF-8 becomes U+FFFD.
 std::string path_text(const std::filesystem::path& path);
-
-bool is_valid_utf8(std::string_view text);
 
 // A name in double quotes with quotes, backslashes, NUL, tab, CR and LF escaped, and
 // every other control, unprintable or combining character written as \u{hex}, so an

@@ -1,14 +1,13 @@
 #pragma once
 // Turning the HID library's bytes and wide strings into UTF-8 text.
 
+#include "lib/text/utf8_text.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesparo {
-
-// Bytes read as UTF-8, every ill-formed sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 // A wide string as UTF-8 text, or none when it holds a character that UTF-16 would carry as
 // a surrogate (beyond U+FFFF), a lone surrogate, or no character at all.

@@ -1,0 +1,47 @@
+#include "lib/text/utf8_text.hpp"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace vesparo {
+namespace {
+
+// Calls `visit` with each code point; an ill-formed part comes as one negative value.
+template <typename Visit>
+void for_each_code_point(std::string_view bytes, Visit visit) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  std::int64_t index = 0;
+  while (index < length) {
+    UChar32 code_point = 0;
+    U8_NEXT(data, index, length, code_point);
+    visit(code_point);
+  }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  bool valid = true;
+  for_each_code_point(bytes, [&valid](UChar32 code_point) {
+    if (code_point < 0) valid = false;
+  });
+  return valid;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + 8);
+  for_each_code_point(bytes, [&text](UChar32 code_point) {
+    if (code_point < 0) code_point = 0xFFFD;
+    char buffer[U8_MAX_LENGTH];
+    std::int32_t written = 0;
+    U8_APPEND_UNSAFE(buffer, written, code_point);
+    text.append(buffer, static_cast<std::size_t>(written));
+  });
+  return text;
+}
+
+}  // namespace vesparo
