@@ -44,7 +44,7 @@ void PageChannel::post_event(std::string name, std::string json) {
 }
 
 void PageEvents::emit(std::string_view name, nlohmann::ordered_json payload) {
-  channel_->post_event(std::string(name), to_json_text(payload));
+  channel_->post_event(std::string(name), compact_json_text(payload));
 }
 
 }  // namespace vesparo::shell

@@ -1,5 +1,7 @@
 #include "output_lines.hpp"
 
+#include "lib/core/json_text.hpp"
+
 namespace vesparo::invoke {
 
 void OutputLines::write(const std::string& line) {
@@ -13,7 +15,7 @@ void EventLines::emit(std::string_view name, nlohmann::ordered_json payload) {
   nlohmann::ordered_json line = nlohmann::ordered_json::object();
   line["event"] = std::string(name);
   line["payload"] = std::move(payload);
-  out_.write(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  out_.write(compact_json_text(line));
 }
 
 }  // namespace vesparo::invoke

@@ -1,5 +1,7 @@
 #include "lib/commands/dispatch.hpp"
 
+#include "lib/core/json_text.hpp"
+
 #include <atomic>
 
 namespace vesparo {
@@ -13,24 +15,14 @@ Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) {
   shared_->sink = std::move(sink);
 }
 
-namespace {
-
-// Text that cannot be UTF-8 (a file name from disk, say) still reaches the page,
-// with replacement characters, rather than failing the answer.
-std::string compact_text(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-}  // namespace
-
 void Responder::resolve(const nlohmann::ordered_json& value) {
   if (shared_->answered.exchange(true)) return;
-  shared_->sink(true, compact_text(value));
+  shared_->sink(true, compact_json_text(value));
 }
 
 void Responder::reject(std::string_view text) {
   if (shared_->answered.exchange(true)) return;
-  shared_->sink(false, compact_text(nlohmann::ordered_json(std::string(text))));
+  shared_->sink(false, compact_json_text(nlohmann::ordered_json(std::string(text))));
 }
 
 bool Responder::answered() const {
