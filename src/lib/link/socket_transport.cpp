@@ -81,6 +81,8 @@ class SocketDevice final : public HidDevice {
         const ssize_t got = ::recv(fd_, pending_.data() + held_, REPORT_LEN - held_, 0);
         if (got < 0) {
           if (errno == EINTR || errno == EAGAIN) continue;
+          // The pedal going away mid-stream resets the socket; it is the same unplug.
+          if (errno == ECONNRESET || errno == ECONNABORTED) return disconnected();
           return os_failure("hid_read_timeout", errno);
         }
         if (got == 0) return disconnected();
