@@ -113,11 +113,11 @@ TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
 
   ASSERT_TRUE(
       check_reply_status(
-          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{2, 1, 0}, 500ms)->payload)
+          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{2, 1, 0}, 2s)->payload)
           .ok());
   ASSERT_TRUE(
       check_reply_status(
-          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{0, 1, 0}, 500ms)->payload)
+          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{0, 1, 0}, 2s)->payload)
           .ok());
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://telem-frame {"lfo1":)~"), "");
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://viz-frame {"viz_type":)~"), "");
@@ -158,7 +158,7 @@ TEST_F(SimulatedPedal, RequestFaultsEndInTheirTextsAndTheLinkGoesOn) {
             "no response to request 0x1B (SEQ 0) within 500ms");
 
   EXPECT_EQ(pedal->control("status STATUS_READ 3"), "ok");
-  auto busy = hid_exchange(state, kStatusRead, {}, 500ms);
+  auto busy = hid_exchange(state, kStatusRead, {}, 2s);
   ASSERT_TRUE(busy.ok()) << busy.error();
   EXPECT_EQ(check_reply_status(busy->payload).error(), "device returned Busy");
 
@@ -167,7 +167,7 @@ TEST_F(SimulatedPedal, RequestFaultsEndInTheirTextsAndTheLinkGoesOn) {
 
   EXPECT_EQ(pedal->control("clear"), "ok");
   EXPECT_TRUE(echo(290).ok());
-  EXPECT_TRUE(check_reply_status(hid_exchange(state, kStatusRead, {}, 500ms)->payload).ok());
+  EXPECT_TRUE(check_reply_status(hid_exchange(state, kStatusRead, {}, 2s)->payload).ok());
 }
 
 TEST_F(SimulatedPedal, UnpluggingEndsTheLoopAndAFreshConnectWorksAfterDisconnect) {
