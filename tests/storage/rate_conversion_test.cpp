@@ -101,7 +101,7 @@ TEST(DecimateHalf, PassesAOneKilohertzSine77InputSamplesLate) {
   }
 }
 
-TEST(ResampleTo24k, GivesTheSpecifiedLengths) {
+TEST(ResampleTo24k, GivesItsOutputLengths) {
   EXPECT_TRUE(resample_to_24k({}, 48000).empty());
   EXPECT_EQ(resample_to_24k(std::vector<float>(44100), 44100).size(), 24000u);
   EXPECT_EQ(resample_to_24k(std::vector<float>(100), 11025).size(), 217u);
