@@ -188,6 +188,22 @@ TEST_F(DroppedFiles, FirmwareIsCopiedFirstAndCheckedAfterWithItsSidecar) {
   EXPECT_EQ(listed[1]["detail"], "firmware update image (4 KB), sha256 OK ✓");
 }
 
+TEST_F(DroppedFiles, TheSidecarGoesBesideTheCopyWhateverBytesTheDataFolderIsNamedWith) {
+  // Such a folder reads with replacement characters in every answered path.
+  data_home_ = base_ / "data\xff";
+  environment_.set("XDG_DATA_HOME", data_home_.string());
+  Bytes image = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0};
+  image.resize(8 + 1024, 5);
+  write_bytes(outside("fw.bin"), image);
+  write_text(outside("fw.bin.sha256"), sha256_hex(image) + "\n");
+
+  Json results = drop(Json::array({item(outside("fw.bin"), "firmware")}));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["ok"], true) << results[0].dump();
+  EXPECT_EQ(results[0]["note"], "firmware update image (1 KB), sha256 OK ✓, sha256 sidecar copied");
+  EXPECT_EQ(names_in(library() / "firmware"), (std::set<std::string>{"fw.bin", "fw.bin.sha256"}));
+}
+
 TEST_F(DroppedFiles, OnlyTheLibraryAndTheMethodFailTheWholeCall) {
   write_bytes(outside("a.vps"), Bytes(256, 1));
   EXPECT_EQ(error_of("import_dropped",

@@ -67,15 +67,17 @@ Outcome saved_as(const std::string& written_path, std::string note) {
   return Outcome{file_name_text(fs::path(written_path), written_path), std::move(note)};
 }
 
-// Copies the image's sidecar next to the copy, when the image has one.
-Outcome copy_sidecar(const fs::path& source, const std::string& written_path, Outcome outcome) {
+// Copies the image's sidecar next to the copy at `written`, when the image has one.
+Outcome copy_sidecar(const fs::path& source, const fs::path& written, Outcome outcome) {
   std::optional<fs::path> sidecar = find_sha256_sidecar(source);
   if (!sidecar) return outcome;
   ReadFile text;
   if (auto error = read_whole_file(*sidecar, text)) {
     return failed(fmt::format("read sidecar failed: {}", os_text(error)));
   }
-  if (auto error = platform::replace_file(fs::path(written_path + ".sha256"), text.bytes)) {
+  fs::path target = written;
+  target += ".sha256";
+  if (auto error = platform::replace_file(target, text.bytes)) {
     return failed(fmt::format("write sidecar failed: {}", os_text(error)));
   }
   outcome.note = fmt::format("{}, sha256 sidecar copied", outcome.note);
@@ -148,7 +150,10 @@ Outcome import_one(const fs::path& library, const DropItem& item, TableMethod me
   } else {
     note = *description;
   }
-  return copy_sidecar(source, *written, saved_as(*written, std::move(note)));
+  // The answered path is text, where folder names that are no valid UTF-8 read as
+  // replacement characters; the copy's own name came from text, so it is exact.
+  const fs::path copy = destination / fs::path(*written).filename();
+  return copy_sidecar(source, copy, saved_as(*written, std::move(note)));
 }
 
 }  // namespace
