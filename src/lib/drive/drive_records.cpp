@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace vesparo {
 
@@ -21,8 +21,12 @@ nlohmann::ordered_json float_json(float value) {
   if (!std::isfinite(value)) return nullptr;
   // The JSON writer prints doubles; going through the float's own shortest text keeps
   // 77.78f from coming out as 77.77999877929688.
+  // from_chars, unlike strtod, ignores the user's locale (the window sets it from the
+  // environment), so a decimal comma locale cannot cut 77.78 to 77.
   const std::string shortest = fmt::format("{}", value);
-  return std::strtod(shortest.c_str(), nullptr);
+  double widened = value;
+  std::from_chars(shortest.data(), shortest.data() + shortest.size(), widened);
+  return widened;
 }
 
 void to_json(nlohmann::ordered_json& json, const WavInfo& record) {
