@@ -22,7 +22,8 @@ std::error_code write_temporary_file(const std::filesystem::path& folder,
 // Gives `path` the content `data`. The bytes go into a temporary file beside it and are
 // renamed over `path` only once they are on the disk, so `path` holds its old content or
 // the new one, never a part. A failure removes the temporary file. When `path` is a
-// link, the link itself is replaced, never the file it points to.
+// link, the link itself is replaced, never the file it points to. A file this process
+// may not write is refused, as a write into it would be.
 std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 
 // Creates or truncates `path` and writes `data`, flushed to the disk; a link at `path`

@@ -4,8 +4,13 @@
 #include "lib/library/backups.hpp"
 #include "library_fixture.hpp"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace vesparo::testing {
@@ -124,6 +129,48 @@ TEST_F(LibraryTest, OverwriteReplacesTheContentInPlace) {
       call("library_overwrite", {{"fileName", "DIR.vps"}, {"vps", byte_array(image(2))}}).error(),
       "write failed: Is a directory (os error 21)");
   EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "LEAD.vps"}));
+}
+
+// Root may write any file, so there the call runs in a child process as an ordinary user
+// that owns the test's folder; the child's answer comes back through a pipe.
+std::string as_ordinary_user(const fs::path& folder, const std::function<std::string()>& call) {
+  if (::geteuid() != 0) return call();
+  constexpr uid_t kNobody = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+  }
+  (void)::chown(folder.c_str(), kNobody, kNobody);
+  int ends[2];
+  if (::pipe(ends) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    std::string answer = "could not drop to an ordinary user";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      answer = call();
+    }
+    (void)!::write(ends[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, got);
+  ::close(ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return answer;
+}
+
+TEST_F(LibraryTest, AReadOnlyPresetIsNotOverwritten) {
+  std::string path = save("LEAD", 1);
+  fs::permissions(path, fs::perms(0444));
+  std::string answer = as_ordinary_user(base_, [&] {
+    auto written = library_overwrite(app_, "LEAD.vps", image(2));
+    return written ? std::string("overwritten") : written.error();
+  });
+  EXPECT_EQ(answer, "write failed: Permission denied (os error 13)");
+  EXPECT_EQ(read_bytes(path), image(1));
+  EXPECT_EQ(tree(library()), std::set<std::string>{"LEAD.vps"});
 }
 
 TEST_F(LibraryTest, RenameWritesTheNewFileThenRemovesTheOld) {

@@ -107,6 +107,14 @@ std::error_code write_temporary_file(const std::filesystem::path& folder,
 
 std::error_code replace_file(const std::filesystem::path& path,
                              std::span<const std::uint8_t> data) {
+  // A file the user made read-only stays as it is, as a write into it would; renaming
+  // over it would get past that.
+  struct stat old_state {};
+  const bool replaces_file = ::lstat(path.c_str(), &old_state) == 0 && S_ISREG(old_state.st_mode);
+  if (replaces_file && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return last_error();
+  }
+
   std::filesystem::path folder = parent_folder(path);
   std::filesystem::path temporary;
   int fd = open_temporary_file(folder, temporary);
@@ -114,10 +122,7 @@ std::error_code replace_file(const std::filesystem::path& path,
   Descriptor file(fd);
 
   // The replacement keeps the permissions the user gave the old file.
-  struct stat old_state {};
-  if (::lstat(path.c_str(), &old_state) == 0 && S_ISREG(old_state.st_mode)) {
-    ::fchmod(file.get(), old_state.st_mode & 07777);
-  }
+  if (replaces_file) ::fchmod(file.get(), old_state.st_mode & 07777);
   std::error_code error = fill_and_close(file, data);
   if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_error();
   if (error) {
