@@ -11,7 +11,8 @@ namespace vesparo::shell {
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 // Runs body on a new thread named name (at most 15 characters) with the given
-// stack and waits for it. Fails only when the thread cannot be started.
+// stack and waits for it. Fails only when the thread cannot be started; an
+// exception out of body ends that thread only, said on standard error.
 Result<void> run_on_own_thread(const char* name, std::size_t stack_size,
                                std::function<void()> body);
 

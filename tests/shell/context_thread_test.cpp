@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,19 @@ TEST(ContextThread, AStackTheSystemCannotGiveIsAnErrorWithTheSystemsReason) {
   EXPECT_FALSE(ran_body);
   EXPECT_TRUE(ran.error().starts_with("unable to create thread with 1099511627776MiB stack: "))
       << ran.error();
+}
+
+TEST(ContextThread, AFailureInsideTheBodyEndsOnlyThatThreadAndIsSaid) {
+  bool started_body = false;
+  ::testing::internal::CaptureStderr();
+  auto ran = run_on_own_thread("app-context", context_stack_size, [&] {
+    started_body = true;
+    throw std::bad_alloc();
+  });
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(started_body);
+  EXPECT_TRUE(said.starts_with("vesparo-librarian: thread 'app-context' failed: ")) << said;
 }
 
 }  // namespace
