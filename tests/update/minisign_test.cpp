@@ -104,8 +104,8 @@ class MinisignTest : public testing::Test {
     auto verifier = MinisignVerifier::create(k, std::move(s));
     if (!verifier) return verifier.failure();
     for (std::size_t at = 0, chunk = 1; at < content.size(); at += chunk, chunk = chunk * 3 + 1) {
-      auto piece = content.substr(at, chunk);
-      verifier->update({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+      auto slice = content.substr(at, chunk);
+      verifier->update({reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()});
     }
     return verifier->finish();
   }
