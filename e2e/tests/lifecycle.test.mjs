@@ -9,6 +9,7 @@ import {
   waitFor,
   makeHome,
   programEnvironment,
+  programPath,
   removeHome,
   runToEnd,
   startProgram,
@@ -59,6 +60,18 @@ describe('start-up and end', () => {
         await invokeInPage(second.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
         await second.browser.close().catch(() => {});
       }
+      await removeHome(home);
+    }
+  });
+
+  it('ends with status 101 and says so when the window cannot be shown at all', async () => {
+    const home = await makeHome();
+    try {
+      const env = { ...programEnvironment({ home }), QT_QPA_PLATFORM: 'no-such-platform' };
+      const result = await runToEnd(programPath, env);
+      assert.equal(result.code, 101, result.stderr);
+      assert.match(result.stderr, /^vesparo-librarian: error while running the application: /m);
+    } finally {
       await removeHome(home);
     }
   });

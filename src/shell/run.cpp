@@ -11,6 +11,9 @@
 #include "shell/facilities.hpp"
 #include "shell/page_channel.hpp"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -27,6 +30,18 @@ namespace {
   fmt::print(stderr, "vesparo-librarian: {}\n", text);
   std::fflush(stderr);
   std::exit(fatal_exit_status);
+}
+
+// Qt says what keeps the window from existing at all (no display, no platform
+// plugin) as a fatal message and then aborts; end the way every failure to run does.
+QtMessageHandler qt_messages = nullptr;
+
+void on_qt_message(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+  if (type != QtFatalMsg) return qt_messages(type, where, text);
+  fmt::print(stderr, "vesparo-librarian: error while running the application: {}\n",
+             text.toStdString());
+  std::fflush(stderr);
+  std::_Exit(fatal_exit_status);
 }
 
 // What the back end keeps for the whole process: the I/O thread of a live
@@ -86,6 +101,7 @@ int run(int argc, char** argv) {
   if (!context) fatal(context_failed_text);
 
   // 10-11. The window and its event loop, on this thread.
+  qt_messages = qInstallMessageHandler(on_qt_message);
   auto ended = run_application(argc, argv, std::move(builder), std::move(*context));
   if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
   tasks.reset();
