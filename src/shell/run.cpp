@@ -37,7 +37,10 @@ namespace {
 QtMessageHandler qt_messages = nullptr;
 
 void on_qt_message(QtMsgType type, const QMessageLogContext& where, const QString& text) {
-  if (type != QtFatalMsg) return qt_messages(type, where, text);
+  if (type != QtFatalMsg) {
+    if (qt_messages != nullptr) qt_messages(type, where, text);
+    return;
+  }
   fmt::print(stderr, "vesparo-librarian: error while running the application: {}\n",
              text.toStdString());
   std::fflush(stderr);
