@@ -1,7 +1,8 @@
 #include "lib/library/file_names.hpp"
 
+#include "lib/text/utf8_text.hpp"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <vector>
@@ -33,14 +34,7 @@ std::string sanitize_file_name(std::string_view name) {
   // Decoded first so that trimming sees Unicode white space and every character,
   // however many bytes it takes, maps to one "_". An ill-formed byte run counts as one
   // character.
-  std::vector<UChar32> characters;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-  std::int64_t length = static_cast<std::int64_t>(name.size());
-  for (std::int64_t index = 0; index < length;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    characters.push_back(c);
-  }
+  const std::vector<std::int32_t> characters = code_points(name);
   auto is_space = [](UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); };
   std::size_t first = 0;
   std::size_t end = characters.size();

@@ -35,13 +35,23 @@ std::string utf8_lossy(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + 8);
   for_each_code_point(bytes, [&text](UChar32 code_point) {
-    if (code_point < 0) code_point = 0xFFFD;
-    char buffer[U8_MAX_LENGTH];
-    std::int32_t written = 0;
-    U8_APPEND_UNSAFE(buffer, written, code_point);
-    text.append(buffer, static_cast<std::size_t>(written));
+    append_utf8(text, code_point < 0 ? 0xFFFD : code_point);
   });
   return text;
+}
+
+std::vector<std::int32_t> code_points(std::string_view bytes) {
+  std::vector<std::int32_t> points;
+  points.reserve(bytes.size());
+  for_each_code_point(bytes, [&points](UChar32 code_point) { points.push_back(code_point); });
+  return points;
+}
+
+void append_utf8(std::string& text, std::int32_t code_point) {
+  char buffer[U8_MAX_LENGTH];
+  std::int32_t written = 0;
+  U8_APPEND_UNSAFE(buffer, written, code_point);
+  text.append(buffer, static_cast<std::size_t>(written));
 }
 
 }  // namespace vesparo
