@@ -4,6 +4,7 @@
 #include "storage/firmware_image.hpp"
 
 #include "drive_fixture.hpp"
+#include "faulty_device.hpp"
 
 namespace vesparo::testing {
 namespace {
@@ -131,33 +132,11 @@ TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
   EXPECT_TRUE(events_.take().empty());
 }
 
-// A device that returns other bytes than were written.
-class CorruptingDevice : public DriveFileAccess {
- public:
-  std::error_code open_for_read_back(const fs::path& path,
-                                     std::unique_ptr<DriveFileReader>& reader) const override {
-    std::unique_ptr<DriveFileReader> real;
-    if (auto error = device_file_access().open_for_read_back(path, real)) return error;
-    struct Flipping : DriveFileReader {
-      std::unique_ptr<DriveFileReader> real;
-      std::error_code read(std::span<std::uint8_t> into, std::size_t& got) override {
-        auto error = real->read(into, got);
-        if (got > 0) into[got - 1] ^= 0x01;
-        return error;
-      }
-    };
-    auto flipping = std::make_unique<Flipping>();
-    flipping->real = std::move(real);
-    reader = std::move(flipping);
-    return {};
-  }
-};
-
 TEST_F(FirmwareCommands, AFailedVerifyKeepsTheImageTheDriveHad) {
   const Bytes current = firmware(100, 3);
   write_bytes(on_drive() / "current.bin", current);
   write_bytes(local() / "next.bin", firmware(100000));
-  CorruptingDevice device;
+  FaultyDevice device = corrupting_device();
   Result<std::string> installed = install_firmware(app_, (local() / "next.bin").string(), device);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(),

@@ -4,6 +4,7 @@
 #include "lib/library/text_forms.hpp"
 
 #include "drive_fixture.hpp"
+#include "faulty_device.hpp"
 
 namespace vesparo::testing {
 namespace {
@@ -127,28 +128,6 @@ TEST_F(SlotCommands, ImportRefusesBeforeTouchingTheDrive) {
   EXPECT_TRUE(events_.take().empty());
 }
 
-// A device that returns other bytes than were written: the slot keeps its old file.
-class CorruptingDevice : public DriveFileAccess {
- public:
-  std::error_code open_for_read_back(const fs::path& path,
-                                     std::unique_ptr<DriveFileReader>& reader) const override {
-    std::unique_ptr<DriveFileReader> real;
-    if (auto error = device_file_access().open_for_read_back(path, real)) return error;
-    struct Flipping : DriveFileReader {
-      std::unique_ptr<DriveFileReader> real;
-      std::error_code read(std::span<std::uint8_t> into, std::size_t& got) override {
-        auto error = real->read(into, got);
-        if (got > 100) into[100] ^= 0x40;
-        return error;
-      }
-    };
-    auto flipping = std::make_unique<Flipping>();
-    flipping->real = std::move(real);
-    reader = std::move(flipping);
-    return {};
-  }
-};
-
 TEST_F(SlotCommands, AFailedVerifyKeepsTheOldFileAndLeavesNoPartialOne) {
   const fs::path slot2 = slot("TABLE", 2);
   const Bytes old = sine_wav(8192, 48000, 110.0f);
@@ -156,7 +135,7 @@ TEST_F(SlotCommands, AFailedVerifyKeepsTheOldFileAndLeavesNoPartialOne) {
   write_bytes(slot2 / "._old.wav", Bytes{0});
   const std::string source = library_file("tables/new.wav", sine_wav(8192));
 
-  CorruptingDevice device;
+  FaultyDevice device = corrupting_device();
   Result<std::string> imported =
       import_wav_into_slot(app_, "table", 2, source, std::nullopt, device);
   ASSERT_FALSE(imported);

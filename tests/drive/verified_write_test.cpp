@@ -5,6 +5,7 @@
 #include "platform/unbuffered_files.hpp"
 
 #include "drive_fixture.hpp"
+#include "faulty_device.hpp"
 
 namespace vesparo::testing {
 namespace {
@@ -16,60 +17,6 @@ Bytes pattern(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   return bytes;
 }
-
-// A device that hands back what the real one does, changed by the test.
-class FaultyDevice : public DriveFileAccess {
- public:
-  // Changes what one read delivered; `offset` is where in the file it started.
-  std::function<void(std::uint64_t offset, std::span<std::uint8_t> got, std::size_t& count)>
-      on_read;
-  std::function<std::error_code()> on_write;
-
-  std::error_code create(const fs::path& path,
-                         std::unique_ptr<DriveFileWriter>& writer) const override {
-    std::unique_ptr<DriveFileWriter> real;
-    if (auto error = device_file_access().create(path, real)) return error;
-    writer = std::make_unique<Writer>(std::move(real), on_write);
-    return {};
-  }
-  std::error_code open_for_read_back(const fs::path& path,
-                                     std::unique_ptr<DriveFileReader>& reader) const override {
-    std::unique_ptr<DriveFileReader> real;
-    if (auto error = device_file_access().open_for_read_back(path, real)) return error;
-    reader = std::make_unique<Reader>(std::move(real), on_read);
-    return {};
-  }
-
- private:
-  struct Writer : DriveFileWriter {
-    Writer(std::unique_ptr<DriveFileWriter> real, std::function<std::error_code()> fault)
-        : real(std::move(real)), fault(std::move(fault)) {}
-    std::error_code write(std::span<const std::uint8_t> data, std::size_t& written) override {
-      if (fault) {
-        if (auto error = fault()) return error;
-      }
-      return real->write(data, written);
-    }
-    std::error_code flush() override { return real->flush(); }
-    std::error_code close() override { return real->close(); }
-    std::unique_ptr<DriveFileWriter> real;
-    std::function<std::error_code()> fault;
-  };
-  struct Reader : DriveFileReader {
-    Reader(std::unique_ptr<DriveFileReader> real,
-           std::function<void(std::uint64_t, std::span<std::uint8_t>, std::size_t&)> change)
-        : real(std::move(real)), change(std::move(change)) {}
-    std::error_code read(std::span<std::uint8_t> into, std::size_t& got) override {
-      auto error = real->read(into, got);
-      if (!error && change) change(offset, into, got);
-      offset += got;
-      return error;
-    }
-    std::unique_ptr<DriveFileReader> real;
-    std::function<void(std::uint64_t, std::span<std::uint8_t>, std::size_t&)> change;
-    std::uint64_t offset = 0;
-  };
-};
 
 class VerifiedWrite : public ::testing::Test {
  protected:
