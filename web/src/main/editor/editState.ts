@@ -1,0 +1,72 @@
+// The page's copy of the pedal's edit buffer and where it came from. One
+// object, so every module sees the same values; the comments say who writes.
+import { withPresetName, type PresetImage } from './presetImage';
+
+/** The non-byte facts an undo entry restores with a whole-image change. */
+export interface BufferMeta {
+  libFile: string | null;
+  name: string | null;
+  base: PresetImage | null;
+}
+
+export interface EditState {
+  /** The pedal's edit buffer; replaced whole only by readEditBuffer; null while not synchronised. */
+  editBuffer: PresetImage | null;
+  /** The slot the pedal last reported as recalled or engaged. */
+  editingSlot: number | null;
+  /** The library file the buffer holds (loaded from it or last saved to it). */
+  loadedLibraryFile: string | null;
+  /** The image as last synchronised, loaded or saved; always a copy of its own. */
+  baselineImage: PresetImage | null;
+  /** The name typed into the header and not yet written anywhere. */
+  pendingName: string | null;
+  /** The page wrote a whole image into the edit buffer during this connection. */
+  appWroteBuffer: boolean;
+  /** The pedal was seen engaged with a synchronised buffer outside sample mode. */
+  seenEngaged: boolean;
+  /** The pedal shows its sample-editing screen; written only by setSampleMode. */
+  sampleMode: boolean;
+  /** Monotonic time of the last "hid://preset-change"; never reset. */
+  lastPresetChangeAt: number;
+  /** Global settings 256 and 257 as read; null while unread or unsupported. */
+  globalSettings: Map<number, number> | null;
+  /** UTIL changes waiting for Apply, global settings and image bytes alike. */
+  stagedChanges: Map<number, number>;
+}
+
+export const editState: EditState = {
+  editBuffer: null,
+  editingSlot: null,
+  loadedLibraryFile: null,
+  baselineImage: null,
+  pendingName: null,
+  appWroteBuffer: false,
+  seenEngaged: false,
+  sampleMode: false,
+  lastPresetChangeAt: 0,
+  globalSettings: null,
+  stagedChanges: new Map(),
+};
+
+/** A copy of the buffer with the pending name written in, or null. */
+export function currentImage(): PresetImage | null {
+  const { editBuffer, pendingName } = editState;
+  if (!editBuffer) return null;
+  return pendingName === null ? editBuffer.slice() : withPresetName(editBuffer, pendingName);
+}
+
+/** The buffer differs from the baseline in at least one byte. */
+export function isDirty(): boolean {
+  const image = currentImage();
+  const base = editState.baselineImage;
+  if (!image || !base) return false;
+  return image.some((byte, i) => byte !== base[i]);
+}
+
+export function bufferMeta(): BufferMeta {
+  return {
+    libFile: editState.loadedLibraryFile,
+    name: editState.pendingName,
+    base: editState.baselineImage ? editState.baselineImage.slice() : null,
+  };
+}

@@ -1,0 +1,87 @@
+// Calls from an earlier part of the page into a later one. The later part
+// provides its function here at module load; the earlier part calls it through
+// `pageHooks` and does without it while nothing is provided. So no module
+// imports one that imports it back.
+import type { ShellEvent } from './bridge';
+
+export interface ParamValue {
+  id: number;
+  value: number;
+}
+
+/** Payload of "hid://preset-change". */
+export interface PresetChange {
+  slot: number;
+  cause: number;
+}
+
+/** Result of `bank_assign_read` and payload of "hid://bank-assign". */
+export interface BankAssign {
+  current_bank: number;
+  assigns: number[];
+}
+
+/** Payload of "hid://viz-frame". */
+export interface VizFrame {
+  viz_type: number;
+  engage_level: number;
+  color: number;
+  rms: number;
+  state: number;
+  samples: number[];
+}
+
+/** Payload of "hid://telem-frame". */
+export interface TelemetryFrame {
+  lfo1: number;
+  lfo2: number;
+  adsr: number;
+  env: number;
+  lfo1_phase: number;
+  lfo2_phase: number;
+}
+
+/**
+ * Every cross-part call, named after the function that answers it. A part that
+ * needs a new one adds its member here and provides it from its own module.
+ */
+export interface PageHooks {
+  // edit-buffer state and live link (editor)
+  readEditBuffer(reason: string, rebase?: boolean): Promise<void>;
+  resetSessionState(): void;
+  renderEditor(): void;
+  applyParamNotify(entries: ParamValue[]): void;
+  // settings band (editor)
+  updateGlobalCard(): void;
+  refreshSettingField(id: number): void;
+  isLearnArmed(): boolean;
+  learnFromParam(id: number): void;
+  // header (editor)
+  renderHeader(): void;
+  flashHeader(): void;
+  // banks and audition (editor)
+  readBankAssign(reason: string): Promise<void>;
+  onBankAssign(assign: BankAssign): void;
+  onPresetChangeForBanks(change: PresetChange): void;
+  setEngagedSwitch(sw: number | null): void;
+  forgetEngagedBank(): void;
+  renderBanks(): void;
+  cancelAuditionOnPedalChange(cause: number): void;
+  // mirror
+  onVizFrame(frame: VizFrame): void;
+  onTelemFrame(frame: TelemetryFrame): void;
+  updateOscLive(frame: TelemetryFrame): void;
+  // pages (manager)
+  scanSlotNames(): Promise<void>;
+  refreshStorageLists(): void;
+  refreshFirmwareDeviceList(): Promise<void>;
+  onDropEvent(e: ShellEvent): void;
+}
+
+export const pageHooks: Partial<PageHooks> = {};
+
+/** Provides one hook; each has exactly one provider. */
+export function provideHook<K extends keyof PageHooks>(name: K, run: PageHooks[K]): void {
+  if (pageHooks[name]) throw new Error(`page hook ${name} is already provided`);
+  pageHooks[name] = run;
+}
