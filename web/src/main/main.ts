@@ -5,6 +5,9 @@ import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
 import '../mirror/initMirror';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
