@@ -4,6 +4,7 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './pedal/startupSteps';
 import '../mirror/initMirror';
 import '../mirror/scope';
 import '../mirror/scopeFullscreen';
