@@ -4,6 +4,9 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './editor/editBuffer';
+import './editor/liveLink';
+import './editor/devHandle';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
