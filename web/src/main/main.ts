@@ -5,6 +5,9 @@ import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
 import './pedal/startupSteps';
+import './editor/editBuffer';
+import './editor/liveLink';
+import './editor/devHandle';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });

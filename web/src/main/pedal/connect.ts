@@ -50,7 +50,7 @@ function sleep(ms: number): Promise<void> {
 
 // Later parts answer these; they never reject, but the connect must go on
 // even if one did.
-async function settled(run: Promise<void> | undefined): Promise<void> {
+async function settled(run: Promise<unknown> | undefined): Promise<void> {
   try {
     await run;
   } catch {
