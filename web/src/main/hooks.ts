@@ -3,6 +3,7 @@
 // `pageHooks` and does without it while nothing is provided. So no module
 // imports one that imports it back.
 import type { ShellEvent } from './bridge';
+import type { PresetImage } from './editor/presetImage';
 
 export interface ParamValue {
   id: number;
@@ -46,13 +47,30 @@ export interface TelemetryFrame {
  * needs a new one adds its member here and provides it from its own module.
  */
 export interface PageHooks {
-  // edit-buffer state and live link (editor)
-  readEditBuffer(reason: string, rebase?: boolean): Promise<void>;
+  // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
+  readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
-  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
+  // knobs, cards and fields (editor)
+  refreshEditor(): void;
+  setWidgetValue(id: number, value: number, flash: boolean): void;
+  /** The root element of the UTIL field shown for an id, or null when none is. */
+  settingFieldRoot(id: number): HTMLElement | null;
+  // undo (editor)
+  clearUndoHistory(): void;
+  // status modes and connect flow (pedal)
+  applyStatusByte(state: number): void;
+  updateDiagBadge(info: null): void;
+  // banks and audition at the end of a connection (editor)
+  forgetBankAssign(): void;
+  forgetAudition(): void;
+  // mirror
+  drawAdsrShapes(image: PresetImage | null): void;
+  resetModMonitors(): void;
+  // library page (manager): forget the selected slot and the armed transfer
+  resetLibrarySelection(): void;
   // settings band (editor)
   updateGlobalCard(): void;
   refreshSettingField(id: number): void;
@@ -60,8 +78,6 @@ export interface PageHooks {
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
-  // undo (editor)
-  clearUndoHistory(): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;

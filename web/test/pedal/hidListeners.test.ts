@@ -80,7 +80,7 @@ describe('"hid://preset-change"', () => {
     provideHook('onPresetChangeForBanks', (c) => order.push(`banks ${c.slot}`));
     provideHook('readEditBuffer', (reason, rebase) => {
       order.push(`read ${reason} ${rebase}`);
-      return new Promise<void>((resolve) => (finishRead = resolve));
+      return new Promise<boolean>((resolve) => (finishRead = () => resolve(true)));
     });
     provideHook('flashHeader', () => order.push('flash'));
     const { openConfirm } = await import('../../src/main/confirmDialog');

@@ -17,6 +17,7 @@ beforeEach(async () => {
   provideHook('setEngagedSwitch', (label) => marks.push(label));
   provideHook('readEditBuffer', async (reason) => {
     reads.push(reason);
+    return true;
   });
   provideHook('dropQuickPending', () => cleared.push('quick'));
   provideHook('clearUndoHistory', () => cleared.push('undo'));

@@ -50,7 +50,7 @@ function sleep(ms: number): Promise<void> {
 
 // Later parts answer these; they never reject, but the connect must go on
 // even if one did.
-async function settled(run: Promise<void> | undefined): Promise<void> {
+async function settled(run: Promise<unknown> | undefined): Promise<void> {
   try {
     await run;
   } catch {
@@ -233,4 +233,7 @@ export async function disconnectPedal(): Promise<void> {
   dropListeners();
   setConnState('conn.disconnected');
   pageHooks.resetSessionState?.();
+  // Forgotten here too, not only when the pedal goes away: a later connect
+  // must not mark a switch in a bank the pedal no longer plays.
+  pageHooks.forgetEngagedBank?.();
 }
