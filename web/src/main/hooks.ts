@@ -74,6 +74,7 @@ export interface PageHooks {
   resetLibrarySelection(): void;
   // settings band (editor)
   updateGlobalCard(): void;
+  refreshSettingFields(): void;
   refreshSettingField(id: number): void;
   isLearnArmed(): boolean;
   learnFromParam(id: number): void;
@@ -81,6 +82,7 @@ export interface PageHooks {
   dropQuickPending(): void;
   // undo (editor)
   clearUndoHistory(): void;
+  recordParamEdit(id: number, before: number, after: number): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
@@ -99,6 +101,8 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
+  drawOscWave(waveByte: number): void;
+  updateWaveCaption(canvasId: string): void;
   // storage mode (pedal)
   openStorageManager(mount: string): Promise<void>;
   closeStorageManager(): void;
@@ -107,6 +111,7 @@ export interface PageHooks {
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
   onDropEvent(e: ShellEvent): void;
+  updateTransferButtons(): void;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

@@ -4,9 +4,12 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import '../styles/editor.css';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
+import './editor/editorCards';
+import './editor/refreshEditor';
 import './pedal/startupSteps';
 import { onDomReady } from './startup';
 
