@@ -10,6 +10,7 @@ import './editor/liveLink';
 import './editor/devHandle';
 import './editor/editorCards';
 import './editor/refreshEditor';
+import './editor/viewHandle';
 import './pedal/startupSteps';
 import { onDomReady } from './startup';
 
