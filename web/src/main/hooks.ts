@@ -52,7 +52,6 @@ export interface PageHooks {
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
-  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
   // knobs, cards and fields (editor)
   refreshEditor(): void;
@@ -61,6 +60,7 @@ export interface PageHooks {
   settingFieldRoot(id: number): HTMLElement | null;
   // undo (editor)
   clearUndoHistory(): void;
+  recordParamEdit(id: number, before: number, after: number): void;
   // status modes and connect flow (pedal)
   applyStatusByte(state: number): void;
   updateDiagBadge(info: null): void;
@@ -80,9 +80,6 @@ export interface PageHooks {
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
-  // undo (editor)
-  clearUndoHistory(): void;
-  recordParamEdit(id: number, before: number, after: number): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;

@@ -5,13 +5,13 @@ import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
 import '../styles/editor.css';
+import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
 import './editor/editorCards';
 import './editor/refreshEditor';
 import './editor/viewHandle';
-import './pedal/startupSteps';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
