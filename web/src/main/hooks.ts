@@ -52,17 +52,13 @@ export interface PageHooks {
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
+  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
   // knobs, cards and fields (editor)
   refreshEditor(): void;
   setWidgetValue(id: number, value: number, flash: boolean): void;
   /** The root element of the UTIL field shown for an id, or null when none is. */
   settingFieldRoot(id: number): HTMLElement | null;
-  // undo (editor)
-  clearUndoHistory(): void;
-  // status modes and connect flow (pedal)
-  applyStatusByte(state: number): void;
-  updateDiagBadge(info: null): void;
   // banks and audition at the end of a connection (editor)
   forgetBankAssign(): void;
   forgetAudition(): void;
@@ -76,14 +72,21 @@ export interface PageHooks {
   refreshSettingField(id: number): void;
   isLearnArmed(): boolean;
   learnFromParam(id: number): void;
+  /** Drops quick-field values not yet written (sample editing began on the pedal). */
+  dropQuickPending(): void;
+  // undo (editor)
+  clearUndoHistory(): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
+  /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */
   onBankAssign(assign: BankAssign): void;
+  /** The playing preset changed: the engaged bank follows the table, the engaged switch is forgotten. */
   onPresetChangeForBanks(change: PresetChange): void;
-  setEngagedSwitch(sw: number | null): void;
+  /** Marks the engaged footswitch by its label ("L", "C", "R"; "?" marks none), or clears the marks. */
+  setEngagedSwitch(label: string | null): void;
   forgetEngagedBank(): void;
   renderBanks(): void;
   cancelAuditionOnPedalChange(cause: number): void;
@@ -91,6 +94,9 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
+  // storage mode (pedal)
+  openStorageManager(mount: string): Promise<void>;
+  closeStorageManager(): void;
   // pages (manager)
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;

@@ -7,6 +7,7 @@ import '../styles/services.css';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
+import './pedal/startupSteps';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
