@@ -52,6 +52,7 @@ export interface PageHooks {
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
+  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
   // knobs, cards and fields (editor)
   refreshEditor(): void;
