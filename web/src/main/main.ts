@@ -12,6 +12,10 @@ import './editor/devHandle';
 import './editor/editorCards';
 import './editor/refreshEditor';
 import './editor/viewHandle';
+import '../mirror/initMirror';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
