@@ -41,6 +41,9 @@ export interface TelemetryFrame {
   lfo2_phase: number;
 }
 
+/** The two kinds of user wave slot on the pedal's drive. */
+export type UserWaveKind = 'table' | 'sample';
+
 /**
  * Every cross-part call, named after the function that answers it. A part that
  * needs a new one adds its member here and provides it from its own module.
@@ -71,6 +74,11 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
+  drawAdsrShapes(image: number[] | null): void;
+  resetModMonitors(): void;
+  drawOscWave(id: number): void;
+  updateWaveCaption(id: string): void;
+  storeUserWaveNames(kind: UserWaveKind, names: ReadonlyArray<string | null>): void;
   // pages (manager)
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
