@@ -8,8 +8,8 @@ import { MIRROR_PALETTE as P } from './palette';
 const TOP = 38;
 const BOTTOM = 81;
 const LEFT = 2;
-/** Where the sustain stretch ends: three full stages plus a gap. */
-const SUSTAIN_END = LEFT + 3 * 36 + 15;
+/** Where the sustain stretch ends: after the longest attack and decay and a gap, so the longest release still fits. */
+const SUSTAIN_END = LEFT + 2 * 36 + 15;
 
 /** n: 0 AMP, 1 FILTER, 2 MOD envelope. */
 export function drawAdsrShape(frame: OledFrame, image: MonitorImage | null, n: number): void {
