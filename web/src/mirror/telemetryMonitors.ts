@@ -19,14 +19,21 @@ import { MIRROR_PALETTE as P } from './palette';
 
 const FILTER_BASE = 78;
 
-const memos = {
-  lfo: new InputMemo(4),
-  adsr: [new InputMemo(5), new InputMemo(5), new InputMemo(5)],
-  matrix: Array.from({ length: 7 }, () => new InputMemo(7)),
-  filter: new InputMemo(7),
-  /** Bumped whenever an LFO history changed, so a history picture redraws exactly then. */
-  lfoHistoryVersion: [0, 0],
-};
+/** The inputs each panel was last drawn from; a new panel starts without any. */
+const memos = new WeakMap<MirrorPanel, InputMemo>();
+const MEMO_SIZE = 7;
+
+function memoOf(panel: MirrorPanel): InputMemo {
+  let memo = memos.get(panel);
+  if (!memo) {
+    memo = new InputMemo(MEMO_SIZE);
+    memos.set(panel, memo);
+  }
+  return memo;
+}
+
+/** Bumped whenever an LFO history changed, so a history picture redraws exactly then. */
+const lfoHistoryVersion = [0, 0];
 
 const hasContext = (panel: MirrorPanel | null | undefined): panel is MirrorPanel & { ctx: CanvasRenderingContext2D } =>
   !!panel?.ctx;
@@ -54,16 +61,16 @@ function drawLfoPanels(image: MonitorImage | null, tel: TelemetryFrame): void {
   const panels = monitorPanels.lfoPanels;
   if (!panels.some(hasContext)) return;
   const changed = pushLfoValues(tel);
-  if (changed & 1) memos.lfoHistoryVersion[0]++;
-  if (changed & 2) memos.lfoHistoryVersion[1]++;
+  if (changed & 1) lfoHistoryVersion[0]++;
+  if (changed & 2) lfoHistoryVersion[1]++;
   const [w1, w2] = lfoWaves(image);
   const fixed1 = w1 < LFO_SHAPES.length;
   const fixed2 = w2 < LFO_SHAPES.length;
-  const memo = memos.lfo.begin().put(w1).put(w2);
-  memo.put(fixed1 ? telValue(tel.lfo1_phase) : -1 - memos.lfoHistoryVersion[0]);
-  memo.put(fixed2 ? telValue(tel.lfo2_phase) : -1 - memos.lfoHistoryVersion[1]);
-  if (!memo.changed()) return;
   const first = panels[0];
+  const memo = memoOf(first).begin().put(w1).put(w2);
+  memo.put(fixed1 ? telValue(tel.lfo1_phase) : -1 - lfoHistoryVersion[0]);
+  memo.put(fixed2 ? telValue(tel.lfo2_phase) : -1 - lfoHistoryVersion[1]);
+  if (!memo.changed()) return;
   paintLfoMonitor(first.oled, image, tel);
   for (const panel of panels) if (hasContext(panel)) blit(panel, first);
 }
@@ -73,7 +80,7 @@ function drawMatrix(image: MonitorImage | null, tel: TelemetryFrame): void {
   for (let n = 0; n < monitors.length; n++) {
     const { state, panel } = monitors[n];
     if (!hasContext(panel)) continue;
-    const memo = memos.matrix[n];
+    const memo = memoOf(panel);
     switch (state.dest.base) {
       case HARDSYNC_BASE:
         memo.begin().put(image ? 1 : 0);
@@ -109,7 +116,7 @@ export function onTelemFrame(tel: TelemetryFrame): void {
   drawLfoPanels(image, tel);
   drawMatrix(image, tel);
   const filter = monitorPanels.filterPanel;
-  if (hasContext(filter) && filterChanged(memos.filter, image, tel)) drawFilterPanel(filter, image, tel, P.OLIVE, true);
+  if (hasContext(filter) && filterChanged(memoOf(filter), image, tel)) drawFilterPanel(filter, image, tel, P.OLIVE, true);
   const env = monitorPanels.envPanel;
   if (hasContext(env)) {
     drawEnvMonitor(env.oled, tel);
@@ -125,7 +132,7 @@ export function redrawAdsrShapes(): void {
   for (let n = 0; n < panels.length; n++) {
     const panel = panels[n];
     if (!hasContext(panel)) continue;
-    const memo = memos.adsr[n].begin().put(image ? 1 : 0);
+    const memo = memoOf(panel).begin().put(image ? 1 : 0);
     if (image) for (let i = 42 + 4 * n; i < 46 + 4 * n; i++) memo.put(imageByte(image, i));
     if (!memo.changed()) continue;
     drawAdsrShape(panel.oled, image, n);
