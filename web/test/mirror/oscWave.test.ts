@@ -18,14 +18,13 @@ import { addRecordedCanvas, RecordingContext2D } from './recordingContext';
 
 let a: RecordingContext2D;
 let b: RecordingContext2D;
-let filter: RecordingContext2D;
 
 beforeEach(() => {
   document.body.innerHTML = '';
   window.localStorage.clear();
   a = addRecordedCanvas('osc-wave-a', 512, 88);
   b = addRecordedCanvas('osc-wave-b', 512, 88);
-  filter = addRecordedCanvas('filter-curve', 128, 54);
+  addRecordedCanvas('filter-curve', 128, 54);
   editState.editBuffer = null;
   oscWaveState.oscLiveValue = null;
 });
