@@ -3,6 +3,7 @@
 // `pageHooks` and does without it while nothing is provided. So no module
 // imports one that imports it back.
 import type { ShellEvent } from './bridge';
+import type { PresetImage } from './editor/presetImage';
 
 export interface ParamValue {
   id: number;
@@ -49,24 +50,53 @@ export type UserWaveKind = 'table' | 'sample';
  * needs a new one adds its member here and provides it from its own module.
  */
 export interface PageHooks {
-  // edit-buffer state and live link (editor)
-  readEditBuffer(reason: string, rebase?: boolean): Promise<void>;
+  // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
+  readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
+  /** Whether a reported value is the pedal's echo of this page's own recent send. */
+  isOwnEcho(entry: ParamValue): boolean;
+  // knobs, cards and fields (editor)
+  refreshEditor(): void;
+  setWidgetValue(id: number, value: number, flash: boolean): void;
+  /** The root element of the UTIL field shown for an id, or null when none is. */
+  settingFieldRoot(id: number): HTMLElement | null;
+  // undo (editor)
+  clearUndoHistory(): void;
+  // status modes and connect flow (pedal)
+  applyStatusByte(state: number): void;
+  updateDiagBadge(info: null): void;
+  // banks and audition at the end of a connection (editor)
+  forgetBankAssign(): void;
+  forgetAudition(): void;
+  // mirror
+  drawAdsrShapes(image: PresetImage | null): void;
+  resetModMonitors(): void;
+  // library page (manager): forget the selected slot and the armed transfer
+  resetLibrarySelection(): void;
   // settings band (editor)
   updateGlobalCard(): void;
+  refreshSettingFields(): void;
   refreshSettingField(id: number): void;
   isLearnArmed(): boolean;
   learnFromParam(id: number): void;
+  /** Drops quick-field values not yet written (sample editing began on the pedal). */
+  dropQuickPending(): void;
+  // undo (editor)
+  clearUndoHistory(): void;
+  recordParamEdit(id: number, before: number, after: number): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
+  /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */
   onBankAssign(assign: BankAssign): void;
+  /** The playing preset changed: the engaged bank follows the table, the engaged switch is forgotten. */
   onPresetChangeForBanks(change: PresetChange): void;
-  setEngagedSwitch(sw: number | null): void;
+  /** Marks the engaged footswitch by its label ("L", "C", "R"; "?" marks none), or clears the marks. */
+  setEngagedSwitch(label: string | null): void;
   forgetEngagedBank(): void;
   renderBanks(): void;
   cancelAuditionOnPedalChange(cause: number): void;
@@ -74,16 +104,18 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
-  drawAdsrShapes(image: number[] | null): void;
-  resetModMonitors(): void;
-  drawOscWave(id: number): void;
-  updateWaveCaption(id: string): void;
+  drawOscWave(waveByte: number): void;
+  updateWaveCaption(canvasId: string): void;
   storeUserWaveNames(kind: UserWaveKind, names: ReadonlyArray<string | null>): void;
+  // storage mode (pedal)
+  openStorageManager(mount: string): Promise<void>;
+  closeStorageManager(): void;
   // pages (manager)
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
   onDropEvent(e: ShellEvent): void;
+  updateTransferButtons(): void;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

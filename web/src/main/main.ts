@@ -5,6 +5,13 @@ import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
 import '../mirror/initMirror';
+import '../styles/editor.css';
+import './editor/editBuffer';
+import './editor/liveLink';
+import './editor/devHandle';
+import './editor/editorCards';
+import './editor/refreshEditor';
+import './pedal/startupSteps';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
