@@ -12,6 +12,9 @@ import './editor/devHandle';
 import './editor/editorCards';
 import './editor/refreshEditor';
 import './pedal/startupSteps';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
