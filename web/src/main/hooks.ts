@@ -42,6 +42,9 @@ export interface TelemetryFrame {
   lfo2_phase: number;
 }
 
+/** The two kinds of user wave slot on the pedal's drive. */
+export type UserWaveKind = 'table' | 'sample';
+
 /**
  * Every cross-part call, named after the function that answers it. A part that
  * needs a new one adds its member here and provides it from its own module.
@@ -101,6 +104,7 @@ export interface PageHooks {
   updateOscLive(frame: TelemetryFrame): void;
   drawOscWave(waveByte: number): void;
   updateWaveCaption(canvasId: string): void;
+  storeUserWaveNames(kind: UserWaveKind, names: ReadonlyArray<string | null>): void;
   // storage mode (pedal)
   openStorageManager(mount: string): Promise<void>;
   closeStorageManager(): void;
