@@ -162,6 +162,9 @@ describe('refreshEditor', () => {
   });
 
   it('with a buffer: every widget shows its byte, the page goes online and the buffer buttons enable', () => {
+    const redraws: string[] = [];
+    pageHooks.drawOscWave = (osc) => redraws.push(`wave ${osc}`);
+    pageHooks.updateWaveCaption = (id) => redraws.push(`caption ${id}`);
     const restore = backupRow();
     restore.disabled = true;
     editState.editBuffer = imageWith({ 0: 64, 2: 24, 17: 100, 62: 0, 128: 1, 153: 2 });
@@ -175,6 +178,8 @@ describe('refreshEditor', () => {
       false,
     ]);
     expect(vi.mocked(sendParam)).not.toHaveBeenCalled();
+    // each picture once, after all its bytes are in place
+    expect(redraws).toEqual(['wave 2', 'wave 9', 'caption filter-curve']);
   });
 
   it('shows a short buffer as zeros and out-of-range bytes as numbers, without throwing', () => {
