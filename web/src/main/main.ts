@@ -4,10 +4,14 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import '../styles/editor.css';
 import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
+import './editor/editorCards';
+import './editor/refreshEditor';
+import './editor/viewHandle';
 import '../mirror/initMirror';
 import '../mirror/scope';
 import '../mirror/scopeFullscreen';

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuffer';
 import { editState } from '../../src/main/editor/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
@@ -14,6 +14,7 @@ beforeEach(() => {
   bridge = new HeldBridge().install();
 });
 afterEach(() => {
+  vi.useRealTimers();
   delete window.__VESPARO_BRIDGE__;
 });
 
@@ -96,6 +97,9 @@ describe('resetSessionState', () => {
     liveLink.sentParams.set(4, { value: 1, at: 5 });
     liveLink.pendingParams.set(4, 2);
     el('confirm-modal').hidden = false;
+    editState.sampleMode = true;
+    el('editor').classList.add('sample');
+    vi.useFakeTimers();
 
     resetSessionState();
 
@@ -114,10 +118,11 @@ describe('resetSessionState', () => {
     expect(liveLink.sentParams.get(4)).toEqual({ value: 1, at: 5 });
     expect(liveLink.pendingParams.get(4)).toBe(2);
     expect(el('confirm-modal').hidden).toBe(true);
+    expect(editState.sampleMode).toBe(false);
+    expect(el('editor').classList.contains('sample')).toBe(false);
     expect(later.calls).toEqual([
       'clearUndoHistory',
-      'applyStatusByte(0)',
-      'updateDiagBadge(null)',
+      'renderHeader',
       'updateGlobalCard',
       'forgetBankAssign',
       'forgetAudition',

@@ -88,8 +88,6 @@ const STUBBED: (keyof PageHooks)[] = [
   'resetModMonitors',
   'refreshEditor',
   'drawAdsrShapes',
-  'applyStatusByte',
-  'updateDiagBadge',
   'updateGlobalCard',
   'forgetBankAssign',
   'forgetAudition',

@@ -4,6 +4,8 @@ import { invoke } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
+import { updateDiagBadge } from '../pedal/deviceReads';
+import { applyStatusByte } from '../pedal/statusModes';
 import { editState } from './editState';
 import { PRESET_SIZE, presetName, type PresetImage } from './presetImage';
 
@@ -67,9 +69,9 @@ export function resetSessionState(): void {
   editState.pendingName = null;
   editState.stagedChanges.clear();
   pageHooks.clearUndoHistory?.();
-  pageHooks.applyStatusByte?.(0);
+  applyStatusByte(0);
   closeConfirmDialog();
-  pageHooks.updateDiagBadge?.(null);
+  updateDiagBadge(null);
   editState.globalSettings = null;
   pageHooks.updateGlobalCard?.();
   pageHooks.forgetBankAssign?.();
