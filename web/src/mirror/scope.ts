@@ -13,11 +13,14 @@ const RANDOM_MODE = 11;
 /** A number from the pedal, or 0 where the frame has none. */
 const numberOr0 = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
+/** A signed byte: a value no pedal can send must not make a drawing run off for millions of pixels. */
+const sampleByte = (v: unknown): number => Math.max(-128, Math.min(127, numberOr0(v)));
+
 /** The 128 samples as −1..1 in single precision; missing ones count as 0. */
 function prepareSamples(samples: unknown): Float32Array {
   const s = new Float32Array(128);
   if (Array.isArray(samples)) {
-    for (let k = 0; k < 128 && k < samples.length; k++) s[k] = numberOr0(samples[k]) / 127;
+    for (let k = 0; k < 128 && k < samples.length; k++) s[k] = sampleByte(samples[k]) / 127;
   }
   return s;
 }

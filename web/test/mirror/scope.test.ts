@@ -153,6 +153,13 @@ describe('the scope', () => {
     for (let y = 0; y < 128; y++) for (let x = 0; x < y; x++) expect(at(y, x)).toBe(at(x, y));
   });
 
+  it('turns a silent DIAMOND trace by 135° into the top-left quadrant and mirrors it', () => {
+    drawn({ viz_type: DIAMOND });
+    // Column 40 at row 58: (trunc(−0.7071 · 40 − 0.7071 · 58) + 110, trunc(0.7071 · 40 − 0.7071 · 58) + 48).
+    expect([at(41, 36), at(86, 36), at(41, 91), at(86, 91)]).toEqual([RED, RED, RED, RED]);
+    expect(at(20, 20)).toBe(0);
+  });
+
   it('draws a silent CIRCLE as a ring of radius 32 turning 0.05 rad per frame', () => {
     const points = drawn({ viz_type: CIRCLE, samples: flat(0) });
     expect(scopeState.circlePhase).toBeCloseTo(0.05);
@@ -297,6 +304,7 @@ describe('frames the scope cannot draw', () => {
     ['one sample', [127], [[0, 0]]],
     ['no samples', [], []],
     ['samples that are not numbers', ['x', null, 127], [[2, 0]]],
+    ['samples beyond a signed byte', [1e9, 0, -1e9], [[0, 0], [2, 116]]],
   ])('counts missing samples as 0: %s', (_, samples, extra) => {
     const frame = { ...viz({}), samples } as unknown as VizFrame;
     expect(() => onVizFrame(frame)).not.toThrow();
