@@ -8,6 +8,10 @@ import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
+import '../mirror/initMirror';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
