@@ -52,13 +52,17 @@ export interface PageHooks {
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
-  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
   // knobs, cards and fields (editor)
   refreshEditor(): void;
   setWidgetValue(id: number, value: number, flash: boolean): void;
   /** The root element of the UTIL field shown for an id, or null when none is. */
   settingFieldRoot(id: number): HTMLElement | null;
+  // undo (editor)
+  clearUndoHistory(): void;
+  // status modes and connect flow (pedal)
+  applyStatusByte(state: number): void;
+  updateDiagBadge(info: null): void;
   // banks and audition at the end of a connection (editor)
   forgetBankAssign(): void;
   forgetAudition(): void;
@@ -74,8 +78,6 @@ export interface PageHooks {
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
-  // undo (editor)
-  clearUndoHistory(): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;

@@ -4,10 +4,14 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
-import './pedal/startupSteps';
+import '../mirror/initMirror';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });

@@ -133,10 +133,12 @@ export function provideTracingHooks(
   note('readEditBuffer', async () => {
     const succeeds = editBufferReads.length ? editBufferReads.shift() : true;
     if (succeeds) room.editState.editBuffer = new Array(256).fill(0);
+    return succeeds;
   });
   note('readBankAssign', async () => {});
   note('scanSlotNames', async () => {});
   note('resetSessionState');
+  note('forgetEngagedBank');
   note('openStorageManager', async () => {});
   note('closeStorageManager');
   return spies;

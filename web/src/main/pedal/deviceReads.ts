@@ -6,7 +6,7 @@ import { connection } from '../connection';
 import { byId } from '../dom';
 import { editState } from '../editor/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks, type ParamValue } from '../hooks';
+import { pageHooks, provideHook, type ParamValue } from '../hooks';
 import type { DeviceInfo } from '../records';
 import { applyStatusByte } from './statusModes';
 
@@ -101,3 +101,5 @@ export async function readGlobals(): Promise<void> {
   pageHooks.updateGlobalCard?.();
   for (const id of editState.globalSettings?.keys() ?? []) pageHooks.refreshSettingField?.(id);
 }
+
+provideHook('updateDiagBadge', updateDiagBadge);

@@ -1,5 +1,6 @@
-// What the pedal's room adds to start-up: the connect buttons, the drawer's
-// stream buttons, and the automatic connect at the end.
+// What the connect flow adds to start-up: the header's connect buttons, the
+// drawer's stream buttons, and the automatic connect at the end. (The offline
+// note's Connect is bound with the storage-mode buttons.)
 import { connection } from '../connection';
 import { onClick } from '../dom';
 import { registerStartupStep } from '../startup';
@@ -10,10 +11,6 @@ import { bindStreamButtons } from './streams';
 registerStartupStep('connect-buttons', () => {
   onClick('hid-connect', () => void connectPedal());
   onClick('hid-disconnect', () => void disconnectPedal());
-});
-
-registerStartupStep('editor-connect', () => {
-  onClick('editor-connect', () => void connectPedal());
 });
 
 registerStartupStep('stream-buttons', bindStreamButtons);

@@ -4,7 +4,7 @@
 import { byId } from '../dom';
 import { editState } from '../editor/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { pageHooks, provideHook } from '../hooks';
 
 export const FOOTSWITCH_LABELS = ['L', 'C', 'R'] as const;
 
@@ -104,3 +104,5 @@ export function updateStandby(bypassedNow: boolean): void {
     !editState.seenEngaged;
   byId('editor')?.classList.toggle('standby', standby);
 }
+
+provideHook('applyStatusByte', applyStatusByte);
