@@ -2,6 +2,7 @@
 // developer tools (and so from the end-to-end tests and the link's benchmark)
 // where the developer drawer's log is not enough. The object itself is frozen.
 import { editState } from './editState';
+import { enqueueImageWrite } from './imageWriteQueue';
 import { liveLink, sendParam } from './liveLink';
 
 declare global {
@@ -10,8 +11,9 @@ declare global {
       readonly editState: typeof editState;
       readonly liveLink: typeof liveLink;
       readonly sendParam: typeof sendParam;
+      readonly enqueueImageWrite: typeof enqueueImageWrite;
     };
   }
 }
 
-window.__VESPARO_EDITOR__ = Object.freeze({ editState, liveLink, sendParam });
+window.__VESPARO_EDITOR__ = Object.freeze({ editState, liveLink, sendParam, enqueueImageWrite });
