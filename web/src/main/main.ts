@@ -4,11 +4,14 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
-import './pedal/startupSteps';
+import '../mirror/initMirror';
+import '../styles/editor.css';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
-import '../mirror/initMirror';
+import './editor/editorCards';
+import './editor/refreshEditor';
+import './pedal/startupSteps';
 import '../mirror/scope';
 import '../mirror/scopeFullscreen';
 import '../mirror/screenCapture';

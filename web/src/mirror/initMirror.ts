@@ -7,6 +7,10 @@ import '../styles/mirror.css';
 import { registerStartupStep } from '../main/startup';
 import { makeMirrorPanel, type MirrorPanel } from './mirrorPanel';
 import { mirrorPanels } from './mirrorPanels';
+import { MONITOR_PANEL_ROWS } from './monitorPanels';
+// The monitors and wave displays provide their page hooks when loaded.
+import './oscWave';
+import './telemetryMonitors';
 
 export interface MirrorPanelRow {
   /** CSS selector of the canvas. */
@@ -26,6 +30,7 @@ export const MIRROR_PANEL_ROWS: readonly MirrorPanelRow[] = [
       mirrorPanels.scopePanel = panel;
     },
   },
+  ...MONITOR_PANEL_ROWS,
 ];
 
 export function initMirror(): void {
