@@ -67,6 +67,27 @@ describe('the EDIT page offline', () => {
     });
     await page.screenshot({ path: path.join(artefactDir, 'edit-page-offline.png') });
   });
+
+  it('has fonts for its full-width sign, the Japanese log lines and the full-screen sign', async () => {
+    const { page } = program.app;
+    // A glyph no font has is drawn as the engine's stand-in; a covered sign must look different.
+    const lacking = await page.evaluate(() => {
+      const draw = (text) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 64;
+        canvas.height = 32;
+        const ctx = canvas.getContext('2d');
+        ctx.font = getComputedStyle(document.getElementById('lib-save')).font;
+        ctx.fillStyle = '#fff';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(text, 4, 16);
+        return ctx.getImageData(0, 0, 64, 32).data.join(',');
+      };
+      const missing = draw('\u{10FFFD}');
+      return ['＋', '接', '続', '⛶', 'A'].filter((sign) => draw(sign) === missing);
+    });
+    assert.deepEqual(lacking, []);
+  });
 });
 
 describe('the EDIT page against the simulated pedal', () => {
