@@ -111,7 +111,7 @@ describe('the EDIT page against the simulated pedal', () => {
     if (sim) await sim.stop();
   });
 
-  it('shows the pedal\'s sound on every widget', async () => {
+  it("shows the pedal's sound on every widget", async () => {
     const { page } = app;
     const buffer = (await sim.control('edit-buffer')).slice(3);
     const bytes = Array.from({ length: 256 }, (_, i) => parseInt(buffer.slice(i * 2, i * 2 + 2), 16));
@@ -127,7 +127,7 @@ describe('the EDIT page against the simulated pedal', () => {
     await page.screenshot({ path: path.join(artefactDir, 'edit-page-connected.png') });
   });
 
-  it('drags a knob: its value box and the pedal\'s byte follow, and a drag past the window clamps', async () => {
+  it("drags a knob: its value box and the pedal's byte follow, and a drag past the window clamps", async () => {
     const { page } = app;
     await sim.control('knob 17 40');
     await waitFor(async () => (await sliderValue(page, 17)) === 40, WAIT_MS, 'FREQ at 40');
