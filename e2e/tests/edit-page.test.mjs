@@ -185,6 +185,29 @@ describe('the EDIT page against the simulated pedal', () => {
     assert.equal(await cell(page, 126).isVisible(), true);
   });
 
+  it('shows bytes beyond their lists as numbers, the knob at its end, without a page error', async () => {
+    const { page } = app;
+    const errors = [];
+    const onError = (error) => errors.push(error.message);
+    page.on('pageerror', onError);
+    try {
+      await sim.control('knob 86 200');
+      await sim.control('knob 9 57');
+      await waitFor(async () => (await valueText(page, 86)) === '200', WAIT_MS, 'OCT showing 200');
+      await waitFor(
+        async () => (await cell(page, 9).getAttribute('title')).endsWith('\nvalue 57'),
+        WAIT_MS,
+        'OSC B WAVE titled 57',
+      );
+      assert.deepEqual([await sliderValue(page, 86), await sliderValue(page, 9)], [4, 19]);
+      await page.evaluate(() => window.__VESPARO_EDIT_VIEW__.refreshEditor());
+      assert.equal(await valueText(page, 86), '200');
+    } finally {
+      page.off('pageerror', onError);
+    }
+    assert.deepEqual(errors, []);
+  });
+
   it('moves a knob turned on the pedal, with a flash', async () => {
     const { page } = app;
     await sim.control('knob 93 11');
