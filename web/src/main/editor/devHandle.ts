@@ -1,5 +1,6 @@
-// A read-only look at the editor's state and the live link from the web
-// engine's developer tools, where the developer drawer's log is not enough.
+// The editor's state and the live link, reachable from the web engine's
+// developer tools (and so from the end-to-end tests and the link's benchmark)
+// where the developer drawer's log is not enough. The object itself is frozen.
 import { editState } from './editState';
 import { liveLink, sendParam } from './liveLink';
 
