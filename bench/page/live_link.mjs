@@ -183,10 +183,13 @@ try {
       allHeld &&= holdsLast;
       mostInFlight = Math.max(mostInFlight, run.mostInFlight);
       const trips = run.lastChangeToHeldMs / idle.median;
-      report.runs.push({ name, ids, ...run, held, holdsLast, roundTrips: trips });
+      // While changes stream in, a request follows its answer at once: the run's own round trip.
+      const busyTripMs = (CHANGE_S * 1000) / run.requests;
+      report.runs.push({ name, ids, ...run, held, holdsLast, roundTrips: trips, busyRoundTripMs: busyTripMs });
       console.log(
         `${name}: ${run.changes} changes, ${run.requests} requests, most in flight ${run.mostInFlight}, ` +
-          `last change → held ${run.lastChangeToHeldMs.toFixed(2)} ms (${trips.toFixed(2)} round trips), ` +
+          `last change → held ${run.lastChangeToHeldMs.toFixed(2)} ms (${trips.toFixed(2)} idle round trips; ` +
+          `busy round trip ${busyTripMs.toFixed(2)} ms), ` +
           `pedal holds the last values: ${holdsLast ? 'yes' : 'NO'} (${ids.map((id) => `${id}=${held[id]}/${run.last[id]}`).join(', ')})`,
       );
     }

@@ -93,6 +93,28 @@ describe('the edit buffer and the live link', () => {
     assert.match(await logText(page), /name="Preset 003" {2}\[0xC1 resync\]/);
   });
 
+  it('writes whole images one after another, each read back before the next', async () => {
+    const { page } = app;
+    const outcomes = await page.evaluate(async () => {
+      const { editState, enqueueImageWrite } = window.__VESPARO_EDITOR__;
+      const withName = (text) => editState.editBuffer.map((b, i) => (i >= 180 && i < 220 ? text.charCodeAt(i - 180) || 0 : b));
+      const first = enqueueImageWrite({ image: withName('FIRST'), reason: 'first write' });
+      // Built only at its turn, from the buffer as the first write's re-read left it.
+      const second = enqueueImageWrite({
+        image: () => editState.editBuffer.map((b, i) => (i === 25 ? 101 : b)),
+        reason: 'second write',
+      });
+      return (await Promise.all([first, second])).map((o) => [o.kind, o.readBack]);
+    });
+    assert.deepEqual(outcomes, [['written', true], ['written', true]]);
+    const pedal = bytesOf(await sim.control('edit-buffer'));
+    assert.equal(Buffer.from(pedal.slice(180, 185)).toString('latin1'), 'FIRST');
+    assert.equal(pedal[25], 101);
+    assert.deepEqual(await pageBuffer(page), pedal);
+    const log = await logText(page);
+    assert.ok(log.indexOf('[second write]') < log.indexOf('[first write]'), 'the second re-read is the newer line');
+  });
+
   it('keeps a consistent buffer through bad reports and refused sends, and the next change still goes out', async () => {
     const { page } = app;
     // One report naming parameter 300 and then parameter 21 = 9; only the page hears it.

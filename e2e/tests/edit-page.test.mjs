@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
 import { startSimulator } from '../support/simulator.mjs';
 import { programForSuite } from '../support/suite.mjs';
@@ -67,6 +68,27 @@ describe('the EDIT page offline', () => {
     });
     await page.screenshot({ path: path.join(artefactDir, 'edit-page-offline.png') });
   });
+
+  it('has fonts for its full-width sign, the Japanese log lines and the full-screen sign', async () => {
+    const { page } = program.app;
+    // A glyph no font has is drawn as the engine's stand-in; a covered sign must look different.
+    const lacking = await page.evaluate(() => {
+      const draw = (text) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 64;
+        canvas.height = 32;
+        const ctx = canvas.getContext('2d');
+        ctx.font = getComputedStyle(document.getElementById('lib-save')).font;
+        ctx.fillStyle = '#fff';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(text, 4, 16);
+        return ctx.getImageData(0, 0, 64, 32).data.join(',');
+      };
+      const missing = draw('\u{10FFFD}');
+      return ['＋', '接', '続', '⛶', 'A'].filter((sign) => draw(sign) === missing);
+    });
+    assert.deepEqual(lacking, []);
+  });
 });
 
 describe('the EDIT page against the simulated pedal', () => {
@@ -90,7 +112,7 @@ describe('the EDIT page against the simulated pedal', () => {
     if (sim) await sim.stop();
   });
 
-  it('shows the pedal\'s sound on every widget', async () => {
+  it("shows the pedal's sound on every widget", async () => {
     const { page } = app;
     const buffer = (await sim.control('edit-buffer')).slice(3);
     const bytes = Array.from({ length: 256 }, (_, i) => parseInt(buffer.slice(i * 2, i * 2 + 2), 16));
@@ -106,7 +128,7 @@ describe('the EDIT page against the simulated pedal', () => {
     await page.screenshot({ path: path.join(artefactDir, 'edit-page-connected.png') });
   });
 
-  it('drags a knob: its value box and the pedal\'s byte follow, and a drag past the window clamps', async () => {
+  it("drags a knob: its value box and the pedal's byte follow, and a drag past the window clamps", async () => {
     const { page } = app;
     await sim.control('knob 17 40');
     await waitFor(async () => (await sliderValue(page, 17)) === 40, WAIT_MS, 'FREQ at 40');
@@ -162,6 +184,71 @@ describe('the EDIT page against the simulated pedal', () => {
     // the synced LFO shows its division in place of its rate
     assert.equal(await cell(page, 39).isHidden(), true);
     assert.equal(await cell(page, 126).isVisible(), true);
+  });
+
+  it('shows bytes beyond their lists as numbers, the knob at its end, without a page error', async () => {
+    const { page } = app;
+    const errors = [];
+    const onError = (error) => errors.push(error.message);
+    page.on('pageerror', onError);
+    try {
+      await sim.control('knob 86 200');
+      await sim.control('knob 9 57');
+      await waitFor(async () => (await valueText(page, 86)) === '200', WAIT_MS, 'OCT showing 200');
+      await waitFor(
+        async () => (await cell(page, 9).getAttribute('title')).endsWith('\nvalue 57'),
+        WAIT_MS,
+        'OSC B WAVE titled 57',
+      );
+      assert.deepEqual([await sliderValue(page, 86), await sliderValue(page, 9)], [4, 19]);
+      await page.evaluate(() => window.__VESPARO_EDIT_VIEW__.refreshEditor());
+      assert.equal(await valueText(page, 86), '200');
+    } finally {
+      page.off('pageerror', onError);
+    }
+    assert.deepEqual(errors, []);
+  });
+
+  it('follows a sample wave on OSC A: PLAY with its icon, the HARDSYNC and MORPHING columns greyed', async () => {
+    const { page } = app;
+    await sim.control('knob 7 1');
+    await sim.control('knob 2 55');
+    await waitFor(async () => await cell(page, 7).isVisible(), WAIT_MS, 'PLAY shown');
+    const state = await page.evaluate(() => ({
+      hidden: [5, 6].map((id) => document.querySelector(`#editor .cell[data-id="${id}"]`).hidden),
+      columnsOff: [2, 3].map((col) =>
+        [...document.querySelectorAll(`#mod-matrix [data-col="${col}"]`)].every((el) =>
+          el.classList.contains('col-off'),
+        ),
+      ),
+      cellsOff: [70, 77].map((id) => document.querySelector(`.cell[data-id="${id}"]`).classList.contains('cell-off')),
+    }));
+    assert.deepEqual(state, { hidden: [true, true], columnsOff: [true, true], cellsOff: [true, true] });
+
+    // The icon of FWD 1SHOT, pixel for pixel, at its offset.
+    await page.evaluate(
+      await bundleForPage('Icons', `export { iconBit, PLAY_MODE_ICONS } from './main/editor/playModeIcons';`),
+    );
+    const { drawn, expected } = await page.evaluate(() => {
+      const canvas = document.querySelector('#editor .cell[data-id="7"] canvas.playmode-icon');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const icon = window.Icons.PLAY_MODE_ICONS[1];
+      const lit = [];
+      const want = [];
+      for (let y = 0; y < canvas.height; y++) {
+        for (let x = 0; x < canvas.width; x++) {
+          if (data[(y * canvas.width + x) * 4 + 3] > 0) lit.push(`${x},${y}`);
+          if (window.Icons.iconBit(icon, x - icon.xOff, y)) want.push(`${x},${y}`);
+        }
+      }
+      return { drawn: lit, expected: want };
+    });
+    assert.ok(expected.length > 20);
+    assert.deepEqual(drawn, expected);
+    await page.waitForFunction(() => document.getAnimations().length === 0); // the flashes
+    await cell(page, 7)
+      .locator('xpath=ancestor::div[contains(@class, "card")][1]')
+      .screenshot({ path: path.join(artefactDir, 'edit-page-osc-a-sample.png') });
   });
 
   it('moves a knob turned on the pedal, with a flash', async () => {

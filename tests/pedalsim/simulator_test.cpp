@@ -153,9 +153,9 @@ TEST(FactorySounds, HoldValuesTheirControlsCanTake) {
   };
   // osc A wave and play mode, osc B wave, filter / distortion / modulation / delay / reverb
   // types, LFO waves, tracker octave, PB range, scope mode
-  const Limit limits[] = {{2, 0, 99},  {7, 0, 9},   {9, 0, 19},  {16, 0, 10}, {20, 0, 2},
-                          {24, 0, 2},  {28, 0, 2},  {32, 0, 4},  {38, 0, 6},  {40, 0, 6},
-                          {86, 0, 4},  {138, 1, 12}, {222, 0, 11}};
+  const Limit limits[] = {{2, 0, 99}, {7, 0, 9},    {9, 0, 19},  {16, 0, 10}, {20, 0, 2},
+                          {24, 0, 2}, {28, 0, 2},   {32, 0, 4},  {38, 0, 6},  {40, 0, 6},
+                          {86, 0, 4}, {138, 1, 12}, {222, 0, 11}};
   const auto state = factory_state();
   std::set<std::uint8_t> filter_types;
   for (std::size_t slot = 0; slot < 120; ++slot) {
@@ -164,7 +164,8 @@ TEST(FactorySounds, HoldValuesTheirControlsCanTake) {
       EXPECT_GE(image[limit.id], limit.min) << "slot " << slot << " byte " << limit.id;
       EXPECT_LE(image[limit.id], limit.max) << "slot " << slot << " byte " << limit.id;
     }
-    for (std::size_t id = 0; id < 180; ++id) EXPECT_LE(image[id], 127) << "slot " << slot << " byte " << id;
+    for (std::size_t id = 0; id < 180; ++id)
+      EXPECT_LE(image[id], 127) << "slot " << slot << " byte " << id;
     filter_types.insert(image[16]);
   }
   EXPECT_GT(filter_types.size(), 1u) << "every stored sound has the same filter";

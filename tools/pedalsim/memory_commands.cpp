@@ -18,7 +18,8 @@ std::optional<unsigned> parse_index(std::string_view text, unsigned limit) {
   }
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc{} || end != text.data() + text.size() || value >= limit) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || value >= limit)
+    return std::nullopt;
   return value;
 }
 
@@ -54,7 +55,8 @@ std::optional<std::string> run_memory_command(const PedalState& state,
   if (command == "param") {
     const auto id = argc == 1 ? parse_index(words[1], kFirstGlobalId + kGlobalCount) : std::nullopt;
     if (!id) return fmt::format("error: usage: param ID (0-{})", kFirstGlobalId + kGlobalCount - 1);
-    const auto value = *id < kFirstGlobalId ? state.edit_buffer[*id] : state.globals[*id - kFirstGlobalId];
+    const auto value =
+        *id < kFirstGlobalId ? state.edit_buffer[*id] : state.globals[*id - kFirstGlobalId];
     return fmt::format("ok {}", value);
   }
   return std::nullopt;

@@ -58,7 +58,15 @@ function rowOf(v: number): number {
   return y === 34 ? 35 : y === 78 ? 77 : y;
 }
 
-function drawOne(frame: OledFrame, left: number, count: number, wave: number, history: Float32Array, phase: number, colour: number): void {
+function drawOne(
+  frame: OledFrame,
+  left: number,
+  count: number,
+  wave: number,
+  history: Float32Array,
+  phase: number,
+  colour: number,
+): void {
   const values = lfoShapeFor(wave, history);
   const fixed = values !== history;
   const p = phase / 2;

@@ -35,10 +35,11 @@ function memoOf(panel: MirrorPanel): InputMemo {
 /** Bumped whenever an LFO history changed, so a history picture redraws exactly then. */
 const lfoHistoryVersion = [0, 0];
 
-const hasContext = (panel: MirrorPanel | null | undefined): panel is MirrorPanel & { ctx: CanvasRenderingContext2D } =>
-  !!panel?.ctx;
+type DrawnPanel = MirrorPanel & { ctx: CanvasRenderingContext2D };
 
-function blit(panel: MirrorPanel & { ctx: CanvasRenderingContext2D }, frameOf: MirrorPanel = panel): void {
+const hasContext = (panel: MirrorPanel | null | undefined): panel is DrawnPanel => !!panel?.ctx;
+
+function blit(panel: DrawnPanel, frameOf: MirrorPanel = panel): void {
   frameOf.oled.blit(panel.ctx, panel.sy, panel.sx);
 }
 
@@ -51,7 +52,13 @@ function filterChanged(memo: InputMemo, image: MonitorImage | null, tel: Telemet
   return memo.changed();
 }
 
-function drawFilterPanel(panel: MirrorPanel & { ctx: CanvasRenderingContext2D }, image: MonitorImage | null, tel: TelemetryFrame, colour: number, markers: boolean): void {
+function drawFilterPanel(
+  panel: DrawnPanel,
+  image: MonitorImage | null,
+  tel: TelemetryFrame,
+  colour: number,
+  markers: boolean,
+): void {
   const type = drawFilterMonitor(panel.oled, image, tel, colour, markers);
   blit(panel);
   if (type >= FIRST_FORMANT_TYPE) drawVowelLabels(panel);
@@ -116,7 +123,9 @@ export function onTelemFrame(tel: TelemetryFrame): void {
   drawLfoPanels(image, tel);
   drawMatrix(image, tel);
   const filter = monitorPanels.filterPanel;
-  if (hasContext(filter) && filterChanged(memoOf(filter), image, tel)) drawFilterPanel(filter, image, tel, P.OLIVE, true);
+  if (hasContext(filter) && filterChanged(memoOf(filter), image, tel)) {
+    drawFilterPanel(filter, image, tel, P.OLIVE, true);
+  }
   const env = monitorPanels.envPanel;
   if (hasContext(env)) {
     drawEnvMonitor(env.oled, tel);

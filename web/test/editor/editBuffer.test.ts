@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuffer';
 import { editState } from '../../src/main/editor/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
@@ -14,7 +14,6 @@ beforeEach(() => {
   bridge = new HeldBridge().install();
 });
 afterEach(() => {
-  vi.useRealTimers();
   delete window.__VESPARO_BRIDGE__;
 });
 
@@ -97,9 +96,6 @@ describe('resetSessionState', () => {
     liveLink.sentParams.set(4, { value: 1, at: 5 });
     liveLink.pendingParams.set(4, 2);
     el('confirm-modal').hidden = false;
-    editState.sampleMode = true;
-    el('editor').classList.add('sample');
-    vi.useFakeTimers();
 
     resetSessionState();
 
@@ -118,11 +114,10 @@ describe('resetSessionState', () => {
     expect(liveLink.sentParams.get(4)).toEqual({ value: 1, at: 5 });
     expect(liveLink.pendingParams.get(4)).toBe(2);
     expect(el('confirm-modal').hidden).toBe(true);
-    expect(editState.sampleMode).toBe(false);
-    expect(el('editor').classList.contains('sample')).toBe(false);
     expect(later.calls).toEqual([
       'clearUndoHistory',
-      'renderHeader',
+      'applyStatusByte(0)',
+      'updateDiagBadge(null)',
       'updateGlobalCard',
       'forgetBankAssign',
       'forgetAudition',

@@ -15,7 +15,15 @@ interface Call {
 function recordingCanvas(size: number): { canvas: HTMLCanvasElement; calls: Call[] } {
   const calls: Call[] = [];
   let pathStart = 0;
-  const state = { fillStyle: '', strokeStyle: '', lineWidth: 1, lineCap: '', font: '', textAlign: '', textBaseline: '' };
+  const state = {
+    fillStyle: '',
+    strokeStyle: '',
+    lineWidth: 1,
+    lineCap: '',
+    font: '',
+    textAlign: '',
+    textBaseline: '',
+  };
   const ctx = new Proxy(state, {
     get(target, key: string) {
       if (key in target) return target[key as keyof typeof target];
@@ -96,14 +104,14 @@ describe('drawing a knob', () => {
   });
 
   it('takes the accent of its encoder, grey without one, and the matrix rows by source', () => {
-    expect([0, 1, 2, 3, undefined, 7].map((enc) => knobAccent({ id: 0, label: '', ...(enc !== undefined && { enc }) }))).toEqual([
+    expect(
+      [0, 1, 2, 3, undefined, 7].map((enc) => knobAccent({ id: 0, label: '', ...(enc !== undefined && { enc }) })),
+    ).toEqual(['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7', '#8b8b96', '#8b8b96']);
+    expect([0, 1, 2, 3].map((s) => knobAccent(matrixCellDef(s, 4)))).toEqual([
       '#c4685c',
       '#c2a24b',
       '#5fa96c',
       '#5f8cc7',
-      '#8b8b96',
-      '#8b8b96',
     ]);
-    expect([0, 1, 2, 3].map((s) => knobAccent(matrixCellDef(s, 4)))).toEqual(['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7']);
   });
 });

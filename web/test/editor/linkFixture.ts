@@ -88,6 +88,8 @@ const STUBBED: (keyof PageHooks)[] = [
   'resetModMonitors',
   'refreshEditor',
   'drawAdsrShapes',
+  'applyStatusByte',
+  'updateDiagBadge',
   'updateGlobalCard',
   'forgetBankAssign',
   'forgetAudition',

@@ -4,8 +4,6 @@ import { invoke } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
-import { updateDiagBadge } from '../pedal/deviceReads';
-import { applyStatusByte } from '../pedal/statusModes';
 import { editState } from './editState';
 import { PRESET_SIZE, presetName, type PresetImage } from './presetImage';
 
@@ -69,9 +67,9 @@ export function resetSessionState(): void {
   editState.pendingName = null;
   editState.stagedChanges.clear();
   pageHooks.clearUndoHistory?.();
-  applyStatusByte(0);
+  pageHooks.applyStatusByte?.(0);
   closeConfirmDialog();
-  updateDiagBadge(null);
+  pageHooks.updateDiagBadge?.(null);
   editState.globalSettings = null;
   pageHooks.updateGlobalCard?.();
   pageHooks.forgetBankAssign?.();
