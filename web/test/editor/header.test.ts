@@ -137,6 +137,21 @@ describe('renderHeader', () => {
     expect(input.selectionStart).toBe(2);
   });
 
+  it('changes nothing in the document when redrawn with nothing new', async () => {
+    connectedTo(LEAD);
+    editState.editingSlot = 7;
+    editState.loadedLibraryFile = 'lead.vps';
+    editState.editBuffer![3] = 1;
+    renderHeader();
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(el('app-header'), { subtree: true, attributes: true, childList: true, characterData: true });
+    renderHeader();
+    await Promise.resolve();
+    observer.disconnect();
+    expect(changes).toEqual([]);
+  });
+
   it('reaches the storage buttons, the LEDs and the slot badges', () => {
     renderHeader();
     expect(later).toEqual(['storage buttons', 'slot badges']);
