@@ -4,6 +4,7 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './pedal/appUpdate';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
