@@ -71,10 +71,16 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
+  // storage mode (pedal)
+  openStorageManager(mount: string): Promise<void>;
+  closeStorageManager(): void;
   // pages (manager)
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
+  refreshFirmwareLocalList(): Promise<void>;
+  /** Forgets the selected slot and local file of every storage kind. */
+  clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
 }
 

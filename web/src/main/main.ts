@@ -4,6 +4,9 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './pedal/storageManager';
+import './pedal/storageMode';
+import './pedal/driveWatcher';
 import './pedal/appUpdate';
 import { onDomReady } from './startup';
 
