@@ -283,7 +283,7 @@ describe('entering storage mode', () => {
     page.storageMode.renderStorageModeButtons();
     expect(el<HTMLButtonElement>('hid-storage').disabled).toBe(true);
     expect(el<HTMLButtonElement>('hid-storage-fw').disabled).toBe(true);
-    page.editState.editBuffer = new Uint8Array(256);
+    page.editState.editBuffer = new Array<number>(256).fill(0);
     page.storageMode.renderStorageModeButtons();
     expect(el<HTMLButtonElement>('hid-storage').disabled).toBe(false);
     expect(el<HTMLButtonElement>('hid-storage-fw').disabled).toBe(false);
