@@ -1,3 +1,4 @@
+/// <reference types="node" />
 // Parts of the page reach later parts through hooks, never by importing them
 // back: a cycle here fails the page's tests.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
