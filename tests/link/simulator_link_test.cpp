@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -121,6 +122,46 @@ TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
           .ok());
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://telem-frame {"lfo1":)~"), "");
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://viz-frame {"viz_type":)~"), "");
+}
+
+// The simulator's stream controls that the page's end-to-end tests and the
+// event-road benchmark stand on.
+TEST_F(SimulatedPedal, AStalledStreamSendsNothingUntilSubscribedAgainAndStampsCarrySendTimes) {
+  connect_accepted();
+  const auto subscribe_telemetry = [&] {
+    auto answer = hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{2, 1, 0}, 2s);
+    return answer.ok() && check_reply_status(answer->payload).ok();
+  };
+  ASSERT_TRUE(subscribe_telemetry());
+  ASSERT_NE(sink.wait_for_prefix("hid://telem-frame "), "");
+
+  EXPECT_EQ(pedal->control("stall telemetry"), "ok");
+  const std::string stalled = pedal->control("streams");
+  EXPECT_TRUE(stalled.starts_with("ok viz off 0 telemetry stalled ")) << stalled;
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(pedal->control("streams"), stalled);
+
+  EXPECT_EQ(pedal->control("stamp on"), "ok");
+  ASSERT_TRUE(subscribe_telemetry());
+  EXPECT_TRUE(pedal->control("streams").starts_with("ok viz off 0 telemetry on ")) << pedal->control("streams");
+  const std::size_t from = sink.events().size();
+  const std::string event = sink.wait_for_prefix("hid://telem-frame ", from);
+  ASSERT_NE(event, "");
+  const auto frame = nlohmann::ordered_json::parse(event.substr(event.find(' ') + 1));
+  std::uint64_t stamp = 0;
+  int shift = 0;
+  for (const char* member : {"lfo1", "lfo2", "adsr", "env", "lfo1_phase", "lfo2_phase"}) {
+    stamp |= std::uint64_t{static_cast<std::uint8_t>(frame[member].get<int>())} << shift;
+    shift += 8;
+  }
+  const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count()) &
+                   ((std::uint64_t{1} << 48) - 1);
+  EXPECT_LE(stamp, now);
+  EXPECT_LT(now - stamp, 5'000'000u);
+
+  EXPECT_EQ(pedal->control("stall sideways"), "error: usage: stall viz|telemetry|all");
 }
 
 TEST_F(SimulatedPedal, EveryMalformedReportEndsInItsTextAndTheLoopGoesOn) {

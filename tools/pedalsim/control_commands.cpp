@@ -215,6 +215,28 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
       return error(fmt::format("no bank {}", *bank));
     return ok();
   }
+  if (command == "stall") {
+    const std::string_view which = argc == 1 ? std::string_view(words[1]) : std::string_view();
+    const bool viz = which == "viz" || which == "all";
+    const bool telemetry = which == "telemetry" || which == "all";
+    if (!viz && !telemetry) return usage("stall viz|telemetry|all");
+    if (viz) target.state().viz.stalled = true;
+    if (telemetry) target.state().telemetry.stalled = true;
+    return ok();
+  }
+  if (command == "streams" && argc == 0) {
+    const auto describe = [](const StreamSubscription& s) {
+      return fmt::format("{} {}", s.enabled ? (s.stalled ? "stalled" : "on") : "off", s.frames_sent);
+    };
+    const PedalState& pedal = target.state();
+    return ok(fmt::format("viz {} telemetry {}", describe(pedal.viz), describe(pedal.telemetry)));
+  }
+  if (command == "stamp") {
+    const auto on = argc == 1 ? parse_switch(words[1]) : std::nullopt;
+    if (!on) return usage("stamp on|off");
+    target.state().stamp_frames = *on;
+    return ok();
+  }
   if (command == "state") {
     const auto value = argc == 1 ? parse_number(words[1], 0xFF) : std::nullopt;
     if (!value) return usage("state BYTE");

@@ -214,6 +214,7 @@ Answer stream_subscribe(PedalState& state, const Message& request) {
   if (!subscription) return status_only(request, status::kBadArg);
   subscription->enabled = enable == 1;
   subscription->rate_div = request.payload[2];
+  if (subscription->enabled) subscription->stalled = false;
   return status_only(request, status::kOk);
 }
 

@@ -45,6 +45,10 @@ struct DeviceIdentity {
 struct StreamSubscription {
   bool enabled = false;
   std::uint8_t rate_div = 0;
+  // Subscribed but sending nothing, as a pedal does after the host slept; the
+  // next subscription that switches the stream on ends it.
+  bool stalled = false;
+  std::uint64_t frames_sent = 0;
 };
 
 struct PedalState {
@@ -60,6 +64,9 @@ struct PedalState {
   StreamSubscription telemetry;
   // Echo PARAM_SET values back as NOTIFY_PARAM, as the pedal's firmware does.
   bool echo_param_sets = true;
+  // Each frame's last six bytes carry its send time (microseconds of the system
+  // clock modulo 2^48, little-endian), so a test can measure the way to the page.
+  bool stamp_frames = false;
   std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(kScreenBytes);
 };
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -34,6 +35,19 @@ namespace {
 constexpr auto kReportTime = 1ms;  // one report per frame on a full-speed interrupt pipe
 constexpr auto kFramePeriod = 33ms;
 constexpr std::size_t kUnaskedBacklogLimit = 1 << 20;
+
+// The system clock, not the steady one: the reader is another process.
+void stamp_send_time(Message& frame) {
+  constexpr std::size_t kStampBytes = 6;
+  if (frame.payload.size() < kStampBytes) return;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  auto stamp = static_cast<std::uint64_t>(micros);
+  const auto at = frame.payload.end() - kStampBytes;
+  for (std::size_t i = 0; i < kStampBytes; ++i, stamp >>= 8)
+    at[static_cast<std::ptrdiff_t>(i)] = static_cast<std::uint8_t>(stamp & 0xFF);
+}
 
 Result<int> listen_on(const fs::path& path) {
   sockaddr_un address{};
@@ -378,14 +392,21 @@ struct Simulator::Impl : ControlTarget {
     if (!pedal.telemetry.enabled) telemetry_due.reset();
   }
 
+  void send_frame(StreamSubscription& stream, Message frame) {
+    if (stream.stalled) return;
+    if (pedal.stamp_frames) stamp_send_time(frame);
+    ++stream.frames_sent;
+    send_unasked(std::move(frame));
+  }
+
   void send_due_frames() {
     const auto now = Clock::now();
     if (viz_due && *viz_due <= now) {
-      send_unasked(viz_frame(pedal, viz_tick++));
+      send_frame(pedal.viz, viz_frame(pedal, viz_tick++));
       viz_due = std::max(*viz_due + viz_period(pedal.viz.rate_div), now);
     }
     if (telemetry_due && *telemetry_due <= now) {
-      send_unasked(telemetry_frame(pedal, telemetry_tick++));
+      send_frame(pedal.telemetry, telemetry_frame(pedal, telemetry_tick++));
       telemetry_due = std::max(*telemetry_due + Clock::duration(kFramePeriod), now);
     }
   }

@@ -3,6 +3,7 @@
 // `pageHooks` and does without it while nothing is provided. So no module
 // imports one that imports it back.
 import type { ShellEvent } from './bridge';
+import type { PresetImage } from './editor/presetImage';
 
 export interface ParamValue {
   id: number;
@@ -46,24 +47,48 @@ export interface TelemetryFrame {
  * needs a new one adds its member here and provides it from its own module.
  */
 export interface PageHooks {
-  // edit-buffer state and live link (editor)
-  readEditBuffer(reason: string, rebase?: boolean): Promise<void>;
+  // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
+  readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
+  isOwnEcho(entry: ParamValue): boolean;
+  // knobs, cards and fields (editor)
+  refreshEditor(): void;
+  setWidgetValue(id: number, value: number, flash: boolean): void;
+  /** The root element of the UTIL field shown for an id, or null when none is. */
+  settingFieldRoot(id: number): HTMLElement | null;
+  // undo (editor)
+  clearUndoHistory(): void;
+  // status modes and connect flow (pedal)
+  applyStatusByte(state: number): void;
+  updateDiagBadge(info: null): void;
+  // banks and audition at the end of a connection (editor)
+  forgetBankAssign(): void;
+  forgetAudition(): void;
+  // mirror
+  drawAdsrShapes(image: PresetImage | null): void;
+  resetModMonitors(): void;
+  // library page (manager): forget the selected slot and the armed transfer
+  resetLibrarySelection(): void;
   // settings band (editor)
   updateGlobalCard(): void;
   refreshSettingField(id: number): void;
   isLearnArmed(): boolean;
   learnFromParam(id: number): void;
+  /** Drops quick-field values not yet written (sample editing began on the pedal). */
+  dropQuickPending(): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
+  /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */
   onBankAssign(assign: BankAssign): void;
+  /** The playing preset changed: the engaged bank follows the table, the engaged switch is forgotten. */
   onPresetChangeForBanks(change: PresetChange): void;
-  setEngagedSwitch(sw: number | null): void;
+  /** Marks the engaged footswitch by its label ("L", "C", "R"; "?" marks none), or clears the marks. */
+  setEngagedSwitch(label: string | null): void;
   forgetEngagedBank(): void;
   renderBanks(): void;
   cancelAuditionOnPedalChange(cause: number): void;

@@ -4,6 +4,10 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import './pedal/startupSteps';
+import './editor/editBuffer';
+import './editor/liveLink';
+import './editor/devHandle';
 import './pedal/storageManager';
 import './pedal/storageMode';
 import './pedal/driveWatcher';

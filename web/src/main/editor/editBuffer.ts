@@ -1,0 +1,84 @@
+// Keeps the page's copy of the pedal's edit buffer in step: the read (with or
+// without a rebase), the full re-render, and the reset when a connection ends.
+import { invoke } from '../bridge';
+import { closeConfirmDialog } from '../confirmDialog';
+import { logEvent } from '../eventLog';
+import { pageHooks, provideHook } from '../hooks';
+import { editState } from './editState';
+import { PRESET_SIZE, presetName, type PresetImage } from './presetImage';
+
+/** The pedal's answer is taken only as 256 whole bytes; anything else is a failed read. */
+function asImage(answer: unknown): PresetImage | string {
+  if (!Array.isArray(answer) || answer.length !== PRESET_SIZE) {
+    return `edit buffer answer is not ${PRESET_SIZE} bytes`;
+  }
+  if (!answer.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)) {
+    return 'edit buffer answer holds a value that is not a byte';
+  }
+  return answer as PresetImage;
+}
+
+function rebase(image: PresetImage): void {
+  editState.baselineImage = image.slice();
+  editState.pendingName = null;
+  editState.stagedChanges.clear();
+  pageHooks.clearUndoHistory?.();
+  pageHooks.resetModMonitors?.();
+}
+
+/**
+ * Reads the pedal's edit buffer into the page. Never rejects; resolves true
+ * when the buffer was read. A failed read changes nothing but the log.
+ */
+export async function readEditBuffer(reason: string, withRebase = false): Promise<boolean> {
+  let answer: unknown;
+  try {
+    answer = await invoke('edit_buffer_read');
+  } catch (error) {
+    logEvent(`edit_buffer_read failed [${reason}]: ${String(error)}`);
+    return false;
+  }
+  const image = asImage(answer);
+  if (typeof image === 'string') {
+    logEvent(`edit_buffer_read failed [${reason}]: ${image}`);
+    return false;
+  }
+  editState.editBuffer = image;
+  if (withRebase || !editState.baselineImage) rebase(image);
+  renderEditor();
+  logEvent(`EDIT_BUFFER_READ OK (CRC \u2713)  name="${presetName(image)}"  [${reason}]`);
+  return true;
+}
+
+/** Redraws everything the buffer shows. */
+export function renderEditor(): void {
+  pageHooks.refreshEditor?.();
+  pageHooks.drawAdsrShapes?.(editState.editBuffer);
+}
+
+/** Forgets everything that belonged to the connection that just ended. */
+export function resetSessionState(): void {
+  editState.editBuffer = null;
+  editState.editingSlot = null;
+  editState.appWroteBuffer = false;
+  editState.loadedLibraryFile = null;
+  editState.seenEngaged = false;
+  editState.baselineImage = null;
+  editState.pendingName = null;
+  editState.stagedChanges.clear();
+  pageHooks.clearUndoHistory?.();
+  pageHooks.applyStatusByte?.(0);
+  closeConfirmDialog();
+  pageHooks.updateDiagBadge?.(null);
+  editState.globalSettings = null;
+  pageHooks.updateGlobalCard?.();
+  pageHooks.forgetBankAssign?.();
+  pageHooks.forgetAudition?.();
+  pageHooks.renderBanks?.();
+  pageHooks.resetLibrarySelection?.();
+  renderEditor();
+}
+
+provideHook('readEditBuffer', readEditBuffer);
+provideHook('renderEditor', renderEditor);
+provideHook('resetSessionState', resetSessionState);

@@ -1,0 +1,70 @@
+// The one road for whole images into the pedal's edit buffer. Each write and
+// the re-read after it finish before the next write starts, so two writers
+// (a quick field and an undo, say) can never interleave or read each other's
+// half-done state.
+import { invoke } from '../bridge';
+import { readEditBuffer } from './editBuffer';
+import { editState } from './editState';
+import { PRESET_SIZE, type PresetImage } from './presetImage';
+
+export interface ImageWrite {
+  /**
+   * The image to write, or a function that builds it when the write's turn
+   * comes (from the buffer as the writes before it left it); null skips it.
+   */
+  image: PresetImage | (() => PresetImage | null);
+  /** The reason of the re-read, as the event log shows it. */
+  reason: string;
+  /** The re-read also makes the image the new baseline. */
+  rebase?: boolean;
+  /** Runs after the pedal took the image, before the re-read. */
+  afterWrite?: (written: PresetImage) => void;
+}
+
+export type ImageWriteOutcome =
+  /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */
+  | { kind: 'written'; image: PresetImage; readBack: boolean }
+  | { kind: 'failed'; error: string }
+  /** Not written: the pedal shows its sample-editing screen, or there was nothing to write. */
+  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+
+let tail: Promise<unknown> = Promise.resolve();
+let waiting = 0;
+
+/** Writes still queued or running. */
+export function pendingImageWrites(): number {
+  return waiting;
+}
+
+async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
+  if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
+  const built = typeof write.image === 'function' ? write.image() : write.image;
+  if (!built) return { kind: 'skipped', why: 'no-image' };
+  if (built.length !== PRESET_SIZE) {
+    return { kind: 'failed', error: `vps must be exactly ${PRESET_SIZE} bytes, got ${built.length}` };
+  }
+  const image = built.slice();
+  try {
+    await invoke('edit_buffer_write', { vps: image });
+  } catch (error) {
+    return { kind: 'failed', error: String(error) };
+  }
+  write.afterWrite?.(image);
+  const readBack = await readEditBuffer(write.reason, write.rebase ?? false);
+  return { kind: 'written', image, readBack };
+}
+
+/**
+ * Queues a whole-image write and its re-read behind every one queued before.
+ * Never rejects: the outcome says what happened, and the caller logs its own text.
+ */
+export function enqueueImageWrite(write: ImageWrite): Promise<ImageWriteOutcome> {
+  waiting++;
+  const outcome = tail.then(() => run(write)).catch(
+    (error: unknown): ImageWriteOutcome => ({ kind: 'failed', error: String(error) }),
+  );
+  tail = outcome.finally(() => {
+    waiting--;
+  });
+  return outcome;
+}

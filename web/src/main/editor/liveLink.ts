@@ -1,0 +1,156 @@
+// Both directions of the live parameter link: values the page sends while a
+// control moves, and the pedal's own reports of changed parameters.
+import { invoke } from '../bridge';
+import { logEvent } from '../eventLog';
+import { pageHooks, provideHook, type ParamValue } from '../hooks';
+import { renderEditor } from './editBuffer';
+import { editState } from './editState';
+import { COLOR_OFFSET, GLOBAL_PARAM_BASE } from './presetImage';
+
+/** How long a sent value is taken for the page's own when the pedal reports it. */
+export const ECHO_WINDOW_MS = 200;
+/** The most pairs one `param_set` request carries. */
+export const PARAM_SET_MAX_PAIRS = 19;
+/** The pedal's two global settings follow the image bytes. */
+const LAST_PARAM_ID = GLOBAL_PARAM_BASE + 1;
+
+export interface SentParam {
+  value: number;
+  at: number;
+}
+
+export interface LiveLinkState {
+  /** The last value sent per id and when; kept for the page's whole life. */
+  sentParams: Map<number, SentParam>;
+  /** A `param_set` of sendParam is in flight. */
+  paramSendBusy: boolean;
+  /**
+   * The newest value of each parameter changed while a request is in flight,
+   * in the order the parameters first changed. Each parameter keeps its own
+   * place, so a change of one never drops the waiting value of another.
+   */
+  pendingParams: Map<number, number>;
+}
+
+export const liveLink: LiveLinkState = {
+  sentParams: new Map(),
+  paramSendBusy: false,
+  pendingParams: new Map(),
+};
+
+function now(): number {
+  return performance.now();
+}
+
+function isParamId(id: unknown): id is number {
+  return Number.isInteger(id) && (id as number) >= 0 && (id as number) <= LAST_PARAM_ID;
+}
+
+function isByteValue(value: unknown): value is number {
+  return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
+}
+
+export function markSent(id: number, value: number): void {
+  liveLink.sentParams.set(id, { value, at: now() });
+}
+
+/** The pedal's report repeats the value this page sent for that id less than ECHO_WINDOW_MS ago. */
+export function isOwnEcho(entry: ParamValue): boolean {
+  const sent = liveLink.sentParams.get(entry.id);
+  return sent !== undefined && sent.value === entry.value && now() - sent.at < ECHO_WINDOW_MS;
+}
+
+/** Takes up to one request's worth of waiting values, oldest change first. */
+function takePending(): ParamValue[] {
+  const batch: ParamValue[] = [];
+  for (const [id, value] of liveLink.pendingParams) {
+    if (batch.length === PARAM_SET_MAX_PAIRS) break;
+    batch.push({ id, value });
+  }
+  for (const { id } of batch) liveLink.pendingParams.delete(id);
+  return batch;
+}
+
+/**
+ * Sends one parameter value with at most one request in flight. While one is,
+ * the value waits beside the newest values of the other changed parameters,
+ * and the next request carries them all. Resolves when the sending it started
+ * has ended, or at once when it only queued the value or refused.
+ */
+export async function sendParam(id: number, value: number): Promise<void> {
+  if (editState.sampleMode) return;
+  if (!isParamId(id) || !isByteValue(value)) {
+    logEvent(`param_set refused: id ${String(id)} value ${String(value)} is out of range`);
+    return;
+  }
+  if (liveLink.paramSendBusy) {
+    liveLink.pendingParams.set(id, value);
+    return;
+  }
+  liveLink.paramSendBusy = true;
+  let batch: ParamValue[] = [{ id, value }];
+  try {
+    while (batch.length > 0) {
+      for (const pair of batch) markSent(pair.id, pair.value);
+      try {
+        await invoke('param_set', { params: batch });
+        const buffer = editState.editBuffer;
+        for (const pair of batch) {
+          // A newer value waiting for the next request is what the page already shows.
+          if (buffer && pair.id < GLOBAL_PARAM_BASE && !liveLink.pendingParams.has(pair.id)) {
+            buffer[pair.id] = pair.value;
+          }
+        }
+      } catch (error) {
+        // The page keeps its own value; the next read of the buffer brings the pedal's back.
+        logEvent(`param_set (cell) failed: ${String(error)}`);
+      }
+      // Nothing goes into the buffer while the pedal edits samples; its exit re-reads anyway.
+      if (editState.sampleMode) liveLink.pendingParams.clear();
+      batch = takePending();
+    }
+  } finally {
+    liveLink.paramSendBusy = false;
+  }
+}
+
+function restartFlash(root: HTMLElement): void {
+  root.classList.remove('flash');
+  void root.offsetWidth;
+  root.classList.add('flash');
+}
+
+/**
+ * Applies the pedal's reports of changed parameters (own echoes already
+ * dropped by the caller). A report that names no parameter or holds no byte
+ * value is logged and left out; the rest still apply.
+ */
+export function applyParamNotify(entries: ParamValue[]): void {
+  let colorChanged = false;
+  for (const entry of entries) {
+    const { id, value } = entry ?? ({} as ParamValue);
+    if (!isParamId(id) || !isByteValue(value)) {
+      logEvent(`NOTIFY_PARAM ignored: id=${String(id)} value=${String(value)} is not a parameter value`);
+      continue;
+    }
+    if (id >= GLOBAL_PARAM_BASE) {
+      editState.globalSettings?.set(id, value);
+    } else {
+      // The sample-editing screen owns the buffer's bytes until it closes.
+      if (editState.sampleMode) continue;
+      if (editState.editBuffer) editState.editBuffer[id] = value;
+      if (id === COLOR_OFFSET || id === COLOR_OFFSET + 1) colorChanged = true;
+    }
+    pageHooks.setWidgetValue?.(id, value, true);
+    const field = pageHooks.settingFieldRoot?.(id) ?? null;
+    if (field) {
+      pageHooks.refreshSettingField?.(id);
+      restartFlash(field);
+    }
+  }
+  if (colorChanged) renderEditor();
+  else pageHooks.renderHeader?.();
+}
+
+provideHook('applyParamNotify', applyParamNotify);
+provideHook('isOwnEcho', isOwnEcho);
