@@ -4,6 +4,8 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import '../styles/storageMode.css';
+import '../styles/appUpdate.css';
 import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
