@@ -184,6 +184,34 @@ describe('the update offer against a local release server', { skip: !existsSync(
     }
   });
 
+  it('shows nearly a megabyte of notes as text that scrolls, with the buttons in reach', async () => {
+    // The shell refuses a description of more than 1 MiB as a failed check.
+    const notes = '<p>Fixed <i>everything</i>.</p> '.repeat(29_000);
+    await publish(release(at('package.deb'), notes));
+    const { home, app } = await start();
+    try {
+      const { page } = app;
+      await waitFor(async () => !(await hiddenOf(page, 'update-modal')), GUARD_MS, 'the update dialog');
+      const shown = await page.evaluate(() => {
+        const notes = document.getElementById('update-notes');
+        const later = document.getElementById('update-later').getBoundingClientRect();
+        return {
+          length: notes.textContent.length,
+          children: notes.children.length,
+          laterInView: later.top >= 0 && later.bottom <= window.innerHeight,
+        };
+      });
+      assert.deepEqual(shown, { length: notes.trim().length, children: 0, laterInView: true });
+      await page.screenshot({ path: path.join(artefactDir, 'update-long-notes.png') });
+      await click(page, 'update-later');
+      assert.equal(await hiddenOf(page, 'update-modal'), true);
+      assert.equal(await hiddenOf(page, 'hdr-update'), false);
+    } finally {
+      await app.quit();
+      await removeHome(home);
+    }
+  });
+
   it('says a release description that is not JSON only in the log', async () => {
     await publish('<html>not a release</html>');
     const { home, app } = await start();
