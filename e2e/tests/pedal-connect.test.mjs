@@ -43,7 +43,27 @@ function frameCounts(page) {
 }
 
 async function waitForConnState(page, text) {
-  await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
+  try {
+    await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
+  } catch (error) {
+    const shown = await textOf(page, 'conn-state');
+    const log = await textOf(page, 'event-log');
+    throw new Error(`${error.message}; the page shows "${shown}", its log:\n${log}`);
+  }
+}
+
+// The state text turns "connected" before the connect has read the pedal's
+// state; it ends by switching both streams on. A click meanwhile is ignored.
+async function waitForWholeConnect(page, sim) {
+  await waitForConnState(page, 'connected');
+  await waitFor(
+    async () => {
+      const now = await streams(sim);
+      return now.viz.state === 'on' && now.telemetry.state === 'on';
+    },
+    GUARD_MS,
+    'both streams switched on',
+  );
 }
 
 describe('the pedal on the page', () => {
@@ -143,7 +163,7 @@ describe('the pedal on the page', () => {
   it('shows a pedal that vanishes as closed, and connects again once it is back', async () => {
     const { page } = app;
     await click(page, 'hid-connect');
-    await waitForConnState(page, 'connected');
+    await waitForWholeConnect(page, sim);
     await sim.control('unplug');
     await waitForConnState(page, 'disconnected (device closed)');
     assert.match(await textOf(page, 'event-log'), /ERROR {2}read failed: /);
@@ -167,6 +187,7 @@ describe('the pedal on the page', () => {
     assert.match(log, /\(DEVICE_INFO 6 回\)/);
     assert.equal(await textOf(page, 'conn-state'), 'connected');
     await sim.control('clear');
+    await waitForWholeConnect(page, sim);
 
     await click(page, 'hid-disconnect');
     await waitForConnState(page, 'disconnected');

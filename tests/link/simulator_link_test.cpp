@@ -143,7 +143,8 @@ TEST_F(SimulatedPedal, AStalledStreamSendsNothingUntilSubscribedAgainAndStampsCa
 
   EXPECT_EQ(pedal->control("stamp on"), "ok");
   ASSERT_TRUE(subscribe_telemetry());
-  EXPECT_TRUE(pedal->control("streams").starts_with("ok viz off 0 telemetry on ")) << pedal->control("streams");
+  EXPECT_TRUE(pedal->control("streams").starts_with("ok viz off 0 telemetry on "))
+      << pedal->control("streams");
   const std::size_t from = sink.events().size();
   const std::string event = sink.wait_for_prefix("hid://telem-frame ", from);
   ASSERT_NE(event, "");
@@ -154,10 +155,11 @@ TEST_F(SimulatedPedal, AStalledStreamSendsNothingUntilSubscribedAgainAndStampsCa
     stamp |= std::uint64_t{static_cast<std::uint8_t>(frame[member].get<int>())} << shift;
     shift += 8;
   }
-  const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                                  .count()) &
-                   ((std::uint64_t{1} << 48) - 1);
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count()) &
+      ((std::uint64_t{1} << 48) - 1);
   EXPECT_LE(stamp, now);
   EXPECT_LT(now - stamp, 5'000'000u);
 

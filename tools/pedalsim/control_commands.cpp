@@ -226,7 +226,8 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
   }
   if (command == "streams" && argc == 0) {
     const auto describe = [](const StreamSubscription& s) {
-      return fmt::format("{} {}", s.enabled ? (s.stalled ? "stalled" : "on") : "off", s.frames_sent);
+      return fmt::format("{} {}", s.enabled ? (s.stalled ? "stalled" : "on") : "off",
+                         s.frames_sent);
     };
     const PedalState& pedal = target.state();
     return ok(fmt::format("viz {} telemetry {}", describe(pedal.viz), describe(pedal.telemetry)));

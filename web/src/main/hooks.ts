@@ -42,6 +42,9 @@ export interface TelemetryFrame {
   lfo2_phase: number;
 }
 
+/** The two kinds of user wave slot on the pedal's drive. */
+export type UserWaveKind = 'table' | 'sample';
+
 /**
  * Every cross-part call, named after the function that answers it. A part that
  * needs a new one adds its member here and provides it from its own module.
@@ -52,6 +55,7 @@ export interface PageHooks {
   resetSessionState(): void;
   renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
+  /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
   // knobs, cards and fields (editor)
   refreshEditor(): void;
@@ -73,11 +77,15 @@ export interface PageHooks {
   resetLibrarySelection(): void;
   // settings band (editor)
   updateGlobalCard(): void;
+  refreshSettingFields(): void;
   refreshSettingField(id: number): void;
   isLearnArmed(): boolean;
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
+  // undo (editor)
+  clearUndoHistory(): void;
+  recordParamEdit(id: number, before: number, after: number): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
@@ -96,6 +104,9 @@ export interface PageHooks {
   onVizFrame(frame: VizFrame): void;
   onTelemFrame(frame: TelemetryFrame): void;
   updateOscLive(frame: TelemetryFrame): void;
+  drawOscWave(waveByte: number): void;
+  updateWaveCaption(canvasId: string): void;
+  storeUserWaveNames(kind: UserWaveKind, names: ReadonlyArray<string | null>): void;
   // storage mode (pedal)
   openStorageManager(mount: string): Promise<void>;
   closeStorageManager(): void;
@@ -107,6 +118,7 @@ export interface PageHooks {
   /** Forgets the selected slot and local file of every storage kind. */
   clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
+  updateTransferButtons(): void;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

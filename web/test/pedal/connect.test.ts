@@ -139,7 +139,7 @@ describe('a connect that ejects the drive first', () => {
   it('waits for the HID device, counts the slow device in the busy text and logs the eject timing', async () => {
     const spies = provideTracingHooks(room, bridge, [false, true]);
     bridge
-      .then('msc_eject', ok('/media/VESPARO'))
+      .then('msc_eject', ok('/dev/sdb1'))
       // the interface shows up on the third poll
       .then('list_hid_devices', ok([]), ok([]))
       .then('device_info', fail('no response'), fail('no response'));
@@ -178,7 +178,7 @@ describe('a connect that ejects the drive first', () => {
     expect(el('busy-overlay').hidden).toBe(true);
     expect(room.connection.awaitingHidAfterEject).toBe(false);
     const log = eventLogLines();
-    expect(log).toContain('VESPARO ストレージ (/media/VESPARO) を eject → HID 再列挙を待機');
+    expect(log).toContain('VESPARO ストレージ (/dev/sdb1) を eject → HID 再列挙を待機');
     expect(log.find((l) => l.startsWith('CONNECT TIMING'))).toMatch(
       /^CONNECT TIMING {2}total \d+\.\ds {2}\(eject \d+\.\ds \/ 再列挙 1\.2s\) {2}同期 \d+\.\ds \(DEVICE_INFO 3 回\)$/,
     );
@@ -186,7 +186,7 @@ describe('a connect that ejects the drive first', () => {
 
   it('gives up with a notice when the HID device is not back after twenty polls', async () => {
     provideTracingHooks(room, bridge);
-    bridge.then('msc_eject', ok('/media/VESPARO')).answer('list_hid_devices', ok([]));
+    bridge.then('msc_eject', ok('/dev/sdb1')).answer('list_hid_devices', ok([]));
     room.connection.hidUnlisteners.push(vi.fn());
     await runConnect();
     expect(bridge.commands()).toEqual(['msc_eject', ...Array(20).fill('list_hid_devices')]);
@@ -203,7 +203,7 @@ describe('a connect that ejects the drive first', () => {
   });
 
   it('counts a device listed only after the twentieth poll as not back', async () => {
-    bridge.then('msc_eject', ok('/media/VESPARO'));
+    bridge.then('msc_eject', ok('/dev/sdb1'));
     bridge.then('list_hid_devices', ...Array(20).fill(ok([])));
     await runConnect();
     expect(el('conn-state').textContent).toBe('connect failed');
@@ -318,7 +318,13 @@ describe('disconnecting', () => {
     await runConnect();
     bridge.trace.length = 0;
     await room.disconnectPedal();
-    expect(bridge.trace).toEqual(['stream_subscribe', 'stream_subscribe', 'disconnect', 'hook:resetSessionState()']);
+    expect(bridge.trace).toEqual([
+      'stream_subscribe',
+      'stream_subscribe',
+      'disconnect',
+      'hook:resetSessionState()',
+      'hook:forgetEngagedBank()',
+    ]);
     expect(bridge.subscribes().slice(-2)).toEqual([
       { streamId: 0, enable: false, rateDiv: 0 },
       { streamId: 2, enable: false, rateDiv: 0 },

@@ -138,6 +138,7 @@ export function provideTracingHooks(
   note('readBankAssign', async () => {});
   note('scanSlotNames', async () => {});
   note('resetSessionState');
+  note('forgetEngagedBank');
   note('openStorageManager', async () => {});
   note('closeStorageManager');
   return spies;

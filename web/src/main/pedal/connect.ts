@@ -233,4 +233,7 @@ export async function disconnectPedal(): Promise<void> {
   dropListeners();
   setConnState('conn.disconnected');
   pageHooks.resetSessionState?.();
+  // Forgotten here too, not only when the pedal goes away: a later connect
+  // must not mark a switch in a bank the pedal no longer plays.
+  pageHooks.forgetEngagedBank?.();
 }

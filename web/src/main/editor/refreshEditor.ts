@@ -1,0 +1,43 @@
+// Brings the whole EDIT page into line with the edit buffer, and the buttons
+// elsewhere that need a buffer to act on.
+import { byId } from '../dom';
+import { pageHooks, provideHook } from '../hooks';
+import { registerStartupStep } from '../startup';
+import { editState } from './editState';
+import { setWidgetValue } from './knobWidget';
+import { knobWidgets } from './soundParams';
+import { applyWaveGroupVisibility } from './widgetVisibility';
+
+/** LIBRARY page buttons that act on the current sound. */
+const BUFFER_BUTTON_IDS = ['lib-save', 'lib-load', 'backup-all'];
+
+export function refreshEditor(): void {
+  const buffer = editState.editBuffer;
+  byId('editor')?.classList.toggle('offline', buffer === null);
+
+  if (buffer) {
+    for (const id of knobWidgets.keys()) setWidgetValue(id, buffer[id] ?? 0, false);
+    applyWaveGroupVisibility();
+  } else {
+    pageHooks.drawOscWave?.(2);
+    pageHooks.drawOscWave?.(9);
+    pageHooks.updateWaveCaption?.('filter-curve');
+  }
+
+  pageHooks.refreshSettingFields?.();
+
+  const disabled = buffer === null;
+  for (const id of BUFFER_BUTTON_IDS) {
+    const button = byId<HTMLButtonElement>(id);
+    if (button) button.disabled = disabled;
+  }
+  for (const button of byId('backup-list')?.querySelectorAll<HTMLButtonElement>('.lib-load') ?? []) {
+    button.disabled = disabled;
+  }
+
+  pageHooks.updateTransferButtons?.();
+  pageHooks.renderHeader?.();
+}
+
+provideHook('refreshEditor', refreshEditor);
+registerStartupStep('editor-refresh', refreshEditor);
