@@ -28,7 +28,6 @@ beforeEach(() => {
   bindConfirmDialog();
   clearUndoHistory();
   later.length = 0;
-  pageHooks.renderStorageModeButtons = () => later.push('storage buttons');
   pageHooks.refreshSlotBadges = () => later.push('slot badges');
   pageHooks.renderSwitchLeds = () => later.push('switch leds');
   pageHooks.refreshSlotMeta = (slot) => later.push(`slot meta ${slot}`);
@@ -41,7 +40,7 @@ beforeEach(() => {
   bridge.hold('edit_buffer_read');
 });
 afterEach(() => {
-  for (const hook of ['renderStorageModeButtons', 'refreshSlotBadges', 'renderSwitchLeds', 'refreshSlotMeta', 'overwriteLibraryFile'] as const) {
+  for (const hook of ['refreshSlotBadges', 'renderSwitchLeds', 'refreshSlotMeta', 'overwriteLibraryFile'] as const) {
     delete pageHooks[hook];
   }
   delete window.__VESPARO_BRIDGE__;
@@ -152,13 +151,16 @@ describe('renderHeader', () => {
     expect(changes).toEqual([]);
   });
 
-  it('reaches the storage buttons, the LEDs and the slot badges', () => {
+  it('enables the storage-mode buttons with a buffer, and reaches the LEDs and the slot badges', () => {
+    const storageButtons = () => ['hid-storage', 'hid-storage-fw'].map((id) => el<HTMLButtonElement>(id).disabled);
     renderHeader();
-    expect(later).toEqual(['storage buttons', 'slot badges']);
+    expect(later).toEqual(['slot badges']);
+    expect(storageButtons()).toEqual([true, true]);
     connectedTo(LEAD);
     later.length = 0;
     renderHeader();
-    expect(later).toEqual(['storage buttons', 'switch leds', 'slot badges']);
+    expect(later).toEqual(['switch leds', 'slot badges']);
+    expect(storageButtons()).toEqual([false, false]);
   });
 
   it('does nothing when an element of the header is missing', () => {

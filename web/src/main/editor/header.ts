@@ -5,6 +5,7 @@ import { rgb565ToRgb } from '../../mirror/oledColor';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
+import { renderStorageModeButtons } from '../pedal/storageMode';
 import { editState, isDirty } from './editState';
 import { presetColor, presetName } from './presetImage';
 
@@ -67,7 +68,7 @@ function setChip(el: HTMLElement, color: string): void {
 export function renderHeader(): void {
   const el = headerElements();
   if (!el) return;
-  pageHooks.renderStorageModeButtons?.();
+  renderStorageModeButtons();
   const { editBuffer, loadedLibraryFile, editingSlot, sampleMode } = editState;
 
   if (!editBuffer) {
