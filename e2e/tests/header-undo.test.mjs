@@ -93,6 +93,11 @@ describe('the header and undo against the simulated pedal', () => {
     const { page } = app;
     const sound = bytesOf(await sim.control('edit-buffer'));
     assert.deepEqual(await header(page), { slot: '005', name: nameOf(sound), unsaved: false, overwrite: false });
+    // With a buffer to act on, the storage-mode buttons of STORAGE and FIRMWARE are enabled.
+    assert.deepEqual(
+      await page.evaluate(() => ['hid-storage', 'hid-storage-fw'].map((id) => document.getElementById(id).disabled)),
+      [false, false],
+    );
 
     await rename(page, 'Night é<Lead>!');
     assert.deepEqual(await header(page), { slot: '005', name: 'NIGHT LEAD!', unsaved: true, overwrite: true });
