@@ -112,6 +112,9 @@ export interface PageHooks {
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
+  refreshFirmwareLocalList(): Promise<void>;
+  /** Forgets the selected slot and local file of every storage kind. */
+  clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
   updateTransferButtons(): void;
 }
