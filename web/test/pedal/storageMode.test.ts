@@ -185,13 +185,16 @@ describe('the watcher and a running connect', () => {
     expect(page.connection.storageMount).toBe(open ? '/media/VESPARO' : null);
   });
 
-  it('ignores a failed status request and tries again', async () => {
+  it.each([
+    ['a failed request', () => Promise.reject('no drive layer')],
+    ['a record without a mount', () => Promise.resolve({ bsd: '/dev/sdb1' })],
+    ['a text', () => Promise.resolve('/media/VESPARO')],
+  ])('takes %s for no drive and tries again', async (_n, answer) => {
     const page = await startPage('storage');
-    bridge.answers.set('msc_status', async () => {
-      throw 'no drive layer';
-    });
+    bridge.answers.set('msc_status', answer);
     await nextPoll();
     expect(managerClosed()).toBe(true);
+    expect(page.connectPedal).not.toHaveBeenCalled();
     bridge.answers.set('msc_status', async () => ({ bsd: '/dev/sdb1', mount: '/media/VESPARO' }));
     await nextPoll();
     expect(page.connection.storageMount).toBe('/media/VESPARO');
