@@ -292,6 +292,14 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     assert.ok(existsSync(path.join(library, 'tables', 'pad.WAV')) || existsSync(path.join(library, 'tables', 'pad.wav')));
     await waitForRows(page, 'storage-local-list-table', (r) => r.some((row) => row.startsWith('pad.')), 'pad in the tables list');
     assert.match(await textOf(page, 'event-log'), /DROP OK: Lead\.vps → library\//);
+
+    // The dropped table goes on into a slot of the pedal.
+    await clickRow(page, 'storage-slot-list-table', 'TABLE5 (85)');
+    await clickRow(page, 'storage-local-list-table', 'pad.');
+    await page.locator('#storage-to-slot-table').click();
+    await page.locator('#storage-to-slot-table').click();
+    await waitFor(async () => (await wavsIn(path.join(drive, 'TABLE', 'TABLE5'))).length === 1, GUARD_MS, 'TABLE5 filled');
+    assert.deepEqual(await wavsIn(path.join(drive, 'TABLE', 'TABLE5')), ['pad.wav']);
   });
 
   it('asks for the kind of WAV files dropped beside the panes, ignoring a drop meanwhile', async () => {
