@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace vesparo::pedalsim {
@@ -113,6 +114,62 @@ TEST_F(SimulatorFolder, AnswersControlLines) {
   EXPECT_EQ(control_line("malformed nonsense"), "error: unknown malformed kind: nonsense");
   EXPECT_EQ(control_line("fly"), "error: unknown command: fly");
   EXPECT_EQ(control_line("connections"), "ok 0");
+}
+
+// Tests read what reached the pedal from these answers, so they must show its memory as it is.
+TEST_F(SimulatorFolder, AnswersWhatThePedalHolds) {
+  pedal->change_state([](PedalState& state) {
+    state.edit_buffer.fill(0);
+    state.edit_buffer[0] = 0xAB;
+    state.edit_buffer[255] = 0x01;
+    state.globals[1] = 7;
+    state.current_bank = 2;
+    state.slots[5].image.fill(0x10);
+  });
+  const std::string buffer = control_line("edit-buffer");
+  ASSERT_EQ(buffer.size(), 3u + 512u);
+  EXPECT_EQ(buffer.substr(0, 7), "ok ab00");
+  EXPECT_EQ(buffer.substr(buffer.size() - 4), "0001");
+  std::string slot_five = "ok ";
+  for (std::size_t i = 0; i < kImageSize; ++i) slot_five += "10";
+  EXPECT_EQ(control_line("slot 5"), slot_five);
+  EXPECT_EQ(control_line("slot 127"), "ok empty");
+  EXPECT_EQ(control_line("banks"), "ok 2 0 1 2 3 4 5 6 7 8");
+  EXPECT_EQ(control_line("param 0"), "ok 171");
+  EXPECT_EQ(control_line("param 0x101"), "ok 7");
+  EXPECT_EQ(control_line("knob 17 99"), "ok");
+  EXPECT_EQ(control_line("param 17"), "ok 99");
+
+  EXPECT_EQ(control_line("slot 128"), "error: usage: slot N (0-127)");
+  EXPECT_EQ(control_line("param 258"), "error: usage: param ID (0-257)");
+  EXPECT_EQ(control_line("edit-buffer 1"), "error: usage: edit-buffer");
+}
+
+// A stored sound holds values its controls can take: list bytes inside their lists.
+TEST(FactorySounds, HoldValuesTheirControlsCanTake) {
+  struct Limit {
+    std::size_t id;
+    std::uint8_t min, max;
+  };
+  // osc A wave and play mode, osc B wave, filter / distortion / modulation / delay / reverb
+  // types, LFO waves, tracker octave, PB range, scope mode
+  const Limit limits[] = {{2, 0, 99}, {7, 0, 9},    {9, 0, 19},  {16, 0, 10}, {20, 0, 2},
+                          {24, 0, 2}, {28, 0, 2},   {32, 0, 4},  {38, 0, 6},  {40, 0, 6},
+                          {86, 0, 4}, {138, 1, 12}, {222, 0, 11}};
+  const auto state = factory_state();
+  std::set<std::uint8_t> filter_types;
+  for (std::size_t slot = 0; slot < 120; ++slot) {
+    const auto& image = state.slots[slot].image;
+    for (const auto& limit : limits) {
+      EXPECT_GE(image[limit.id], limit.min) << "slot " << slot << " byte " << limit.id;
+      EXPECT_LE(image[limit.id], limit.max) << "slot " << slot << " byte " << limit.id;
+    }
+    for (std::size_t id = 0; id < 180; ++id)
+      EXPECT_LE(image[id], 127) << "slot " << slot << " byte " << id;
+    filter_types.insert(image[16]);
+  }
+  EXPECT_GT(filter_types.size(), 1u) << "every stored sound has the same filter";
+  EXPECT_EQ(state.edit_buffer, state.slots[0].image);
 }
 
 // Two requests made at the same time can alternate report by report on the wire.

@@ -1,5 +1,6 @@
 #include "control_commands.hpp"
 
+#include "memory_commands.hpp"
 #include "pedal_model.hpp"
 #include "simulator.hpp"
 
@@ -244,6 +245,7 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
     target.state().state = static_cast<std::uint8_t>(*value);
     return ok();
   }
+  if (auto answer = run_memory_command(target.state(), words)) return *answer;
   return error(fmt::format("unknown command: {}", line));
 }
 

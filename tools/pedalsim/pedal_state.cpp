@@ -1,5 +1,7 @@
 #include "pedal_state.hpp"
 
+#include "sound_bytes.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,15 +37,17 @@ void write_name(Image& image, std::span<const char> name) {
 
 Image factory_image(std::size_t slot) {
   Image image{};
-  for (std::size_t i = 0; i < kNameOffset; ++i)
-    image[i] = static_cast<std::uint8_t>((slot * 7 + i * 13) % 128);
-  image[8] = 50;
+  std::copy(kDefaultSoundBytes.begin(), kDefaultSoundBytes.end(), image.begin());
+  // Each sound turns its controls its own way, always within what they can hold.
+  for (const auto& range : kVariedSoundBytes) {
+    const std::size_t span = range.max - range.min + 1u;
+    image[range.id] = static_cast<std::uint8_t>(range.min + (slot * 7 + range.id * 13) % span);
+  }
   const std::string name = fmt::format("Preset {:03}", slot);
   write_name(image, name);
   const std::uint16_t color = kColors[slot % kColors.size()];
   image[kColorOffset] = static_cast<std::uint8_t>(color >> 8);
   image[kColorOffset + 1] = static_cast<std::uint8_t>(color & 0xFF);
-  image[kScopeModeOffset] = static_cast<std::uint8_t>(slot % 12);
   return image;
 }
 

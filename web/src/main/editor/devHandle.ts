@@ -1,6 +1,8 @@
-// A read-only look at the editor's state and the live link from the web
-// engine's developer tools, where the developer drawer's log is not enough.
+// The editor's state and the live link, reachable from the web engine's
+// developer tools (and so from the end-to-end tests and the link's benchmark)
+// where the developer drawer's log is not enough. The object itself is frozen.
 import { editState } from './editState';
+import { enqueueImageWrite } from './imageWriteQueue';
 import { liveLink, sendParam } from './liveLink';
 
 declare global {
@@ -9,8 +11,9 @@ declare global {
       readonly editState: typeof editState;
       readonly liveLink: typeof liveLink;
       readonly sendParam: typeof sendParam;
+      readonly enqueueImageWrite: typeof enqueueImageWrite;
     };
   }
 }
 
-window.__VESPARO_EDITOR__ = Object.freeze({ editState, liveLink, sendParam });
+window.__VESPARO_EDITOR__ = Object.freeze({ editState, liveLink, sendParam, enqueueImageWrite });

@@ -30,12 +30,15 @@ export interface LiveLinkState {
    * place, so a change of one never drops the waiting value of another.
    */
   pendingParams: Map<number, number>;
+  /** Counts for the developer tools and the link's benchmark. */
+  stats: { requestsSent: number; inFlight: number; mostInFlight: number };
 }
 
 export const liveLink: LiveLinkState = {
   sentParams: new Map(),
   paramSendBusy: false,
   pendingParams: new Map(),
+  stats: { requestsSent: 0, inFlight: 0, mostInFlight: 0 },
 };
 
 function now(): number {
@@ -92,6 +95,10 @@ export async function sendParam(id: number, value: number): Promise<void> {
   try {
     while (batch.length > 0) {
       for (const pair of batch) markSent(pair.id, pair.value);
+      const { stats } = liveLink;
+      stats.requestsSent++;
+      stats.inFlight++;
+      stats.mostInFlight = Math.max(stats.mostInFlight, stats.inFlight);
       try {
         await invoke('param_set', { params: batch });
         const buffer = editState.editBuffer;
@@ -104,6 +111,8 @@ export async function sendParam(id: number, value: number): Promise<void> {
       } catch (error) {
         // The page keeps its own value; the next read of the buffer brings the pedal's back.
         logEvent(`param_set (cell) failed: ${String(error)}`);
+      } finally {
+        stats.inFlight--;
       }
       // Nothing goes into the buffer while the pedal edits samples; its exit re-reads anyway.
       if (editState.sampleMode) liveLink.pendingParams.clear();
