@@ -64,6 +64,7 @@ export interface PageHooks {
   settingFieldRoot(id: number): HTMLElement | null;
   // undo (editor)
   clearUndoHistory(): void;
+  recordParamEdit(id: number, before: number, after: number): void;
   // status modes and connect flow (pedal)
   applyStatusByte(state: number): void;
   updateDiagBadge(info: null): void;
@@ -83,9 +84,6 @@ export interface PageHooks {
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
-  // undo (editor)
-  clearUndoHistory(): void;
-  recordParamEdit(id: number, before: number, after: number): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;

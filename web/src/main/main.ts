@@ -4,14 +4,15 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
-import '../mirror/initMirror';
 import '../styles/editor.css';
+import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';
 import './editor/editorCards';
 import './editor/refreshEditor';
-import './pedal/startupSteps';
+import './editor/viewHandle';
+import '../mirror/initMirror';
 import '../mirror/scope';
 import '../mirror/scopeFullscreen';
 import '../mirror/screenCapture';
