@@ -10,7 +10,13 @@ import { allKnobDefs } from './knobFixture';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
 
-const HOOKS = ['drawOscWave', 'updateWaveCaption', 'refreshSettingFields', 'updateTransferButtons', 'renderHeader'] as const;
+const HOOKS = [
+  'drawOscWave',
+  'updateWaveCaption',
+  'refreshSettingFields',
+  'updateTransferButtons',
+  'renderHeader',
+] as const;
 
 const shown = (id: number): boolean => !knobWidgets.get(id)!.root.hidden;
 const enabled = (id: number): boolean => !knobWidgets.get(id)!.slider.disabled;
@@ -52,7 +58,9 @@ describe('the card area', () => {
     expect(rowSizes('DELAY')).toEqual([8]);
     expect(rowSizes('OSC A')).toEqual([6]);
     expect(rowSizes('LFO1')).toEqual([5]);
-    const flow = [...el('flow-row').children].map((c) => c.className === 'flow-break' ? '|' : c.querySelector('h3')?.textContent);
+    const flow = [...el('flow-row').children].map((c) =>
+      c.className === 'flow-break' ? '|' : c.querySelector('h3')?.textContent,
+    );
     expect(flow.slice(4, 7)).toEqual(['FILTER', '|', 'DIST']);
     expect(flow.filter((t) => t === '|')).toHaveLength(1);
 
@@ -105,10 +113,12 @@ describe('the card area', () => {
       '5:OSC B VOLUME',
       '6:FILTER FREQ',
     ]);
-    expect([...rows[1]!.cells].slice(1).map((c) => `${c.className} ${c.dataset.col} ${c.firstElementChild?.id}`)).toEqual(
-      Array.from({ length: 7 }, (_, i) => `matrix-mon ${i} mod-canvas-${i}`),
-    );
-    const ids = rows.slice(2).map((r) => [...r.cells].slice(1).map((c) => Number(c.querySelector<HTMLElement>('.cell')!.dataset.id)));
+    expect(
+      [...rows[1]!.cells].slice(1).map((c) => `${c.className} ${c.dataset.col} ${c.firstElementChild?.id}`),
+    ).toEqual(Array.from({ length: 7 }, (_, i) => `matrix-mon ${i} mod-canvas-${i}`));
+    const ids = rows
+      .slice(2)
+      .map((r) => [...r.cells].slice(1).map((c) => Number(c.querySelector<HTMLElement>('.cell')!.dataset.id)));
     expect(ids).toEqual([
       [62, 54, 70, 74, 66, 58, 78],
       [63, 55, 71, 75, 67, 59, 79],
@@ -162,6 +172,9 @@ describe('refreshEditor', () => {
   });
 
   it('with a buffer: every widget shows its byte, the page goes online and the buffer buttons enable', () => {
+    const redraws: string[] = [];
+    pageHooks.drawOscWave = (osc) => redraws.push(`wave ${osc}`);
+    pageHooks.updateWaveCaption = (id) => redraws.push(`caption ${id}`);
     const restore = backupRow();
     restore.disabled = true;
     editState.editBuffer = imageWith({ 0: 64, 2: 24, 17: 100, 62: 0, 128: 1, 153: 2 });
@@ -175,6 +188,8 @@ describe('refreshEditor', () => {
       false,
     ]);
     expect(vi.mocked(sendParam)).not.toHaveBeenCalled();
+    // each picture once, after all its bytes are in place
+    expect(redraws).toEqual(['wave 2', 'wave 9', 'caption filter-curve']);
   });
 
   it('shows a short buffer as zeros and out-of-range bytes as numbers, without throwing', () => {
@@ -202,7 +217,11 @@ describe('swaps and greying', () => {
   ])('bytes %j show %j', (bytes, expected) => {
     editState.editBuffer = imageWith(bytes);
     refreshEditor();
-    for (const [alt, div] of [[39, 126], [41, 127], [29, 129]] as const) {
+    for (const [alt, div] of [
+      [39, 126],
+      [41, 127],
+      [29, 129],
+    ] as const) {
       const showing = expected.includes(div) ? div : alt;
       const other = showing === div ? alt : div;
       expect([shown(showing), enabled(showing), shown(other), enabled(other)]).toEqual([true, true, false, false]);
@@ -213,9 +232,10 @@ describe('swaps and greying', () => {
     editState.editBuffer = imageWith({ 128: 1, 28: 2 });
     refreshEditor();
     expect([shown(29), shown(129)]).toEqual([true, false]);
-    knobWidgets.get(28)!.root.querySelector('canvas')!.dispatchEvent(
-      new WheelEvent('wheel', { deltaY: 12, cancelable: true }),
-    );
+    knobWidgets
+      .get(28)!
+      .root.querySelector('canvas')!
+      .dispatchEvent(new WheelEvent('wheel', { deltaY: 12, cancelable: true }));
     expect(editState.editBuffer[28]).toBe(1);
     expect([shown(29), shown(129)]).toEqual([false, true]);
   });

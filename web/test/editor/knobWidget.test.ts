@@ -205,7 +205,11 @@ describe('a change by the user', () => {
     order.length = 0;
 
     const seen: Array<string | undefined> = [];
-    document.body.addEventListener('input', (e) => seen.push((e.target as HTMLElement).closest<HTMLElement>('.cell')?.dataset.id), true);
+    document.body.addEventListener(
+      'input',
+      (e) => seen.push((e.target as HTMLElement).closest<HTMLElement>('.cell')?.dataset.id),
+      true,
+    );
     wheel(root.querySelector('canvas')!, -12);
     expect(order).toEqual(['undo 2 5→6', 'wave 2', 'header, byte 6', 'send 2 6']);
     expect(seen).toEqual(['2']);

@@ -1,6 +1,7 @@
 // The EDIT page's card area, built once at start-up from the parameter tables:
 // the sound chain, the envelopes and LFOs, and the modulation matrix. The
 // canvases made here are drawn by the mirror, which finds them by id.
+import { WAVE_CAPTIONS } from '../../mirror/waveCaptions';
 import { byId } from '../dom';
 import { registerStartupStep } from '../startup';
 import { createKnob } from './knobWidget';
@@ -13,9 +14,6 @@ import {
   type CardDef,
   type ParamDef,
 } from './soundParams';
-
-/** The canvases whose caption line the mirror writes (the wave or filter type shown). */
-export const CAPTIONED_CANVASES: ReadonlySet<string> = new Set(['osc-wave-a', 'osc-wave-b', 'filter-curve']);
 
 const DEFAULT_CANVAS_SCALE = 1.5;
 const MATRIX_MONITOR = { w: 128, h: 54 } as const;
@@ -51,7 +49,8 @@ function cardCanvas(card: CardDef): HTMLElement | null {
     canvas.className = 'card-canvas';
     canvas.style.width = `${w * (card.canvasScale ?? DEFAULT_CANVAS_SCALE)}px`;
   }
-  if (!CAPTIONED_CANVASES.has(id)) return canvas;
+  // The mirror writes a caption line above the canvases it names.
+  if (!Object.prototype.hasOwnProperty.call(WAVE_CAPTIONS, id)) return canvas;
   const wrap = element('div', 'canvas-wrap');
   const caption = element('span', 'canvas-caption');
   caption.dataset.captionFor = id;

@@ -8,7 +8,7 @@ import { drawKnob, drawPlayModeIcon, knobAccent } from './knobDrawing';
 import { clampToWidget, dragTarget, wheelStep } from './knobGestures';
 import { knobTitle } from './knobTitle';
 import { sendParam } from './liveLink';
-import { formatValue, knobWidgets, widgetKind, widgetMax, type ParamDef } from './soundParams';
+import { formatValue, knobWidgets, widgetKind, widgetMax, type KnobWidget, type ParamDef } from './soundParams';
 import { applySyncSwaps, applyWaveGroupVisibility, SYNC_SWAP_TRIGGERS } from './widgetVisibility';
 
 const PLAY_ID = 7;
@@ -16,19 +16,28 @@ const KNOB_PX = { full: { drawn: 68, shown: 34 }, mini: { drawn: 48, shown: 24 }
 const PLAY_ICON_W = 32;
 const PLAY_ICON_H = 13;
 
-/** What else must be redrawn after the value of an id changed. */
-function runDependentRedraws(id: number): void {
-  if (id === 2) {
-    applyWaveGroupVisibility();
-    pageHooks.drawOscWave?.(2);
-  } else if (id === 5 || id === 6) {
-    pageHooks.drawOscWave?.(2);
-  } else if (id === 9) {
-    pageHooks.drawOscWave?.(9);
-  } else if (id === 16) {
-    pageHooks.updateWaveCaption?.('filter-curve');
+/**
+ * What else must be redrawn after the values of these ids changed. Each
+ * redraw runs once however many of its ids changed, in a fixed order.
+ */
+function runDependentRedraws(ids: Iterable<number>): void {
+  let waveGroup = false;
+  let oscA = false;
+  let oscB = false;
+  let filterCaption = false;
+  let syncSwaps = false;
+  for (const id of ids) {
+    if (id === 2) waveGroup = true;
+    if (id === 2 || id === 5 || id === 6) oscA = true;
+    if (id === 9) oscB = true;
+    if (id === 16) filterCaption = true;
+    if (SYNC_SWAP_TRIGGERS.includes(id)) syncSwaps = true;
   }
-  if (SYNC_SWAP_TRIGGERS.includes(id)) applySyncSwaps();
+  if (waveGroup) applyWaveGroupVisibility();
+  if (oscA) pageHooks.drawOscWave?.(2);
+  if (oscB) pageHooks.drawOscWave?.(9);
+  if (filterCaption) pageHooks.updateWaveCaption?.('filter-curve');
+  if (syncSwaps) applySyncSwaps();
 }
 
 /** Restarts a flash even when the previous one is still running. */
@@ -139,7 +148,7 @@ export function createKnob(def: ParamDef, mini = false): HTMLElement {
       pageHooks.recordParamEdit?.(def.id, buffer[def.id] ?? 0, value);
       buffer[def.id] = value;
     }
-    runDependentRedraws(def.id);
+    runDependentRedraws([def.id]);
     pageHooks.renderHeader?.();
     void sendParam(def.id, value);
   });
@@ -197,15 +206,28 @@ function bindKnobGestures(
   );
 }
 
-/** Moves a widget from outside: no event, no undo step, no send. */
-export function setWidgetValue(id: number, value: number, flash: boolean): void {
-  const widget = knobWidgets.get(id);
-  if (!widget) return;
+function moveWidget(widget: KnobWidget, value: number, flash: boolean): void {
   widget.slider.value = String(value);
   widget.setText(value);
   widget.draw();
   if (flash) restartFlash(widget.root);
-  runDependentRedraws(id);
+}
+
+/** Moves a widget from outside: no event, no undo step, no send. */
+export function setWidgetValue(id: number, value: number, flash: boolean): void {
+  const widget = knobWidgets.get(id);
+  if (!widget) return;
+  moveWidget(widget, value, flash);
+  runDependentRedraws([id]);
+}
+
+/**
+ * setWidgetValue for every widget, without a flash; the redraws that depend on
+ * the values run once at the end instead of once per value.
+ */
+export function setAllWidgetValues(valueOf: (id: number) => number): void {
+  for (const [id, widget] of knobWidgets) moveWidget(widget, valueOf(id), false);
+  runDependentRedraws(knobWidgets.keys());
 }
 
 provideHook('setWidgetValue', setWidgetValue);

@@ -4,8 +4,7 @@ import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import { editState } from './editState';
-import { setWidgetValue } from './knobWidget';
-import { knobWidgets } from './soundParams';
+import { setAllWidgetValues } from './knobWidget';
 import { applyWaveGroupVisibility } from './widgetVisibility';
 
 /** LIBRARY page buttons that act on the current sound. */
@@ -16,7 +15,7 @@ export function refreshEditor(): void {
   byId('editor')?.classList.toggle('offline', buffer === null);
 
   if (buffer) {
-    for (const id of knobWidgets.keys()) setWidgetValue(id, buffer[id] ?? 0, false);
+    setAllWidgetValues((id) => buffer[id] ?? 0);
     applyWaveGroupVisibility();
   } else {
     pageHooks.drawOscWave?.(2);

@@ -1,0 +1,219 @@
+// The EDIT page in the real window: its cards offline, then connected to the
+// simulated pedal, turned with the mouse and from the pedal's side.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
+import { startSimulator } from '../support/simulator.mjs';
+import { programForSuite } from '../support/suite.mjs';
+
+const WAIT_MS = 10_000;
+
+const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
+const valueText = (page, id) => cell(page, id).locator('.cell-value').textContent();
+const sliderValue = (page, id) => cell(page, id).locator('input[type=range]').inputValue().then(Number);
+
+async function pedalParam(sim, id) {
+  const answer = await sim.control(`param ${id}`);
+  assert.match(answer, /^ok \d+$/, answer);
+  return Number(answer.slice(3));
+}
+
+async function waitForPedalParam(sim, id, expected) {
+  await waitFor(async () => (await pedalParam(sim, id)) === expected, WAIT_MS, `pedal byte ${id} = ${expected}`);
+}
+
+/** [r, g, b, a] of a knob canvas's pixel (canvas pixels, drawn at twice the shown size). */
+const knobPixel = (page, id, x, y) =>
+  cell(page, id)
+    .locator('canvas.knob')
+    .evaluate((canvas, [px, py]) => [...canvas.getContext('2d').getImageData(px, py, 1, 1).data], [x, y]);
+
+// Where the value arc ends at the top of the range: 2.25 π on the 30 px arc of a 68 px canvas.
+const ARC_END_PIXEL = [34 + Math.round(30 * Math.cos(2.25 * Math.PI)), 34 + Math.round(30 * Math.sin(2.25 * Math.PI))];
+const FREQ_ACCENT = [0xc2, 0xa2, 0x4b, 255];
+
+/** The centre of a knob's canvas on the screen. */
+async function knobCentre(page, id) {
+  const box = await cell(page, id).locator('canvas.knob').boundingBox();
+  assert.ok(box, `knob ${id} is on screen`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+describe('the EDIT page offline', () => {
+  const program = programForSuite();
+
+  it('shows every card greyed under the offline note, with the buffer buttons disabled', async () => {
+    const { page } = program.app;
+    await page.waitForFunction(() => document.querySelectorAll('#editor .cell').length === 102);
+    const state = await page.evaluate(() => ({
+      offline: document.getElementById('editor').classList.contains('offline'),
+      note: getComputedStyle(document.getElementById('editor-offline-note')).display,
+      opacity: getComputedStyle(document.getElementById('flow-row')).opacity,
+      values: [...document.querySelectorAll('#flow-row .cell-value')].slice(0, 3).map((v) => v.textContent),
+      disabled: ['lib-save', 'lib-load', 'backup-all'].map((id) => document.getElementById(id).disabled),
+      canvases: ['osc-wave-a', 'filter-curve', 'adsr-canvas-0', 'lfo-canvas-1', 'env-canvas', 'mod-canvas-6'].filter(
+        (id) => document.getElementById(id) instanceof HTMLCanvasElement,
+      ).length,
+    }));
+    assert.deepEqual(state, {
+      offline: true,
+      note: 'block',
+      opacity: '0.35',
+      values: ['—', '—', '—'],
+      disabled: [true, true, true],
+      canvases: 6,
+    });
+    await page.screenshot({ path: path.join(artefactDir, 'edit-page-offline.png') });
+  });
+
+  it('has fonts for its full-width sign, the Japanese log lines and the full-screen sign', async () => {
+    const { page } = program.app;
+    // A glyph no font has is drawn as the engine's stand-in; a covered sign must look different.
+    const lacking = await page.evaluate(() => {
+      const draw = (text) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 64;
+        canvas.height = 32;
+        const ctx = canvas.getContext('2d');
+        ctx.font = getComputedStyle(document.getElementById('lib-save')).font;
+        ctx.fillStyle = '#fff';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(text, 4, 16);
+        return ctx.getImageData(0, 0, 64, 32).data.join(',');
+      };
+      const missing = draw('\u{10FFFD}');
+      return ['＋', '接', '続', '⛶', 'A'].filter((sign) => draw(sign) === missing);
+    });
+    assert.deepEqual(lacking, []);
+  });
+});
+
+describe('the EDIT page against the simulated pedal', () => {
+  let sim;
+  let home;
+  let app;
+
+  before(async () => {
+    await mkdir(artefactDir, { recursive: true });
+    sim = await startSimulator();
+    home = await makeHome();
+    app = await startProgram({ home, simulator: sim.dir });
+    await app.page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
+      timeout: 30_000,
+    });
+  });
+
+  after(async () => {
+    if (app) await app.quit();
+    if (home) await removeHome(home);
+    if (sim) await sim.stop();
+  });
+
+  it("shows the pedal's sound on every widget", async () => {
+    const { page } = app;
+    const buffer = (await sim.control('edit-buffer')).slice(3);
+    const bytes = Array.from({ length: 256 }, (_, i) => parseInt(buffer.slice(i * 2, i * 2 + 2), 16));
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll('#editor .cell')].map((c) => [
+        Number(c.dataset.id),
+        Number(c.querySelector('input[type=range]').value),
+        Number(c.querySelector('input[type=range]').max),
+      ]),
+    );
+    assert.equal(shown.length, 102);
+    for (const [id, value, max] of shown) assert.equal(value, Math.min(bytes[id], max), `widget ${id}`);
+    await page.screenshot({ path: path.join(artefactDir, 'edit-page-connected.png') });
+  });
+
+  it("drags a knob: its value box and the pedal's byte follow, and a drag past the window clamps", async () => {
+    const { page } = app;
+    await sim.control('knob 17 40');
+    await waitFor(async () => (await sliderValue(page, 17)) === 40, WAIT_MS, 'FREQ at 40');
+    assert.notDeepEqual(await knobPixel(page, 17, ...ARC_END_PIXEL), FREQ_ACCENT);
+    const { x, y } = await knobCentre(page, 17);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x, y - 20, { steps: 4 });
+    await page.mouse.move(x, y - 40, { steps: 4 });
+    // 40 px of the 160 px sweep: a quarter of 127 up
+    assert.equal(await sliderValue(page, 17), 72);
+    assert.equal(await valueText(page, 17), '72');
+    await waitForPedalParam(sim, 17, 72);
+    await page.mouse.move(x, -2000, { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await valueText(page, 17), '127');
+    assert.deepEqual(await knobPixel(page, 17, ...ARC_END_PIXEL), FREQ_ACCENT);
+    await waitForPedalParam(sim, 17, 127);
+  });
+
+  it('steps a knob with the wheel and sets a bipolar one to its centre by double-click', async () => {
+    const { page } = app;
+    await sim.control('knob 18 50');
+    await waitFor(async () => (await sliderValue(page, 18)) === 50, WAIT_MS, 'RES at 50');
+    const res = await knobCentre(page, 18);
+    await page.mouse.move(res.x, res.y);
+    await page.mouse.wheel(0, -36);
+    await waitFor(async () => (await sliderValue(page, 18)) === 53, WAIT_MS, 'RES three steps up');
+    await waitForPedalParam(sim, 18, 53);
+
+    await sim.control('knob 10 40');
+    await waitFor(async () => (await valueText(page, 10)) === '+16st', WAIT_MS, 'OSC B PITCH at +16st');
+    const pitch = await knobCentre(page, 10);
+    await page.mouse.dblclick(pitch.x, pitch.y);
+    await waitFor(async () => (await valueText(page, 10)) === '0st', WAIT_MS, 'OSC B PITCH centred');
+    await waitForPedalParam(sim, 10, 24);
+  });
+
+  it('writes a list choice and a pill click into the pedal', async () => {
+    const { page } = app;
+    await sim.control('knob 32 0');
+    await waitFor(async () => (await valueText(page, 32)) === 'WARM', WAIT_MS, 'REVERB TYPE WARM');
+    const reverb = await knobCentre(page, 32);
+    await page.mouse.move(reverb.x, reverb.y);
+    await page.mouse.wheel(0, -24);
+    await waitFor(async () => (await valueText(page, 32)) === 'BRIGHT', WAIT_MS, 'REVERB TYPE BRIGHT');
+    await waitForPedalParam(sim, 32, 2);
+
+    await sim.control('knob 122 0');
+    await waitFor(async () => (await sliderValue(page, 122)) === 0, WAIT_MS, 'LFO1 SYNC off');
+    await cell(page, 122).locator('.pill-switch').click();
+    await waitForPedalParam(sim, 122, 1);
+    // the synced LFO shows its division in place of its rate
+    assert.equal(await cell(page, 39).isHidden(), true);
+    assert.equal(await cell(page, 126).isVisible(), true);
+  });
+
+  it('shows bytes beyond their lists as numbers, the knob at its end, without a page error', async () => {
+    const { page } = app;
+    const errors = [];
+    const onError = (error) => errors.push(error.message);
+    page.on('pageerror', onError);
+    try {
+      await sim.control('knob 86 200');
+      await sim.control('knob 9 57');
+      await waitFor(async () => (await valueText(page, 86)) === '200', WAIT_MS, 'OCT showing 200');
+      await waitFor(
+        async () => (await cell(page, 9).getAttribute('title')).endsWith('\nvalue 57'),
+        WAIT_MS,
+        'OSC B WAVE titled 57',
+      );
+      assert.deepEqual([await sliderValue(page, 86), await sliderValue(page, 9)], [4, 19]);
+      await page.evaluate(() => window.__VESPARO_EDIT_VIEW__.refreshEditor());
+      assert.equal(await valueText(page, 86), '200');
+    } finally {
+      page.off('pageerror', onError);
+    }
+    assert.deepEqual(errors, []);
+  });
+
+  it('moves a knob turned on the pedal, with a flash', async () => {
+    const { page } = app;
+    await sim.control('knob 93 11');
+    await waitFor(async () => (await sliderValue(page, 93)) === 11, WAIT_MS, 'MIX at 11');
+    await sim.control('knob 93 101');
+    await waitFor(async () => (await valueText(page, 93)) === '101', WAIT_MS, 'MIX at 101');
+    assert.equal(await cell(page, 93).evaluate((c) => c.classList.contains('flash')), true);
+  });
+});
