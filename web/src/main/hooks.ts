@@ -132,6 +132,14 @@ export interface PageHooks {
   refreshFirmwareDeviceList(): Promise<void>;
   onDropEvent(e: ShellEvent): void;
   updateTransferButtons(): void;
+  // library page (manager)
+  /** The footswitch bank table as last read, or null; the slot badges show it. */
+  currentBankAssign(): BankAssign | null;
+  /** A slot row's badges cell, for the slot pickers. */
+  slotBadgesCell(slot: number): HTMLTableCellElement;
+  /** Saves the current sound as a new library file; the file's path, or null when nothing was saved. */
+  saveToLibrary(): Promise<string | null>;
+  refreshLibraryList(): Promise<void>;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

@@ -21,6 +21,12 @@ import '../mirror/initMirror';
 import '../mirror/scope';
 import '../mirror/scopeFullscreen';
 import '../mirror/screenCapture';
+import './manager/slotList';
+import './manager/slotTransfer';
+import './manager/libraryList';
+import './manager/restoreDialog';
+import './manager/backups';
+import './manager/libraryStartup';
 import { onDomReady } from './startup';
 
 window.addEventListener('DOMContentLoaded', onDomReady, { once: true });
