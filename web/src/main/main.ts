@@ -5,6 +5,7 @@ import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
 import '../styles/editor.css';
+import '../styles/library.css';
 import './pedal/startupSteps';
 import './editor/editBuffer';
 import './editor/liveLink';
