@@ -9,7 +9,7 @@ import {
   scanSlotNames,
   slotBadgesCell,
 } from '../../src/main/manager/slotList';
-import { updateTransferButtons } from '../../src/main/manager/slotTransfer';
+import { slotToLibrary, updateTransferButtons } from '../../src/main/manager/slotTransfer';
 import { el } from '../support/page';
 import { connected, useLibraryPage } from './libraryFixture';
 
@@ -175,5 +175,33 @@ describe('readPresetWithRetry', () => {
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(await outcome).toBe('timeout 3');
+  });
+});
+
+describe('INFO panel and → Library', () => {
+  it('describes both selections, and an unnamed slot goes to the library as "preset"', async () => {
+    connected();
+    page.bridge.slots[3] = new Array(256).fill(0);
+    page.bridge.answers.set('library_save', async () => '/lib/preset.vps');
+    page.bridge.answers.set('library_list', async () => []);
+    editState.editingSlot = 3;
+    libraryPage.selectedSlot = { slot: 3, exists: true, name: '', color: 0 };
+    libraryPage.selectedLibraryEntry = {
+      file_name: '<i>.vps',
+      path: '/lib/<i>.vps',
+      vps: new Array(256).fill(0),
+      modified_ms: 0,
+    };
+    updateTransferButtons();
+    const lines = Array.from(el('info-body').querySelectorAll('.info-line')).map((l) => l.textContent);
+    expect(lines).toEqual(['(unnamed)DEVICE slot 003EDITING', '(unnamed)LIBRARY <i>.vps \u2014 updated \u2014']);
+    expect(el('info-body').querySelector('i')).toBeNull();
+    expect(el('mgr-note').textContent).toBe('Write \u201c(unnamed)\u201d into slot 3');
+
+    await slotToLibrary();
+    expect(page.bridge.calls.find((c) => c.command === 'library_save')?.args).toEqual({
+      vps: page.bridge.slots[3],
+      name: 'preset',
+    });
   });
 });
