@@ -60,6 +60,13 @@ describe('the LIBRARY page', () => {
     sim = await startSimulator();
     app = await startProgram({ home, simulator: sim.dir });
     await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
+    // Empty slots hold no image to compare: give each a sound of its own.
+    const sample = await pedalImage(sim, 'edit-buffer');
+    for (let n = 0; n < 128; n++) {
+      if ((await sim.control(`slot ${n}`)) !== 'ok empty') continue;
+      const answer = await invokeInPage(app.page, 'preset_write', { slot: n, vps: named(sample, `FILL ${n}`) });
+      assert.ok(answer.ok, JSON.stringify(answer));
+    }
     await app.page.click('#nav-library');
   });
 
@@ -71,6 +78,8 @@ describe('the LIBRARY page', () => {
 
   it('lists the pedal’s 128 slot names', async () => {
     const { page } = app;
+    await waitForText(page, 'slots-status', /^128 slots$/);
+    await page.click('#slots-refresh');
     await waitForText(page, 'slots-status', /^128 slots$/);
     const shown = await page.evaluate(() =>
       Array.from(document.querySelectorAll('#slot-list tr')).map((tr) => [tr.cells[0].textContent, tr.cells[2].textContent]),
