@@ -93,6 +93,14 @@ function pressAndTime({ button, status, done }) {
   });
 }
 
+// Runs inside the page: the same 128 reads sent bare through the bridge, one
+// after another, to tell the page's own cost from the road's.
+async function bareReads() {
+  const start = performance.now();
+  for (let slot = 0; slot < 128; slot++) await window.__VESPARO_BRIDGE__.invoke('preset_read', { slot });
+  return performance.now() - start;
+}
+
 const simDir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-sim-'));
 const home = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-home-'));
 const children = [];
@@ -151,7 +159,10 @@ try {
     await page.click('#restore-all');
     const restore = await page.evaluate(pressAndTime, { button: 'restore-all', status: 'restore-status', done: '^Done' });
     await page.click('#restore-cancel');
+    const bareMs = await page.evaluate(bareReads);
     const run = {
+      bareReadsMs: bareMs,
+      bareReadsRatio: bareMs / (128 * PRESET_READ_MS),
       backupMs: backup.ms,
       backupRatio: backup.ms / BACKUP_FLOOR_MS,
       backupStatus: backup.text,
@@ -162,7 +173,8 @@ try {
     report.runs.push(run);
     console.log(
       `backup: ${run.backupMs.toFixed(0)} ms = ${run.backupRatio.toFixed(2)}× floor (${run.backupStatus}); ` +
-        `restore: ${run.restoreMs.toFixed(0)} ms = ${run.restoreRatio.toFixed(2)}× floor (${run.restoreStatus})`,
+        `restore: ${run.restoreMs.toFixed(0)} ms = ${run.restoreRatio.toFixed(2)}× floor (${run.restoreStatus}); ` +
+        `128 bare reads: ${run.bareReadsMs.toFixed(0)} ms = ${run.bareReadsRatio.toFixed(2)}× their floor`,
     );
   }
   const best = (key) => Math.min(...report.runs.map((r) => r[key]));
