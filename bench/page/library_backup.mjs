@@ -93,12 +93,26 @@ function pressAndTime({ button, status, done }) {
   });
 }
 
-// Runs inside the page: the same 128 reads sent bare through the bridge, one
-// after another, to tell the page's own cost from the road's.
-async function bareReads() {
-  const start = performance.now();
-  for (let slot = 0; slot < 128; slot++) await window.__VESPARO_BRIDGE__.invoke('preset_read', { slot });
-  return performance.now() - start;
+// Runs inside the page: the road alone, without the page's work around it.
+// The same 128 reads sent bare through the bridge one after another, the save
+// of what they read to disk, then the restore's 128 writes (each slot's own
+// image back) with their name re-reads.
+async function bareRuns(stamp) {
+  const bridge = window.__VESPARO_BRIDGE__;
+  const images = [];
+  let start = performance.now();
+  for (let slot = 0; slot < 128; slot++) images.push((await bridge.invoke('preset_read', { slot })).vps);
+  const readsMs = performance.now() - start;
+  const files = images.map((vps, slot) => ({ file_name: `slot${String(slot).padStart(3, '0')}.vps`, vps }));
+  start = performance.now();
+  await bridge.invoke('backup_save_all', { stamp, files, manifest: '{}' });
+  const saveMs = performance.now() - start;
+  start = performance.now();
+  for (let slot = 0; slot < 128; slot++) {
+    await bridge.invoke('preset_write', { slot, vps: images[slot] });
+    await bridge.invoke('preset_meta_read', { slot });
+  }
+  return { readsMs, saveMs, writesMs: performance.now() - start };
 }
 
 const simDir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-sim-'));
@@ -159,28 +173,34 @@ try {
     await page.click('#restore-all');
     const restore = await page.evaluate(pressAndTime, { button: 'restore-all', status: 'restore-status', done: '^Done' });
     await page.click('#restore-cancel');
-    const bareMs = await page.evaluate(bareReads);
+    const bare = await page.evaluate(bareRuns, `bench_${repeat}`);
+    const saveMs = bare.saveMs;
     const run = {
-      bareReadsMs: bareMs,
-      bareReadsRatio: bareMs / (128 * PRESET_READ_MS),
       backupMs: backup.ms,
       backupRatio: backup.ms / BACKUP_FLOOR_MS,
+      saveMs,
+      readsRatio: (backup.ms - saveMs) / BACKUP_FLOOR_MS,
       backupStatus: backup.text,
       restoreMs: restore.ms,
       restoreRatio: restore.ms / RESTORE_FLOOR_MS,
       restoreStatus: restore.text,
+      bareReadsRatio: bare.readsMs / (128 * PRESET_READ_MS),
+      bareWritesRatio: bare.writesMs / RESTORE_FLOOR_MS,
     };
     report.runs.push(run);
     console.log(
-      `backup: ${run.backupMs.toFixed(0)} ms = ${run.backupRatio.toFixed(2)}× floor (${run.backupStatus}); ` +
-        `restore: ${run.restoreMs.toFixed(0)} ms = ${run.restoreRatio.toFixed(2)}× floor (${run.restoreStatus}); ` +
-        `128 bare reads: ${run.bareReadsMs.toFixed(0)} ms = ${run.bareReadsRatio.toFixed(2)}× their floor`,
+      `backup: ${run.backupMs.toFixed(0)} ms = ${run.backupRatio.toFixed(2)}× floor, of which a save to disk takes about ` +
+        `${run.saveMs.toFixed(0)} ms; without it ${run.readsRatio.toFixed(2)}× (${run.backupStatus}) | ` +
+        `restore: ${run.restoreMs.toFixed(0)} ms = ${run.restoreRatio.toFixed(2)}× floor (${run.restoreStatus}) | ` +
+        `the same requests sent bare: reads ${run.bareReadsRatio.toFixed(2)}×, writes ${run.bareWritesRatio.toFixed(2)}×`,
     );
   }
   const best = (key) => Math.min(...report.runs.map((r) => r[key]));
   console.log(
-    `best of ${REPEATS}: backup ${best('backupRatio').toFixed(2)}×, restore ${best('restoreRatio').toFixed(2)}×; ` +
-      `goal ≤ ${GOAL}×: ${best('backupRatio') <= GOAL && best('restoreRatio') <= GOAL ? 'met' : 'NOT met'}`,
+    `best of ${REPEATS}: backup ${best('backupRatio').toFixed(2)}× (${best('readsRatio').toFixed(2)}× without the save), ` +
+      `restore ${best('restoreRatio').toFixed(2)}×; bare reads ${best('bareReadsRatio').toFixed(2)}×, ` +
+      `bare writes ${best('bareWritesRatio').toFixed(2)}×; goal ≤ ${GOAL}×: ` +
+      `${best('backupRatio') <= GOAL && best('restoreRatio') <= GOAL ? 'met' : 'NOT met'}`,
   );
   console.log(`pedal requests served: ${await control(simDir, 'requests')}`);
   await browser.close().catch(() => {});
