@@ -96,8 +96,10 @@ export interface PageHooks {
   renderSwitchLeds(): void;
   /** Re-reads one slot's name and colour after it was written. */
   refreshSlotMeta(slot: number): void;
-  /** Saves the current sound over the library file it came from. */
-  overwriteLibraryFile(file: string): Promise<void>;
+  /** Saves the current sound over the library file it came from; resolves whether it was written. */
+  overwriteLibraryFile(file: string): Promise<boolean>;
+  /** Saves the current sound as a new library file; resolves its path, or null when nothing was saved. */
+  saveToLibrary(): Promise<string | null>;
   /**
    * Writes quick-field changes still waiting for their debounce now; resolves
    * when written, or at once when none wait or a quick write is already running.
