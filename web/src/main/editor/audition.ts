@@ -69,6 +69,11 @@ export function waitForPresetChange(since: number, timeoutMs: number): Promise<b
   });
 }
 
+// "?" (a status byte naming no switch) marks no cell, so it counts as none.
+function markedSwitch(label: string | null): SwitchLabel | null {
+  return label !== null && label in BANK_POSITION ? (label as SwitchLabel) : null;
+}
+
 function snapshot(vps: PresetImage): AuditionSnapshot {
   return {
     vps,
@@ -76,7 +81,7 @@ function snapshot(vps: PresetImage): AuditionSnapshot {
     slot: editState.editingSlot,
     libFile: editState.loadedLibraryFile,
     name: editState.pendingName,
-    fs: bankState.engagedSwitch,
+    fs: markedSwitch(bankState.engagedSwitch),
     stateFs: statusModes.engagedSwitchLabel,
     bypass: statusModes.bypassed,
   };

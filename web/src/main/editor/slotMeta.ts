@@ -2,6 +2,9 @@
 // for the whole page: a disconnect does not empty it, and a newer reading of
 // a slot simply replaces the older one.
 import { slotLabel } from './header';
+import { SLOT_COUNT } from './presetImage';
+
+export { SLOT_COUNT };
 
 /** One slot's name and colour as `preset_meta_read` answers them. */
 export interface PresetMeta {
@@ -10,8 +13,6 @@ export interface PresetMeta {
   name: string;
   color: number;
 }
-
-export const SLOT_COUNT = 128;
 
 export const slotMetaCache = new Map<number, PresetMeta>();
 
