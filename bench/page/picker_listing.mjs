@@ -65,6 +65,14 @@ function control(dir, line) {
   });
 }
 
+// Runs inside the page: the same 128 reads without the picker, to tell the
+// page's share from the link's.
+async function bareReads() {
+  const started = performance.now();
+  for (let slot = 0; slot < 128; slot++) await window.__VESPARO_BRIDGE__.invoke('preset_meta_read', { slot });
+  return performance.now() - started;
+}
+
 // Runs inside the page: one opening of Save As until its listing has ended.
 async function listOnce() {
   const started = performance.now();
@@ -116,12 +124,19 @@ try {
   await sleep(1000); // past the connect's own reads
 
   const runs = [];
+  const bares = [];
   for (let i = 0; i < REPEATS; i++) {
     const run = await page.evaluate(listOnce);
     if (run.rows !== SLOTS) throw new Error(`listing ${i} ended with ${run.rows} rows: ${run.status}`);
     runs.push(run.ms);
-    console.log(`listing ${i + 1}: ${run.ms.toFixed(1)} ms (${(run.ms / FLOOR_MS).toFixed(2)}× the floor)`);
+    const bare = await page.evaluate(bareReads);
+    bares.push(bare);
+    console.log(
+      `listing ${i + 1}: ${run.ms.toFixed(1)} ms (${(run.ms / FLOOR_MS).toFixed(2)}× the floor); ` +
+        `the same reads without the picker ${bare.toFixed(1)} ms (${(bare / FLOOR_MS).toFixed(2)}×)`,
+    );
   }
+  const bareMedian = [...bares].sort((a, b) => a - b)[Math.floor(bares.length / 2)];
   const sorted = [...runs].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   const ratio = median / FLOOR_MS;
@@ -129,10 +144,14 @@ try {
     `128 slots listed: median ${median.toFixed(1)} ms, best ${sorted[0].toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms; ` +
       `wire floor ${FLOOR_MS} ms; median ${ratio.toFixed(2)}× the floor; goal ≤ ${GOAL_RATIO}×: ${ratio <= GOAL_RATIO ? 'met' : 'NOT met'}`,
   );
+  console.log(
+    `the same 128 reads without the picker: median ${bareMedian.toFixed(1)} ms, ${(bareMedian / FLOOR_MS).toFixed(2)}× the floor ` +
+      `(the picker's own share: ${(median - bareMedian).toFixed(1)} ms)`,
+  );
   await browser.close().catch(() => {});
   await writeFile(
     path.join(buildDir, 'picker-listing-bench.json'),
-    JSON.stringify({ floorMs: FLOOR_MS, runsMs: runs, medianMs: median, ratio, goalRatio: GOAL_RATIO }, null, 2),
+    JSON.stringify({ floorMs: FLOOR_MS, runsMs: runs, medianMs: median, ratio, goalRatio: GOAL_RATIO, bareReadsMs: bares, bareMedianMs: bareMedian }, null, 2),
   );
 } finally {
   await cleanUp();
