@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
 import { startSimulator } from '../support/simulator.mjs';
 import { programForSuite } from '../support/suite.mjs';
@@ -206,6 +207,48 @@ describe('the EDIT page against the simulated pedal', () => {
       page.off('pageerror', onError);
     }
     assert.deepEqual(errors, []);
+  });
+
+  it('follows a sample wave on OSC A: PLAY with its icon, the HARDSYNC and MORPHING columns greyed', async () => {
+    const { page } = app;
+    await sim.control('knob 7 1');
+    await sim.control('knob 2 55');
+    await waitFor(async () => await cell(page, 7).isVisible(), WAIT_MS, 'PLAY shown');
+    const state = await page.evaluate(() => ({
+      hidden: [5, 6].map((id) => document.querySelector(`#editor .cell[data-id="${id}"]`).hidden),
+      columnsOff: [2, 3].map((col) =>
+        [...document.querySelectorAll(`#mod-matrix [data-col="${col}"]`)].every((el) =>
+          el.classList.contains('col-off'),
+        ),
+      ),
+      cellsOff: [70, 77].map((id) => document.querySelector(`.cell[data-id="${id}"]`).classList.contains('cell-off')),
+    }));
+    assert.deepEqual(state, { hidden: [true, true], columnsOff: [true, true], cellsOff: [true, true] });
+
+    // The icon of FWD 1SHOT, pixel for pixel, at its offset.
+    await page.evaluate(
+      await bundleForPage('Icons', `export { iconBit, PLAY_MODE_ICONS } from './main/editor/playModeIcons';`),
+    );
+    const { drawn, expected } = await page.evaluate(() => {
+      const canvas = document.querySelector('#editor .cell[data-id="7"] canvas.playmode-icon');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const icon = window.Icons.PLAY_MODE_ICONS[1];
+      const lit = [];
+      const want = [];
+      for (let y = 0; y < canvas.height; y++) {
+        for (let x = 0; x < canvas.width; x++) {
+          if (data[(y * canvas.width + x) * 4 + 3] > 0) lit.push(`${x},${y}`);
+          if (window.Icons.iconBit(icon, x - icon.xOff, y)) want.push(`${x},${y}`);
+        }
+      }
+      return { drawn: lit, expected: want };
+    });
+    assert.ok(expected.length > 20);
+    assert.deepEqual(drawn, expected);
+    await page.waitForFunction(() => document.getAnimations().length === 0); // the flashes
+    await cell(page, 7)
+      .locator('xpath=ancestor::div[contains(@class, "card")][1]')
+      .screenshot({ path: path.join(artefactDir, 'edit-page-osc-a-sample.png') });
   });
 
   it('moves a knob turned on the pedal, with a flash', async () => {
