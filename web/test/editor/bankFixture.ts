@@ -101,13 +101,16 @@ export class PedalBridge extends FakeBridge {
       }
       case 'engage_ctrl':
         return null;
+      case 'msc_status':
+        return null;
       default:
         throw `Command ${command} not found`;
     }
   }
 
+  /** The commands sent, without the drive watcher's polls. */
   commands(): string[] {
-    return this.calls.map((c) => c.command);
+    return this.calls.map((c) => c.command).filter((command) => !command.startsWith('msc_'));
   }
 
   argsOf(command: string): Array<Record<string, unknown>> {
