@@ -96,8 +96,6 @@ export interface PageHooks {
   refreshSlotMeta(slot: number): void;
   /** Saves the current sound over the library file it came from; resolves whether it was written. */
   overwriteLibraryFile(file: string): Promise<boolean>;
-  /** Saves the current sound as a new library file; resolves its path, or null when nothing was saved. */
-  saveToLibrary(): Promise<string | null>;
   /**
    * Writes quick-field changes still waiting for their debounce now; resolves
    * when written, or at once when none wait or a quick write is already running.
@@ -135,6 +133,14 @@ export interface PageHooks {
   clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
   updateTransferButtons(): void;
+  // library page (manager)
+  /** The footswitch bank table as last read, or null; the slot badges show it. */
+  currentBankAssign(): BankAssign | null;
+  /** A slot row's badges cell, for the slot pickers. */
+  slotBadgesCell(slot: number): HTMLTableCellElement;
+  /** Saves the current sound as a new library file; the file's path, or null when nothing was saved. */
+  saveToLibrary(): Promise<string | null>;
+  refreshLibraryList(): Promise<void>;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

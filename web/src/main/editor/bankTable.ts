@@ -103,3 +103,4 @@ provideHook('onBankAssign', onBankAssign);
 provideHook('onPresetChangeForBanks', onPresetChangeForBanks);
 provideHook('forgetBankAssign', forgetBankAssign);
 provideHook('forgetEngagedBank', forgetEngagedBank);
+provideHook('currentBankAssign', () => bankState.bankAssign);

@@ -1,20 +1,10 @@
-// What the pedal last said about each of its preset slots. The cache lives
-// for the whole page: a disconnect does not empty it, and a newer reading of
-// a slot simply replaces the older one.
+// The texts of a slot's name and the check of the pedal's answer about a
+// slot; the cache itself is slotMetaCache.
 import { slotLabel } from './header';
 import { SLOT_COUNT } from './presetImage';
+import { slotMetaCache, type PresetMeta } from './slotMetaCache';
 
-export { SLOT_COUNT };
-
-/** One slot's name and colour as `preset_meta_read` answers them. */
-export interface PresetMeta {
-  slot: number;
-  exists: boolean;
-  name: string;
-  color: number;
-}
-
-export const slotMetaCache = new Map<number, PresetMeta>();
+export { SLOT_COUNT, slotMetaCache, type PresetMeta };
 
 /**
  * The pedal's answer taken only in the expected shape; anything else is a

@@ -11,7 +11,6 @@ import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { editState } from './editState';
 import { slotLabel } from './header';
-import { slotBadgesCell } from './slotBadges';
 import { SLOT_COUNT, asPresetMeta, cellText, rowName, slotMetaCache, type PresetMeta } from './slotMeta';
 
 export interface BankPickTarget {
@@ -65,6 +64,13 @@ export function setPickerStatus(text: string): void {
   if (status) status.textContent = text;
 }
 
+// The library page draws a slot's badges; without it the cell stays empty.
+function badgesCell(slot: number): HTMLTableCellElement {
+  const cell = pageHooks.slotBadgesCell?.(slot) ?? document.createElement('td');
+  cell.classList.add('slot-badges');
+  return cell;
+}
+
 function pickerRow(meta: PresetMeta): HTMLTableRowElement {
   const row = document.createElement('tr');
   const number = document.createElement('td');
@@ -78,7 +84,7 @@ function pickerRow(meta: PresetMeta): HTMLTableRowElement {
   const name = document.createElement('td');
   name.className = 'slot-name';
   name.textContent = rowName(meta);
-  row.append(number, chipCell, name, slotBadgesCell(meta.slot));
+  row.append(number, chipCell, name, badgesCell(meta.slot));
   row.addEventListener('click', () => {
     row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
     row.classList.add('selected');
