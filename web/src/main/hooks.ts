@@ -88,16 +88,14 @@ export interface PageHooks {
   renderHeader(): void;
   flashHeader(): void;
   // what the header and undo reach in later parts
-  /** Enables "Enter storage mode" on STORAGE and FIRMWARE exactly while there is an edit buffer. */
-  renderStorageModeButtons(): void;
   /** The library page's EDITING badge follows the slot being edited. */
   refreshSlotBadges(): void;
   /** The lit footswitch LED takes the preset colour. */
   renderSwitchLeds(): void;
   /** Re-reads one slot's name and colour after it was written. */
   refreshSlotMeta(slot: number): void;
-  /** Saves the current sound over the library file it came from. */
-  overwriteLibraryFile(file: string): Promise<void>;
+  /** Saves the current sound over the library file it came from; resolves whether it was written. */
+  overwriteLibraryFile(file: string): Promise<boolean>;
   /**
    * Writes quick-field changes still waiting for their debounce now; resolves
    * when written, or at once when none wait or a quick write is already running.
@@ -130,6 +128,9 @@ export interface PageHooks {
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
+  refreshFirmwareLocalList(): Promise<void>;
+  /** Forgets the selected slot and local file of every storage kind. */
+  clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
   updateTransferButtons(): void;
   // library page (manager)

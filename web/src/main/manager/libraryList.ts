@@ -278,9 +278,7 @@ export function bindEntryActions(): void {
 
 provideHook('saveToLibrary', saveToLibrary);
 provideHook('refreshLibraryList', refreshLibraryList);
-provideHook('overwriteLibraryFile', async (file) => {
-  await overwriteLibraryFile(file);
-});
+provideHook('overwriteLibraryFile', overwriteLibraryFile);
 
 registerStartupStep('library-load', () => onClick('lib-load', loadSelected));
 registerStartupStep('library-buttons', () => {
