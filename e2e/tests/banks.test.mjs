@@ -2,7 +2,7 @@
 // window against the simulated pedal. What reached the pedal is read from the
 // simulator's control socket, never back through the page.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
@@ -52,10 +52,12 @@ describe('slot picker, Save As, bank grid and audition', () => {
   let home;
   let sim;
   let app;
+  let libraryDir;
 
   before(async () => {
     await mkdir(artefactDir, { recursive: true });
     home = await makeHome();
+    libraryDir = path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
     sim = await startSimulator();
     assert.equal(await sim.control(`slot-name 3 ${hexOf(MARKUP_NAME)}`), 'ok');
     assert.equal(await sim.control(`slot-name 7 ${INVALID_UTF8_HEX}`), 'ok');
@@ -108,6 +110,42 @@ describe('slot picker, Save As, bank grid and audition', () => {
     assert.equal(await pickerShown(page), false);
   });
 
+  it('saves the sound into the library in one press, then overwrites that file on the second of two', async () => {
+    const { page } = app;
+    await page.click('#hdr-saveas');
+    await waitForListing(page);
+    await page.click('#saveas-to-lib');
+    let files = [];
+    await waitFor(
+      async () => (files = (await readdir(libraryDir)).filter((f) => f.endsWith('.vps'))).length === 1,
+      GUARD_MS,
+      'a file in the library folder',
+    );
+    const file = path.join(libraryDir, files[0]);
+    assert.equal((await readFile(file)).toString('hex'), await pedalHex(sim, 'edit-buffer'));
+    await page.waitForFunction(() => document.getElementById('saveas-modal').hidden, null, { timeout: GUARD_MS });
+
+    assert.equal(await sim.control('knob 22 3'), 'ok');
+    await page.waitForFunction(() => window.__VESPARO_EDITOR__.editState.editBuffer[22] === 3, null, {
+      timeout: GUARD_MS,
+    });
+    const edited = await pedalHex(sim, 'edit-buffer');
+    await page.click('#hdr-saveas');
+    await waitForListing(page);
+    const overwrite = page.locator('#saveas-overwrite-lib');
+    assert.equal(await overwrite.textContent(), `Overwrite ${files[0]}`);
+    await overwrite.click();
+    assert.equal(await overwrite.textContent(), `Press again to overwrite ${files[0]}`);
+    assert.notEqual((await readFile(file)).toString('hex'), edited);
+    await overwrite.click();
+    await waitFor(async () => (await readFile(file)).toString('hex') === edited, GUARD_MS, 'the file overwritten');
+    await page.waitForFunction(() => document.getElementById('saveas-modal').hidden, null, { timeout: GUARD_MS });
+    assert.deepEqual(
+      (await readdir(libraryDir)).filter((f) => f.endsWith('.vps')),
+      files,
+    );
+  });
+
   it('recalls the slot of a pressed bank cell on the pedal', async () => {
     const { page } = app;
     const before = await pedalBanks(sim);
@@ -117,6 +155,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
     const image = await pedalHex(sim, `slot ${slot}`);
     await waitFor(async () => (await pedalHex(sim, 'edit-buffer')) === image, GUARD_MS, `the pedal playing slot ${slot}`);
     assert.equal((await pedalBanks(sim)).current, 1);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#bank-grid img').length), 0);
     await page.waitForFunction(
       () => document.querySelector('#bank-grid .bank-cell[data-bank="1"][data-fs="L"]').classList.contains('fs-now'),
       null,
