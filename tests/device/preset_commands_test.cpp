@@ -174,5 +174,27 @@ TEST_F(PresetCommands, RefuseBadArgumentsBeforeSendingAnything) {
             "assigns must be 9 slots, got 10");
 }
 
+// The simulator's slot commands give the picker's tests their awkward slots.
+TEST_F(PresetCommands, TheSimulatedSlotsTakeAnyNameBytesAndCanBeEmptied) {
+  EXPECT_EQ(pedal->control("slot-name 3 3c623e"), "ok");
+  EXPECT_EQ(pedal->control("slot-name 7 " + std::string(80, 'f')), "ok");
+  EXPECT_EQ(pedal->control("slot-erase 9"), "ok");
+  auto markup = preset_meta_read(state, 3);
+  ASSERT_TRUE(markup.ok()) << markup.error();
+  EXPECT_TRUE(markup->exists);
+  EXPECT_EQ(markup->name, "<b>");
+  auto invalid = preset_meta_read(state, 7);
+  ASSERT_TRUE(invalid.ok()) << invalid.error();
+  EXPECT_FALSE(invalid->name.empty());
+  EXPECT_EQ(invalid->name.find('\xFF'), std::string::npos);
+  auto emptied = preset_meta_read(state, 9);
+  ASSERT_TRUE(emptied.ok()) << emptied.error();
+  EXPECT_FALSE(emptied->exists);
+
+  EXPECT_EQ(pedal->control("slot-name 7 " + std::string(82, 'f')),
+            "error: usage: slot-name N HEX (0-127, at most 40 bytes)");
+  EXPECT_EQ(pedal->control("slot-erase 128"), "error: usage: slot-erase N (0-127)");
+}
+
 }  // namespace
 }  // namespace vesparo

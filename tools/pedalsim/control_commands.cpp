@@ -3,6 +3,7 @@
 #include "memory_commands.hpp"
 #include "pedal_model.hpp"
 #include "simulator.hpp"
+#include "slot_commands.hpp"
 
 #include <fmt/format.h>
 
@@ -246,6 +247,7 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
     return ok();
   }
   if (auto answer = run_memory_command(target.state(), words)) return *answer;
+  if (auto answer = run_slot_command(target.state(), words)) return *answer;
   return error(fmt::format("unknown command: {}", line));
 }
 

@@ -94,8 +94,8 @@ export interface PageHooks {
   renderSwitchLeds(): void;
   /** Re-reads one slot's name and colour after it was written. */
   refreshSlotMeta(slot: number): void;
-  /** Saves the current sound over the library file it came from. */
-  overwriteLibraryFile(file: string): Promise<void>;
+  /** Saves the current sound over the library file it came from; resolves whether it was written. */
+  overwriteLibraryFile(file: string): Promise<boolean>;
   /**
    * Writes quick-field changes still waiting for their debounce now; resolves
    * when written, or at once when none wait or a quick write is already running.
@@ -135,6 +135,14 @@ export interface PageHooks {
   /** Lists the library folder again (a dropped preset landed there). */
   refreshLibraryList(): Promise<void>;
   updateTransferButtons(): void;
+  // library page (manager)
+  /** The footswitch bank table as last read, or null; the slot badges show it. */
+  currentBankAssign(): BankAssign | null;
+  /** A slot row's badges cell, for the slot pickers. */
+  slotBadgesCell(slot: number): HTMLTableCellElement;
+  /** Saves the current sound as a new library file; the file's path, or null when nothing was saved. */
+  saveToLibrary(): Promise<string | null>;
+  refreshLibraryList(): Promise<void>;
 }
 
 export const pageHooks: Partial<PageHooks> = {};

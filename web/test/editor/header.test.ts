@@ -33,6 +33,7 @@ beforeEach(() => {
   pageHooks.refreshSlotMeta = (slot) => later.push(`slot meta ${slot}`);
   pageHooks.overwriteLibraryFile = async (file) => {
     later.push(`overwrite file ${file}`);
+    return true;
   };
   bridge = new HeldBridge().install();
   bridge.hold('preset_write');

@@ -30,7 +30,20 @@ function rebase(image: PresetImage): void {
  * Reads the pedal's edit buffer into the page. Never rejects; resolves true
  * when the buffer was read. A failed read changes nothing but the log.
  */
-export async function readEditBuffer(reason: string, withRebase = false): Promise<boolean> {
+export function readEditBuffer(reason: string, withRebase = false): Promise<boolean> {
+  const read = readOnce(reason, withRebase);
+  readsInFlight = Promise.all([readsInFlight, read]).then(() => {});
+  return read;
+}
+
+let readsInFlight: Promise<void> = Promise.resolve();
+
+/** Resolves once every read started so far has ended (a resync the pedal caused, say). */
+export function editBufferReadsSettled(): Promise<void> {
+  return readsInFlight;
+}
+
+async function readOnce(reason: string, withRebase: boolean): Promise<boolean> {
   let answer: unknown;
   try {
     answer = await invoke('edit_buffer_read');

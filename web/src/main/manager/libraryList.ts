@@ -1,0 +1,289 @@
+// LIBRARY: the local preset files, their actions, and the two library writes
+// the header and Save As use.
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { rgb565ToCss } from '../colors';
+import { byId, onClick } from '../dom';
+import { bufferMeta, currentImage, editState, type BufferMeta } from '../editor/editState';
+import { renderHeader } from '../editor/header';
+import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import { cleanTypedName, presetColor, presetName, withPresetName, type PresetImage } from '../editor/presetImage';
+import { recordBufferEdit } from '../editor/undoHistory';
+import { logEvent } from '../eventLog';
+import { pageHooks, provideHook } from '../hooks';
+import { registerStartupStep } from '../startup';
+import {
+  DISARM_CHECK_MS,
+  baseName,
+  cell,
+  colorChip,
+  isArmed,
+  libraryPage,
+  now,
+  rowDate,
+  type LibraryEntry,
+} from './libraryState';
+import { filterRows } from './slotList';
+
+const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
+const NO_LOAD_IN_SAMPLE_MODE = '本体サンプル編集中は Load できません(終了してからやり直してください)';
+const DELETE_LABEL = 'Delete\u2026';
+
+export function entryName(image: ArrayLike<number>): string {
+  return presetName(image) || '(unnamed)';
+}
+
+function libraryRow(entry: LibraryEntry): HTMLTableRowElement {
+  const row = document.createElement('tr');
+  const chipCell = document.createElement('td');
+  chipCell.append(colorChip(rgb565ToCss(presetColor(entry.vps))));
+  row.append(
+    chipCell,
+    cell(entryName(entry.vps), 'lib-name'),
+    cell(entry.file_name, 'lib-file'),
+    cell(rowDate(entry.modified_ms), 'lib-file'),
+  );
+  row.addEventListener('click', () => {
+    row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
+    row.classList.add('selected');
+    libraryPage.selectedLibraryEntry = entry;
+    libraryPage.slotTransferArmedAt = 0;
+    pageHooks.updateTransferButtons?.();
+  });
+  row.addEventListener('dblclick', () => {
+    if (editState.editBuffer) void loadLibraryEntry(entry);
+  });
+  return row;
+}
+
+export async function refreshLibraryList(): Promise<void> {
+  const list = byId('lib-list');
+  const status = byId('lib-status');
+  if (!list || !status) return;
+  let entries: LibraryEntry[];
+  try {
+    entries = await invoke<LibraryEntry[]>('library_list');
+  } catch (error) {
+    status.textContent = 'list failed';
+    logEvent(`library_list failed: ${String(error)}`);
+    return;
+  }
+  list.replaceChildren();
+  libraryPage.selectedLibraryEntry = null;
+  pageHooks.updateTransferButtons?.();
+  for (const entry of entries) list.append(libraryRow(entry));
+  filterRows('#lib-search', '#lib-list');
+  status.textContent = translate('lib.items', { n: entries.length });
+}
+
+export async function saveToLibrary(): Promise<string | null> {
+  if (editState.sampleMode) {
+    logEvent(NO_SAVE_IN_SAMPLE_MODE);
+    return null;
+  }
+  const image = currentImage();
+  if (!image) return null;
+  const name = presetName(image) || 'preset';
+  let path: string;
+  try {
+    path = await invoke<string>('library_save', { vps: image, name });
+  } catch (error) {
+    logEvent(`library save failed: ${String(error)}`);
+    return null;
+  }
+  logEvent(`LIBRARY SAVE "${name}" \u2192 ${path}`);
+  editState.loadedLibraryFile = baseName(path);
+  editState.baselineImage = image.slice();
+  renderHeader();
+  await refreshLibraryList();
+  return path;
+}
+
+export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
+  if (editState.sampleMode) {
+    logEvent(NO_SAVE_IN_SAMPLE_MODE);
+    return false;
+  }
+  const image = currentImage();
+  if (!image) return false;
+  let path: string;
+  try {
+    path = await invoke<string>('library_overwrite', { fileName, vps: image });
+  } catch (error) {
+    logEvent(`library overwrite failed: ${String(error)}`);
+    return false;
+  }
+  editState.baselineImage = image.slice();
+  logEvent(`LIBRARY OVERWRITE ${fileName} "${presetName(image)}" \u2192 ${path}`);
+  renderHeader();
+  await refreshLibraryList();
+  return true;
+}
+
+export function updateLibraryActions(): void {
+  const actions = byId('lib-actions');
+  const input = byId<HTMLInputElement>('lib-rename-input');
+  const del = byId<HTMLButtonElement>('lib-del');
+  if (!actions || !input || !del) return;
+  const entry = libraryPage.selectedLibraryEntry;
+  if (!entry) {
+    actions.hidden = true;
+    libraryPage.libActionsFile = null;
+    return;
+  }
+  actions.hidden = false;
+  if (entry.file_name !== libraryPage.libActionsFile) {
+    libraryPage.libActionsFile = entry.file_name;
+    input.value = presetName(entry.vps);
+    libraryPage.libDeleteArmedAt = 0;
+    del.textContent = DELETE_LABEL;
+  }
+}
+
+/** Typing keeps only the pedal's name characters, in upper case. */
+export function filterRenameInput(): void {
+  const input = byId<HTMLInputElement>('lib-rename-input');
+  if (!input) return;
+  const cleaned = cleanTypedName(input.value);
+  if (cleaned !== input.value) input.value = cleaned;
+}
+
+export async function renameLibraryEntry(): Promise<void> {
+  const entry = libraryPage.selectedLibraryEntry;
+  const input = byId<HTMLInputElement>('lib-rename-input');
+  if (!entry || !input) return;
+  // Filtered here too: a name put in by selection, or pasted past the input
+  // filter, must not write characters the pedal cannot show.
+  const name = cleanTypedName(input.value).trim() || 'PRESET';
+  const image = withPresetName(entry.vps, name);
+  let path: string;
+  try {
+    path = await invoke<string>('library_rename', { fileName: entry.file_name, vps: image, name });
+  } catch (error) {
+    logEvent(`library rename failed: ${String(error)}`);
+    return;
+  }
+  logEvent(`LIBRARY RENAME ${entry.file_name} \u2192 "${name}" ${path}`);
+  if (editState.loadedLibraryFile === entry.file_name) {
+    editState.loadedLibraryFile = baseName(path);
+    renderHeader();
+  }
+  await refreshLibraryList();
+}
+
+export async function duplicateLibraryEntry(): Promise<void> {
+  const entry = libraryPage.selectedLibraryEntry;
+  if (!entry) return;
+  try {
+    const path = await invoke<string>('library_save', { vps: entry.vps, name: presetName(entry.vps) || 'preset' });
+    logEvent(`LIBRARY DUPLICATE ${entry.file_name} \u2192 ${path}`);
+  } catch (error) {
+    logEvent(`library duplicate failed: ${String(error)}`);
+    return;
+  }
+  await refreshLibraryList();
+}
+
+export async function deleteLibraryEntry(): Promise<void> {
+  const entry = libraryPage.selectedLibraryEntry;
+  const button = byId<HTMLButtonElement>('lib-del');
+  if (!entry || !button) return;
+  if (!isArmed(libraryPage.libDeleteArmedAt)) {
+    const armedAt = now();
+    libraryPage.libDeleteArmedAt = armedAt;
+    button.textContent = translate('confirm.delete');
+    setTimeout(() => {
+      if (!isArmed(libraryPage.libDeleteArmedAt)) button.textContent = DELETE_LABEL;
+    }, DISARM_CHECK_MS);
+    return;
+  }
+  libraryPage.libDeleteArmedAt = 0;
+  try {
+    await invoke('library_delete', { fileName: entry.file_name });
+  } catch (error) {
+    logEvent(`library delete failed: ${String(error)}`);
+    return;
+  }
+  logEvent(`LIBRARY DELETE ${entry.file_name}`);
+  if (editState.loadedLibraryFile === entry.file_name) {
+    editState.loadedLibraryFile = null;
+    renderHeader();
+  }
+  await refreshLibraryList();
+}
+
+/**
+ * Writes a library file into the edit buffer. The file counts as loaded and
+ * the sound as clean only once the pedal's buffer was read back: without that
+ * read the page cannot know what the pedal holds.
+ */
+export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
+  if (editState.sampleMode) {
+    logEvent(NO_LOAD_IN_SAMPLE_MODE);
+    return;
+  }
+  if (!editState.editBuffer) return;
+  let before: PresetImage | null = null;
+  let meta: BufferMeta | null = null;
+  const outcome = await enqueueImageWrite({
+    image: () => {
+      if (!editState.editBuffer) return null;
+      before = editState.editBuffer.slice();
+      meta = bufferMeta();
+      return entry.vps;
+    },
+    reason: 'library load',
+    afterWrite: () => {
+      editState.stagedChanges.clear();
+      editState.appWroteBuffer = true;
+      editState.pendingName = null;
+      logEvent(`LIBRARY LOAD ${entry.file_name} "${presetName(entry.vps)}" EDIT_BUFFER_WRITE OK`);
+    },
+  });
+  if (outcome.kind === 'failed') {
+    logEvent(`library load failed: ${outcome.error}`);
+    return;
+  }
+  if (outcome.kind === 'skipped') {
+    if (outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
+    return;
+  }
+  if (outcome.readBack && editState.editBuffer) {
+    editState.loadedLibraryFile = entry.file_name;
+    editState.baselineImage = editState.editBuffer.slice();
+  }
+  renderHeader();
+  if (before && meta) recordBufferEdit('load', before, outcome.image, meta);
+}
+
+function loadSelected(): void {
+  const entry = libraryPage.selectedLibraryEntry;
+  if (entry && editState.editBuffer) void loadLibraryEntry(entry);
+}
+
+function revealLibrary(): void {
+  invoke('library_reveal').catch((error: unknown) => logEvent(`library_reveal failed: ${String(error)}`));
+}
+
+export function bindEntryActions(): void {
+  const input = byId<HTMLInputElement>('lib-rename-input');
+  input?.addEventListener('input', filterRenameInput);
+  input?.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') void renameLibraryEntry();
+  });
+  onClick('lib-rename', () => void renameLibraryEntry());
+  onClick('lib-dup', () => void duplicateLibraryEntry());
+  onClick('lib-del', () => void deleteLibraryEntry());
+}
+
+provideHook('saveToLibrary', saveToLibrary);
+provideHook('refreshLibraryList', refreshLibraryList);
+provideHook('overwriteLibraryFile', overwriteLibraryFile);
+
+registerStartupStep('library-load', () => onClick('lib-load', loadSelected));
+registerStartupStep('library-buttons', () => {
+  onClick('lib-save', () => void saveToLibrary());
+  onClick('lib-refresh', () => void refreshLibraryList());
+  onClick('lib-reveal', revealLibrary);
+});
+registerStartupStep('library-list', () => void refreshLibraryList());

@@ -1,0 +1,21 @@
+// The LIBRARY page's buttons and search fields, wired at start-up.
+import { byId, onClick } from '../dom';
+import { registerStartupStep } from '../startup';
+import { backupAllSlots } from './backups';
+import { bindEntryActions } from './libraryList';
+import { libraryToSlot, slotToLibrary } from './slotTransfer';
+import { filterRows, scanSlotNames } from './slotList';
+
+registerStartupStep('list-search', () => {
+  byId('slot-search')?.addEventListener('input', () => filterRows('#slot-search', '#slot-list'));
+  byId('lib-search')?.addEventListener('input', () => filterRows('#lib-search', '#lib-list'));
+});
+registerStartupStep('slot-transfer-buttons', () => {
+  onClick('slots-refresh', () => void scanSlotNames());
+  onClick('xfer-to-lib', () => void slotToLibrary());
+  onClick('xfer-to-slot', () => void libraryToSlot());
+});
+registerStartupStep('library-entry-actions', () => {
+  bindEntryActions();
+  onClick('backup-all', () => void backupAllSlots());
+});

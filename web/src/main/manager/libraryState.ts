@@ -1,0 +1,85 @@
+// The LIBRARY page's selections and arming, shared by its lists and buttons.
+import { dateLocale } from '../../i18n';
+import type { PresetImage } from '../editor/presetImage';
+import type { PresetMeta } from '../editor/slotMetaCache';
+
+/** One element of `library_list`. */
+export interface LibraryEntry {
+  file_name: string;
+  path: string;
+  vps: PresetImage;
+  modified_ms: number;
+}
+
+export interface LibraryPageState {
+  selectedSlot: PresetMeta | null;
+  selectedLibraryEntry: LibraryEntry | null;
+  slotScanRunning: boolean;
+  /** Monotonic time "← Slot" was armed; 0 when not armed. */
+  slotTransferArmedAt: number;
+  /** Editing slot and bank table as the badges were last drawn. */
+  lastBadgeKey: string;
+  /** The file whose name was last put into the rename field. */
+  libActionsFile: string | null;
+  libDeleteArmedAt: number;
+}
+
+export const libraryPage: LibraryPageState = {
+  selectedSlot: null,
+  selectedLibraryEntry: null,
+  slotScanRunning: false,
+  slotTransferArmedAt: 0,
+  lastBadgeKey: '',
+  libActionsFile: null,
+  libDeleteArmedAt: 0,
+};
+
+/** How long a first press stays armed, and when its label is looked at again. */
+export const ARM_WINDOW_MS = 4000;
+export const DISARM_CHECK_MS = 4200;
+
+/** The page's monotonic clock. */
+export function now(): number {
+  return performance.now();
+}
+
+/** Armed and still within the window. */
+export function isArmed(armedAt: number): boolean {
+  return armedAt !== 0 && now() - armedAt <= ARM_WINDOW_MS;
+}
+
+/** The file name at the end of a path of either platform's form. */
+export function baseName(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return path.slice(cut + 1);
+}
+
+/** Month, day and time as a list row shows them; empty for 0. */
+export function rowDate(ms: number, withYear = false): string {
+  if (!ms) return '';
+  return new Date(ms).toLocaleString(dateLocale(), {
+    ...(withYear ? { year: 'numeric' } : {}),
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
+}
+
+export function threeDigits(slot: number): string {
+  return String(slot).padStart(3, '0');
+}
+
+export function colorChip(css: string): HTMLSpanElement {
+  const chip = document.createElement('span');
+  chip.className = 'color-chip color-chip-sm';
+  chip.style.background = css;
+  return chip;
+}
+
+export function cell(text: string, className?: string): HTMLTableCellElement {
+  const td = document.createElement('td');
+  if (className) td.className = className;
+  td.textContent = text;
+  return td;
+}

@@ -1,0 +1,183 @@
+// The restore dialog: the slots of one backup, written back one or all.
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { rgb565ToCss } from '../colors';
+import { byId, onClick } from '../dom';
+import type { PresetImage } from '../editor/presetImage';
+import { logEvent } from '../eventLog';
+import { registerStartupStep } from '../startup';
+import { manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
+import { DISARM_CHECK_MS, cell, colorChip, isArmed, now, threeDigits } from './libraryState';
+import { refreshSlotMeta } from './slotList';
+
+interface BackupRef {
+  dir_name: string;
+  manifest: string;
+}
+
+export interface RestoreState {
+  /** The manifest's rows as written; a row that names no whole slot 0–127 is never written. */
+  restoreRows: unknown[];
+  restoreImages: Map<string, PresetImage>;
+  restorePick: ManifestSlot | null;
+  restoreAllArmedAt: number;
+}
+
+export const restoreState: RestoreState = {
+  restoreRows: [],
+  restoreImages: new Map(),
+  restorePick: null,
+  restoreAllArmedAt: 0,
+};
+
+const RESTORE_ALL_LABEL = 'Restore ALL\u2026';
+
+function shownName(name: string): string {
+  return name === '' ? '(unnamed)' : name;
+}
+
+function setStatus(text: string): void {
+  const status = byId('restore-status');
+  if (status) status.textContent = text;
+}
+
+export function setRestoreCancelLabel(done: boolean): void {
+  const button = byId('restore-cancel');
+  if (button) button.textContent = done ? 'Close' : 'Cancel';
+}
+
+export function updateRestorePick(): void {
+  const label = byId('restore-confirm-label');
+  const write = byId<HTMLButtonElement>('restore-write');
+  const pick = restoreState.restorePick;
+  if (label) label.textContent = pick ? translate('restore.to', { n: pick.slot, name: shownName(pick.name) }) : '';
+  if (write) write.disabled = !pick;
+}
+
+function restoreRow(row: ManifestSlot): HTMLTableRowElement {
+  const tr = document.createElement('tr');
+  const chip = document.createElement('td');
+  chip.append(colorChip(rgb565ToCss(row.color)));
+  const present = restoreState.restoreImages.has(row.file);
+  tr.append(
+    cell(threeDigits(row.slot), 'slot-no'),
+    chip,
+    cell(shownName(row.name) + (present ? '' : translate('restore.file_missing'))),
+  );
+  if (!present) {
+    tr.style.opacity = '0.4';
+    return tr;
+  }
+  tr.addEventListener('click', () => {
+    tr.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
+    tr.classList.add('selected');
+    restoreState.restorePick = row;
+    updateRestorePick();
+  });
+  return tr;
+}
+
+export async function openRestoreModal(entry: BackupRef): Promise<void> {
+  const modal = byId('restore-modal');
+  const title = byId('restore-title');
+  const list = byId('restore-list');
+  if (!modal || !title || !list || !byId('restore-status')) return;
+  restoreState.restoreRows = manifestSlots(entry.manifest);
+  restoreState.restorePick = null;
+  restoreState.restoreAllArmedAt = 0;
+  restoreState.restoreImages = new Map();
+  title.textContent = entry.dir_name;
+  list.replaceChildren();
+  setRestoreCancelLabel(false);
+  updateRestorePick();
+  modal.hidden = false;
+  let files: Array<{ file_name: string; vps: PresetImage }>;
+  try {
+    files = await invoke('backup_read', { dirName: entry.dir_name });
+  } catch (error) {
+    setStatus(`read failed: ${String(error)}`);
+    return;
+  }
+  restoreState.restoreImages = new Map(files.map((f) => [f.file_name, f.vps]));
+  setStatus(translate('restore.pick'));
+  for (const raw of restoreState.restoreRows) {
+    const row = restorableRow(raw);
+    if (row) list.append(restoreRow(row));
+  }
+}
+
+/** True when written; false when the backup holds no file for the row. Rejects with the write's error. */
+export async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
+  const image = restoreState.restoreImages.get(row.file);
+  if (!image) return false;
+  await invoke('preset_write', { slot: row.slot, vps: image });
+  await refreshSlotMeta(row.slot);
+  return true;
+}
+
+export async function restoreSelected(): Promise<void> {
+  const pick = restoreState.restorePick;
+  if (!pick) return;
+  try {
+    if (!(await restoreSlotEntry(pick))) return;
+  } catch (error) {
+    logEvent(`restore failed (slot ${pick.slot}): ${String(error)}`);
+    return;
+  }
+  logEvent(`RESTORE slot ${pick.slot} "${pick.name}" OK (PRESET_WRITE)`);
+  setStatus(translate('restore.done_one', { n: pick.slot, name: pick.name }));
+  setRestoreCancelLabel(true);
+}
+
+export async function restoreAll(): Promise<void> {
+  const button = byId('restore-all');
+  if (!isArmed(restoreState.restoreAllArmedAt)) {
+    restoreState.restoreAllArmedAt = now();
+    if (button) button.textContent = translate('confirm.restore_all');
+    setTimeout(() => {
+      if (!isArmed(restoreState.restoreAllArmedAt) && button) button.textContent = RESTORE_ALL_LABEL;
+    }, DISARM_CHECK_MS);
+    return;
+  }
+  restoreState.restoreAllArmedAt = 0;
+  if (button) button.textContent = RESTORE_ALL_LABEL;
+  let ok = 0;
+  let failed = 0;
+  const rows = restoreState.restoreRows;
+  for (const raw of rows) {
+    const row = restorableRow(raw);
+    if (!row) {
+      failed++;
+      continue;
+    }
+    setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
+    try {
+      if (await restoreSlotEntry(row)) ok++;
+      else failed++;
+    } catch (error) {
+      failed++;
+      logEvent(`restore failed (slot ${row.slot}): ${String(error)}`);
+    }
+  }
+  const failedText = failed ? translate('restore.done_failed', { n: failed }) : '';
+  setStatus(translate('restore.done_all', { ok }) + failedText);
+  logEvent(`RESTORE ALL: ${ok} OK${failed ? `, ${failed} failed` : ''}`);
+  setRestoreCancelLabel(true);
+}
+
+export function closeRestoreModal(): void {
+  const modal = byId('restore-modal');
+  if (modal) modal.hidden = true;
+  restoreState.restorePick = null;
+  restoreState.restoreAllArmedAt = 0;
+}
+
+registerStartupStep('restore-dialog', () => {
+  onClick('restore-write', () => void restoreSelected());
+  onClick('restore-all', () => void restoreAll());
+  onClick('restore-cancel', closeRestoreModal);
+  const modal = byId('restore-modal');
+  modal?.addEventListener('click', (e) => {
+    if (e.target === modal) closeRestoreModal();
+  });
+});

@@ -1,0 +1,185 @@
+// DEVICE SLOTS: the names of the pedal's 128 slots, their badges, and the
+// preset read with retries that the backups share.
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { rgb565ToCss } from '../colors';
+import { byId, qs } from '../dom';
+import { editState } from '../editor/editState';
+import { SLOT_COUNT, type PresetImage } from '../editor/presetImage';
+import { asPresetMeta } from '../editor/slotMeta';
+import { slotMetaCache, type PresetMeta } from '../editor/slotMetaCache';
+import { logEvent } from '../eventLog';
+import { pageHooks, provideHook } from '../hooks';
+import { cell, colorChip, libraryPage, threeDigits } from './libraryState';
+
+export const META_TRIES = 2;
+export const READ_TRIES = 3;
+export const RETRY_WAIT_MS = 150;
+
+const BANK_LABELS = ['A', 'B', 'C'];
+const SWITCH_LETTERS = ['C', 'L', 'R'];
+const SWITCH_NAMES = ['CENTER', 'LEFT', 'RIGHT'];
+
+/** Result of `preset_read`. */
+export interface PresetRead {
+  slot: number;
+  vps: PresetImage;
+}
+
+/** One slot's meta; a reply of the wrong shape rejects like a failed read. */
+async function readMeta(slot: number): Promise<PresetMeta> {
+  const meta = asPresetMeta(await invoke('preset_meta_read', { slot }));
+  if (typeof meta === 'string') throw meta;
+  return meta;
+}
+
+export function wait(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** Tries `run` up to `tries` times, waiting after every failure; rejects with the last error. */
+async function withRetries<T>(tries: number, run: () => Promise<T>): Promise<T> {
+  let last: unknown = null;
+  for (let i = 0; i < tries; i++) {
+    try {
+      return await run();
+    } catch (error) {
+      last = error;
+      await wait(RETRY_WAIT_MS);
+    }
+  }
+  throw last;
+}
+
+export function readPresetWithRetry(slot: number, tries = READ_TRIES): Promise<PresetRead> {
+  return withRetries(tries, () => invoke<PresetRead>('preset_read', { slot }));
+}
+
+/** Shows the rows whose whole text holds the search, in any case. */
+export function filterRows(inputSelector: string, tableSelector: string): void {
+  const query = (qs<HTMLInputElement>(inputSelector)?.value ?? '').trim().toUpperCase();
+  for (const row of qs(tableSelector)?.querySelectorAll('tr') ?? []) {
+    const text = (row.textContent ?? '').toUpperCase();
+    row.style.display = query === '' || text.includes(query) ? '' : 'none';
+  }
+}
+
+export function slotRowName(meta: PresetMeta): string {
+  if (!meta.exists) return '(empty)';
+  return meta.name === '' ? '(unnamed)' : meta.name;
+}
+
+export function slotBadgesCell(slot: number): HTMLTableCellElement {
+  const td = document.createElement('td');
+  td.className = 'slot-badges';
+  if (editState.editingSlot === slot) {
+    const badge = document.createElement('span');
+    badge.className = 'slot-badge editing';
+    badge.textContent = translate('badge.editing');
+    td.append(badge);
+  }
+  const assigns = pageHooks.currentBankAssign?.()?.assigns ?? [];
+  assigns.forEach((assigned, p) => {
+    if (assigned !== slot || p > 8) return;
+    const bank = BANK_LABELS[Math.floor(p / 3)]!;
+    const badge = document.createElement('span');
+    badge.className = 'slot-badge';
+    badge.textContent = `BANK ${bank}-${SWITCH_LETTERS[p % 3]!}`;
+    badge.title = translate('badge.bank.title', { bank, fs: SWITCH_NAMES[p % 3]! });
+    td.append(badge);
+  });
+  return td;
+}
+
+function badgeKey(): string {
+  const assigns = pageHooks.currentBankAssign?.()?.assigns ?? [];
+  return `${String(editState.editingSlot)}|${assigns.join(',')}`;
+}
+
+export function refreshSlotBadges(): void {
+  const key = badgeKey();
+  if (key === libraryPage.lastBadgeKey) return;
+  libraryPage.lastBadgeKey = key;
+  for (const row of byId('slot-list')?.querySelectorAll<HTMLTableRowElement>('tr[data-slot]') ?? []) {
+    row.querySelector('.slot-badges')?.replaceWith(slotBadgesCell(Number(row.dataset.slot)));
+  }
+}
+
+export function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void {
+  row.replaceChildren(
+    cell(threeDigits(meta.slot), 'slot-no'),
+    (() => {
+      const td = document.createElement('td');
+      td.append(colorChip(meta.exists ? rgb565ToCss(meta.color) : 'transparent'));
+      return td;
+    })(),
+    cell(slotRowName(meta)),
+    slotBadgesCell(meta.slot),
+  );
+  row.onclick = () => {
+    row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
+    row.classList.add('selected');
+    libraryPage.selectedSlot = meta;
+    libraryPage.slotTransferArmedAt = 0;
+    pageHooks.updateTransferButtons?.();
+  };
+}
+
+export function updateSlotRow(meta: PresetMeta): void {
+  const row = byId('slot-list')?.querySelector<HTMLTableRowElement>(`tr[data-slot="${meta.slot}"]`);
+  if (!row) return;
+  renderSlotRow(row, meta);
+  if (libraryPage.selectedSlot?.slot === meta.slot) libraryPage.selectedSlot = meta;
+}
+
+export async function scanSlotNames(): Promise<void> {
+  const list = byId('slot-list');
+  const status = byId('slots-status');
+  if (libraryPage.slotScanRunning || !editState.editBuffer || !list || !status) return;
+  libraryPage.slotScanRunning = true;
+  pageHooks.updateTransferButtons?.();
+  list.replaceChildren();
+  libraryPage.selectedSlot = null;
+  try {
+    for (let n = 0; n < SLOT_COUNT; n++) {
+      status.textContent = `${n}/${SLOT_COUNT}\u2026`;
+      let meta: PresetMeta;
+      try {
+        meta = await withRetries(META_TRIES, () => readMeta(n));
+      } catch {
+        status.textContent = `failed at ${n}`;
+        return;
+      }
+      slotMetaCache.set(n, meta);
+      const row = document.createElement('tr');
+      row.dataset.slot = String(n);
+      renderSlotRow(row, meta);
+      list.append(row);
+    }
+    filterRows('#slot-search', '#slot-list');
+    status.textContent = translate('lib.slots', { n: SLOT_COUNT });
+    pageHooks.renderBanks?.();
+  } finally {
+    libraryPage.slotScanRunning = false;
+    pageHooks.updateTransferButtons?.();
+  }
+}
+
+export async function refreshSlotMeta(slot: number): Promise<void> {
+  try {
+    const meta = await readMeta(slot);
+    slotMetaCache.set(slot, meta);
+    updateSlotRow(meta);
+    pageHooks.renderBanks?.();
+  } catch (error) {
+    logEvent(`meta refresh (slot ${slot}) failed: ${String(error)}`);
+  }
+}
+
+provideHook('scanSlotNames', scanSlotNames);
+provideHook('refreshSlotBadges', refreshSlotBadges);
+provideHook('refreshSlotMeta', (slot) => void refreshSlotMeta(slot));
+provideHook('resetLibrarySelection', () => {
+  libraryPage.selectedSlot = null;
+  libraryPage.slotTransferArmedAt = 0;
+});

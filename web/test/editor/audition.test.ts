@@ -1,0 +1,258 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PedalBridge, button, cell, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from './bankFixture';
+
+let bridge: PedalBridge;
+let banks: Banks;
+let statusByte = 0x80;
+
+/** The pedal's status byte, as every scope frame brings it (a grid redraw waits for the next). */
+function status(byte: number): void {
+  statusByte = byte;
+  banks.status.applyStatusByte(byte);
+}
+
+// The user's own sound: slot 12's image with edits not saved anywhere.
+const EDITED = imageOf(12).map((b, i) => (i === 30 ? 99 : b));
+
+beforeEach(async () => {
+  fakeClock();
+  bridge = new PedalBridge();
+  bridge.table = { current_bank: 0, assigns: [12, 11, 13, 20, 21, 22, 23, 24, 25] };
+  bridge.buffer = imageOf(12);
+  banks = await connectBanks(bridge);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VESPARO_BRIDGE__;
+});
+
+/** Slot 12 plays on switch C with unsaved edits, in the pedal and the page alike. */
+function playingTwelveOnCWithEdits(): void {
+  banks.editState.editingSlot = 12;
+  status(0x81);
+  bridge.buffer = EDITED.slice();
+  banks.editState.editBuffer = EDITED.slice();
+}
+
+async function openOn(bank: number, fs: string): Promise<void> {
+  cell(bank, fs).parentElement!.querySelector<HTMLButtonElement>('.bank-assign')!.click();
+  await step();
+}
+
+async function audition(slot: number): Promise<void> {
+  banks.status.applyStatusByte(statusByte);
+  rows()[slot]!.click();
+  button('saveas-audition').click();
+  await step();
+}
+
+async function closeAndSettle(how: 'saveas-cancel' | 'saveas-write'): Promise<void> {
+  bridge.calls.length = 0;
+  button(how).click();
+  await step();
+  await step(2000);
+}
+
+describe('an audition', () => {
+  it('recalls the chosen slot on the cell’s switch and says so in the picker', async () => {
+    playingTwelveOnCWithEdits();
+    bridge.metas[40]!.name = '';
+    await openOn(0, 'R');
+    expect(button('saveas-audition').hidden).toBe(false);
+    expect(button('saveas-audition').disabled).toBe(true);
+    await audition(40);
+    expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 40, footswitch: 2 }]);
+    expect(text('saveas-status')).toBe('Auditioning slot 40 “(unnamed)” — Assign to keep it, or close to go back');
+    expect(banks.editState.editBuffer).toEqual(imageOf(40));
+  });
+
+  it('assigned as auditioned keeps playing: nothing is recalled or written back, the cell gets the slot', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    await closeAndSettle('saveas-write');
+    expect(bridge.commands()).toEqual(['bank_assign_write']);
+    expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 255, assigns: [12, 11, 40, 20, 21, 22, 23, 24, 25] }]);
+    expect(bridge.buffer).toEqual(imageOf(40));
+    expect(logLines()).toContain('AUDITION → そのまま Assign 確定(slot 40)');
+  });
+
+  it('cancelled after two slots, brings back slot 12 on C and the unsaved sound, shown as unsaved', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    await audition(41);
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).toEqual([
+      'preset_recall',
+      'edit_buffer_read',
+      'bank_assign_write',
+      'edit_buffer_write',
+      'edit_buffer_read',
+    ]);
+    expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 12, footswitch: 1 }]);
+    expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 255, assigns: [12, 11, 13, 20, 21, 22, 23, 24, 25] }]);
+    expect(bridge.buffer).toEqual(EDITED);
+    expect(banks.editState.editBuffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+    expect(logLines().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
+  });
+
+  it('on the playing switch with a library sound, recalls slot 12 on C, leaves the table, and puts the file link back', async () => {
+    banks.editState.editingSlot = 12;
+    status(0x81);
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    banks.editState.baselineImage = imageOf(5);
+    bridge.buffer = imageOf(5);
+    banks.editState.editBuffer = imageOf(5);
+    await openOn(0, 'C');
+    await audition(40);
+    expect(banks.editState.loadedLibraryFile).toBeNull();
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).toEqual(['preset_recall', 'edit_buffer_read', 'edit_buffer_write', 'edit_buffer_read']);
+    expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 12, footswitch: 1 }]);
+    expect(bridge.buffer).toEqual(imageOf(5));
+    expect(banks.editState.loadedLibraryFile).toBe('PAD.vps');
+  });
+
+  it('from a bypassed pedal, recalls the bypassed switch’s slot and bypasses again', async () => {
+    banks.editState.editingSlot = null;
+    status(0x80 | 0x04 | 0x00);
+    await openOn(1, 'R');
+    await audition(40);
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 11, footswitch: 0 }]);
+    expect(bridge.argsOf('engage_ctrl')).toEqual([{ engage: false }]);
+    expect(bridge.commands()).toContain('bank_assign_write');
+  });
+
+  it('from a bypassed pedal whose firmware cannot bypass remotely, stays engaged and says so', async () => {
+    bridge.failing.set('engage_ctrl', 'device replied status 0x01 (Unsupported)');
+    status(0x84);
+    await openOn(0, 'L');
+    await audition(40);
+    await closeAndSettle('saveas-cancel');
+    expect(logLines()).toContain(
+      'audition revert: このファームは ENGAGE_CTRL(0x1A) 非対応のためバイパスへは戻せません(本体で踏んでバイパスしてください)',
+    );
+    expect(logLines().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
+  });
+
+  it('with no switch, no bypass and no slot known, recalls nothing and writes the library sound, its file and name back', async () => {
+    banks.editState.editingSlot = null;
+    status(0x83);
+    banks.editState.loadedLibraryFile = 'LEAD.vps';
+    banks.editState.pendingName = 'MY LEAD';
+    await openOn(0, 'L');
+    await audition(40);
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).toEqual(['bank_assign_write', 'edit_buffer_write', 'edit_buffer_read']);
+    expect(banks.editState.loadedLibraryFile).toBe('LEAD.vps');
+    expect(banks.editState.pendingName).toBe('MY LEAD');
+  });
+
+  it('is given up when the player steps on a footswitch: the picker stays, and closing changes nothing', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.emit('hid://preset-change', { slot: 23, cause: 0 });
+    await step();
+    expect(document.getElementById('saveas-modal')!.hidden).toBe(false);
+    expect(text('saveas-status')).toBe('Click a row to select');
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).toEqual([]);
+  });
+
+  it('is not given up by the pedal’s report of a recall over the link', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.emit('hid://preset-change', { slot: 40, cause: 2 });
+    expect(banks.audition.audition.active).not.toBeNull();
+  });
+
+  it('blocks undo while it runs', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    expect(banks.hooks.pageHooks.auditionActive?.()).toBe(false);
+    await audition(40);
+    expect(banks.hooks.pageHooks.auditionActive?.()).toBe(true);
+  });
+
+  it('is refused in sample mode without sending anything', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    status(0x89);
+    bridge.calls.length = 0;
+    await audition(40);
+    expect(bridge.commands()).toEqual([]);
+    expect(logLines().at(-1)).toBe('本体サンプル編集中は試聴できません(RECALL がサンプル画面と衝突)');
+  });
+});
+
+describe('the restore', () => {
+  it('still writes the unsaved sound back when its recall fails', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.failing.set('preset_recall', 'timeout');
+    await closeAndSettle('saveas-cancel');
+    expect(logLines()).toContain('audition revert failed: timeout');
+    expect(bridge.commands()).toContain('edit_buffer_write');
+    expect(bridge.buffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+  });
+
+  it('still writes the unsaved sound back when its table write fails', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.failing.set('bank_assign_write', 'timeout');
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.buffer).toEqual(EDITED);
+  });
+
+  it('writes the sound back only after the resync read of its own recall has answered', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.holding.add('edit_buffer_read');
+    bridge.calls.length = 0;
+    button('saveas-cancel').click();
+    await step(3000);
+    expect(bridge.commands()).toEqual(['preset_recall', 'edit_buffer_read']);
+    bridge.holding.clear();
+    bridge.release('edit_buffer_read');
+    await step();
+    expect(bridge.commands()).toEqual([
+      'preset_recall',
+      'edit_buffer_read',
+      'bank_assign_write',
+      'edit_buffer_write',
+      'edit_buffer_read',
+    ]);
+    expect(banks.isDirty()).toBe(true);
+  });
+
+  it('goes on after 1,500 ms when the pedal does not report its recall', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.reportsRecall = false;
+    bridge.calls.length = 0;
+    button('saveas-cancel').click();
+    await step(1499);
+    expect(bridge.commands()).toEqual(['preset_recall']);
+    await step(1);
+    expect(bridge.commands()).toContain('edit_buffer_write');
+  });
+
+  it('does nothing after the connection ended', async () => {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    banks.listeners.onDeviceClosed();
+    await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).toEqual([]);
+  });
+});

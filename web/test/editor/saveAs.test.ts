@@ -1,0 +1,151 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PedalBridge, button, connectBanks, fakeClock, imageOf, rows, step, text, type Banks } from './bankFixture';
+
+let bridge: PedalBridge;
+let banks: Banks;
+let saveToLibrary: ReturnType<typeof vi.fn>;
+let overwriteLibraryFile: ReturnType<typeof vi.fn>;
+
+beforeEach(async () => {
+  fakeClock();
+  bridge = new PedalBridge();
+  bridge.buffer = imageOf(7);
+  banks = await connectBanks(bridge);
+  saveToLibrary = vi.fn(async () => '/lib/NEW.vps');
+  overwriteLibraryFile = vi.fn(async () => true);
+  banks.hooks.provideHook('saveToLibrary', saveToLibrary);
+  banks.hooks.provideHook('overwriteLibraryFile', overwriteLibraryFile);
+  vi.advanceTimersByTime(10_000);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VESPARO_BRIDGE__;
+});
+
+const modalShown = () => !document.getElementById('saveas-modal')!.hidden;
+
+async function openSaveAs(): Promise<void> {
+  button('hdr-saveas').disabled = false;
+  button('hdr-saveas').click();
+  await step();
+}
+
+describe('Save As', () => {
+  it('writes the sound into the chosen slot after the row and the confirm button', async () => {
+    await openSaveAs();
+    expect(text('saveas-title')).toBe('Save As — choose a slot to overwrite');
+    expect(button('saveas-write').textContent).toBe('Overwrite');
+    rows()[42]!.click();
+    expect(text('saveas-confirm-label')).toBe('Overwrite slot 42 “Preset 042”:');
+    button('saveas-write').click();
+    await step();
+    expect(bridge.argsOf('preset_write')).toEqual([{ slot: 42, vps: imageOf(7) }]);
+    expect(modalShown()).toBe(false);
+  });
+
+  it.each([
+    ['an existing slot without a name', { slot: 5, exists: true, name: '', color: 1 }, 'Overwrite slot 5 “(unnamed)”:'],
+    ['an empty slot', { slot: 121, exists: false, name: '', color: 0 }, 'Overwrite slot 121 “(unnamed)”:'],
+  ])('names %s “(unnamed)” in the footer', async (_what, meta, footer) => {
+    bridge.metas[meta.slot] = meta;
+    await openSaveAs();
+    rows()[meta.slot]!.click();
+    expect(text('saveas-confirm-label')).toBe(footer);
+  });
+
+  it('does nothing without an edit buffer', async () => {
+    banks.editState.editBuffer = null;
+    await banks.saveAs.openSaveAs();
+    expect(modalShown()).toBe(false);
+  });
+
+  it('shows Overwrite <file> only with a library file, and Save to Library always', async () => {
+    await openSaveAs();
+    expect(button('saveas-to-lib').hidden).toBe(false);
+    expect(button('saveas-overwrite-lib').hidden).toBe(true);
+    expect(button('saveas-audition').hidden).toBe(true);
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    await openSaveAs();
+    expect(button('saveas-overwrite-lib').hidden).toBe(false);
+    expect(button('saveas-overwrite-lib').textContent).toBe('Overwrite PAD.vps');
+  });
+});
+
+describe('the library buttons', () => {
+  it('saves to the library in one press, shows "Saved ✓" and closes 700 ms later', async () => {
+    await openSaveAs();
+    button('saveas-to-lib').click();
+    await step();
+    expect(saveToLibrary).toHaveBeenCalledTimes(1);
+    expect(button('saveas-to-lib').textContent).toBe('Saved ✓');
+    await step(699);
+    expect(modalShown()).toBe(true);
+    await step(1);
+    expect(modalShown()).toBe(false);
+  });
+
+  it('shows "save failed" and stays open when the library save fails', async () => {
+    saveToLibrary.mockResolvedValueOnce(null);
+    await openSaveAs();
+    button('saveas-to-lib').click();
+    await step(2000);
+    expect(button('saveas-to-lib').textContent).toBe('save failed');
+    expect(button('saveas-to-lib').disabled).toBe(false);
+    expect(modalShown()).toBe(true);
+  });
+
+  it('closes after "Saved ✓" only the opening that saved, not one opened meanwhile', async () => {
+    await openSaveAs();
+    button('saveas-to-lib').click();
+    await step(300);
+    button('saveas-cancel').click();
+    await openSaveAs();
+    await step(1000);
+    expect(modalShown()).toBe(true);
+  });
+
+  it('overwrites the library file on a second press within 4,000 ms; the label returns at 4,200 ms', async () => {
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    await openSaveAs();
+    const owLib = button('saveas-overwrite-lib');
+    owLib.click();
+    await step();
+    expect(owLib.textContent).toBe('Press again to overwrite PAD.vps');
+    expect(overwriteLibraryFile).not.toHaveBeenCalled();
+    await step(4199);
+    expect(owLib.textContent).toBe('Press again to overwrite PAD.vps');
+    await step(1);
+    expect(owLib.textContent).toBe('Overwrite PAD.vps');
+  });
+
+  it.each([
+    [3999, 1],
+    [4000, 1],
+    [4001, 0],
+  ])('a second press %i ms after the first writes %i time(s)', async (gap, writes) => {
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    await openSaveAs();
+    button('saveas-overwrite-lib').click();
+    await step(gap);
+    button('saveas-overwrite-lib').click();
+    await step();
+    expect(overwriteLibraryFile).toHaveBeenCalledTimes(writes);
+    if (writes) expect(overwriteLibraryFile).toHaveBeenCalledWith('PAD.vps');
+    else expect(button('saveas-overwrite-lib').textContent).toBe('Press again to overwrite PAD.vps');
+  });
+
+  it('a failed overwrite reads "save failed" until the arming press’s label timer puts the name back', async () => {
+    overwriteLibraryFile.mockResolvedValueOnce(false);
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    await openSaveAs();
+    const owLib = button('saveas-overwrite-lib');
+    owLib.click();
+    await step(1000);
+    owLib.click();
+    await step();
+    expect(owLib.textContent).toBe('save failed');
+    expect(owLib.disabled).toBe(false);
+    await step(3200);
+    expect(owLib.textContent).toBe('Overwrite PAD.vps');
+  });
+});

@@ -1,0 +1,159 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PedalBridge, button, connectBanks, fakeClock, logLines, rows, step, text, type Banks } from './bankFixture';
+
+let bridge: PedalBridge;
+let banks: Banks;
+
+beforeEach(async () => {
+  fakeClock();
+  bridge = new PedalBridge();
+  banks = await connectBanks(bridge);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VESPARO_BRIDGE__;
+});
+
+const open = (onConfirm = vi.fn(), onClose = vi.fn()) =>
+  banks.picker.openSlotPicker('Title', 'Go', (m) => `footer ${m.slot}`, onConfirm, { onClose });
+
+describe('the slot picker listing', () => {
+  it('lists every slot in order with its number, chip and name as text', async () => {
+    bridge.metas[3] = { slot: 3, exists: true, name: '<img src=x onerror=alert(1)>', color: 0x07e0 };
+    bridge.metas[5] = { slot: 5, exists: true, name: '', color: 0x001f };
+    await open();
+    expect(bridge.argsOf('preset_meta_read').map((a) => a.slot)).toEqual([...Array(128).keys()]);
+    const listed = rows();
+    expect(listed).toHaveLength(128);
+    const cells = (i: number) => [...listed[i]!.cells].map((c) => c.textContent);
+    expect(cells(0)).toEqual(['000', '', 'Preset 000', '']);
+    expect(cells(3)).toEqual(['003', '', '<img src=x onerror=alert(1)>', '']);
+    expect(listed[3]!.querySelector('img')).toBeNull();
+    expect(cells(5)[2]).toBe('(unnamed)');
+    expect(cells(127)).toEqual(['127', '', '(empty)', '']);
+    expect(listed[127]!.querySelector<HTMLElement>('.color-chip')!.style.backgroundColor).toBe('transparent');
+    expect(listed[5]!.querySelector<HTMLElement>('.color-chip')!.style.backgroundColor).not.toBe('transparent');
+    expect(text('saveas-status')).toBe('Click a row to select');
+    expect(banks.meta.slotMetaCache.get(3)?.name).toBe('<img src=x onerror=alert(1)>');
+  });
+
+  it('puts the library page’s badge cell of each slot in the last column', async () => {
+    banks.hooks.provideHook('slotBadgesCell', (slot) => {
+      const cell = document.createElement('td');
+      cell.textContent = `badges of ${slot}`;
+      return cell;
+    });
+    await open();
+    expect(rows()[4]!.cells[3]!.textContent).toBe('badges of 4');
+    expect(rows()[4]!.cells[3]!.classList.contains('slot-badges')).toBe(true);
+    expect(banks.hooks.pageHooks.currentBankAssign?.()).toEqual({ current_bank: 0, assigns: [0, 1, 2, 3, 4, 5, 6, 7, 8] });
+  });
+
+  it('stops at a slot that fails, keeping the rows before it selectable', async () => {
+    bridge.failing.set('preset_meta_read', (a) => (a.slot === 37 ? 'device replied status 3' : null));
+    await open();
+    expect(rows()).toHaveLength(37);
+    expect(text('saveas-status')).toBe('load failed at slot 37');
+    expect(logLines()).toContain('preset_meta_read (slot 37) failed: device replied status 3');
+    rows()[36]!.click();
+    expect(button('saveas-write').disabled).toBe(false);
+    expect(text('saveas-confirm-label')).toBe('footer 36');
+  });
+
+  it('takes a reply of the wrong shape as a failed slot', async () => {
+    bridge.metas[2] = { slot: 2, exists: true, name: 7, color: 0 } as never;
+    await open();
+    expect(rows()).toHaveLength(2);
+    expect(text('saveas-status')).toBe('load failed at slot 2');
+  });
+
+  it('can be closed and opened again after a failure, and then lists everything', async () => {
+    bridge.failing.set('preset_meta_read', 'timeout');
+    await open();
+    expect(text('saveas-status')).toBe('load failed at slot 0');
+    button('saveas-cancel').click();
+    expect(document.getElementById('saveas-modal')!.hidden).toBe(true);
+    bridge.failing.clear();
+    await open();
+    expect(rows()).toHaveLength(128);
+  });
+});
+
+describe('generations', () => {
+  it('a close stops the listing after the read in flight, whose answer still reaches the cache', async () => {
+    bridge.holding.add('preset_meta_read');
+    const listing = open();
+    await step();
+    bridge.metas[0]!.name = 'NEWER';
+    banks.picker.closeSlotPicker();
+    bridge.release('preset_meta_read');
+    await listing;
+    expect(bridge.argsOf('preset_meta_read')).toHaveLength(1);
+    expect(rows()).toHaveLength(0);
+    expect(banks.meta.slotMetaCache.get(0)?.name).toBe('NEWER');
+  });
+
+  it('an older listing writes neither its rows nor its failure into a newer opening', async () => {
+    bridge.holding.add('preset_meta_read');
+    const first = open();
+    await step();
+    const second = open();
+    await step();
+    bridge.failing.set('preset_meta_read', (a) => (a.slot === 0 && bridge.heldCount('preset_meta_read') === 1 ? 'late failure' : null));
+    // The first opening's read fails late; the second's is still waiting.
+    bridge.release('preset_meta_read');
+    await first;
+    expect(text('saveas-status')).toBe('loading 0/128…');
+    expect(logLines()).toContain('preset_meta_read (slot 0) failed: late failure');
+    bridge.failing.clear();
+    bridge.holding.clear();
+    bridge.release('preset_meta_read');
+    await second;
+    expect(rows()).toHaveLength(128);
+    expect(text('saveas-status')).toBe('Click a row to select');
+  });
+
+  it('opening again drops the old close callback without running it', async () => {
+    const firstClose = vi.fn();
+    await open(vi.fn(), firstClose);
+    const secondClose = vi.fn();
+    await open(vi.fn(), secondClose);
+    button('saveas-cancel').click();
+    expect(firstClose).not.toHaveBeenCalled();
+    expect(secondClose).toHaveBeenCalledWith(null);
+  });
+});
+
+describe('choosing', () => {
+  it('takes a row and then the confirm button; the close callback runs before the confirm callback', async () => {
+    const order: string[] = [];
+    const onConfirm = vi.fn((m) => order.push(`confirm ${m.slot}`));
+    const onClose = vi.fn((m) => order.push(`close ${m?.slot}`));
+    await open(onConfirm, onClose);
+    expect(button('saveas-write').disabled).toBe(true);
+    rows()[9]!.click();
+    rows()[10]!.click();
+    expect(rows().filter((r) => r.classList.contains('selected'))).toEqual([rows()[10]]);
+    button('saveas-write').click();
+    expect(order).toEqual(['close 10', 'confirm 10']);
+    expect(document.getElementById('saveas-modal')!.hidden).toBe(true);
+  });
+
+  it('reopening clears the selection and the footer label', async () => {
+    await open();
+    rows()[1]!.click();
+    await open();
+    expect(button('saveas-write').disabled).toBe(true);
+    expect(text('saveas-confirm-label')).toBe('');
+    expect(banks.picker.picker.selection).toBeNull();
+  });
+
+  it('closes on the darkened backdrop, never on a click inside the box', async () => {
+    const onClose = vi.fn();
+    await open(vi.fn(), onClose);
+    document.querySelector<HTMLElement>('#saveas-modal .modal-box')!.click();
+    expect(onClose).not.toHaveBeenCalled();
+    document.getElementById('saveas-modal')!.click();
+    expect(onClose).toHaveBeenCalledWith(null);
+  });
+});

@@ -1,0 +1,253 @@
+import { describe, expect, it, vi } from 'vitest';
+import { connection } from '../../src/main/connection';
+import { withPresetName } from '../../src/main/editor/presetImage';
+import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
+import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
+import { openRestoreModal, restoreAll, restoreSelected, restoreState } from '../../src/main/manager/restoreDialog';
+import { el } from '../support/page';
+import { logLines } from '../editor/linkFixture';
+import { connected, sound, useLibraryPage } from './libraryFixture';
+
+const page = useLibraryPage();
+
+describe('file names', () => {
+  it.each([
+    ['', 'preset'],
+    ['WHAT?', 'WHAT'],
+    ['MY LEAD 2', 'MY_LEAD_2'],
+    ['  LEAD', '__LEAD'],
+    ['LEAD _ _', 'LEAD'],
+    ['A?B', 'A_B'],
+    ['#$%', 'preset'],
+    ['../x/y', 'xy'],
+    ['Hi!-ok', 'Hi!-ok'],
+    ['\u00b7\u00b7N\u00b7', 'N'],
+  ])('%j gives %j', (name, safe) => {
+    expect(safeFileName(name)).toBe(safe);
+  });
+
+  it('slot files carry the three-digit slot; the stamp is local time', () => {
+    expect(manifestSlot(0, new Array(256).fill(0)).file).toBe('slot000_preset.vps');
+    expect(manifestSlot(7, withPresetName(new Array(256).fill(0), 'LEAD 2')).file).toBe('slot007_LEAD_2.vps');
+    expect(backupStamp(new Date(2026, 2, 4, 5, 6, 7))).toBe('20260304_050607');
+  });
+});
+
+describe('manifest text', () => {
+  const slots = [
+    { slot: 0, name: '', color: 0, file: 'slot000_preset.vps' },
+    { slot: 1, name: 'A "Q" \\ \u00b7', color: 65535, file: 'slot001_A_Q.vps' },
+  ];
+
+  it('without device information', () => {
+    expect(manifestText(1772600767000, null, slots)).toBe(
+      [
+        '{',
+        '  "created_ms": 1772600767000,',
+        '  "device": null,',
+        '  "slots": [',
+        '    {',
+        '      "slot": 0,',
+        '      "name": "",',
+        '      "color": 0,',
+        '      "file": "slot000_preset.vps"',
+        '    },',
+        '    {',
+        '      "slot": 1,',
+        '      "name": "A \\"Q\\" \\\\ \u00b7",',
+        '      "color": 65535,',
+        '      "file": "slot001_A_Q.vps"',
+        '    }',
+        '  ]',
+        '}',
+      ].join('\n'),
+    );
+  });
+
+  it('with device information, its members in the order the pedal gives them', () => {
+    const device = {
+      axi_canary_trips: 8,
+      capture_anomalies: 7,
+      product_id: 6,
+      build_flags: 5,
+      fw_patch: 4,
+      fw_minor: 3,
+      fw_major: 2,
+      protocol_version: 1,
+    };
+    expect(manifestText(5, device, [])).toBe(
+      [
+        '{',
+        '  "created_ms": 5,',
+        '  "device": {',
+        '    "protocol_version": 1,',
+        '    "fw_major": 2,',
+        '    "fw_minor": 3,',
+        '    "fw_patch": 4,',
+        '    "build_flags": 5,',
+        '    "product_id": 6,',
+        '    "capture_anomalies": 7,',
+        '    "axi_canary_trips": 8',
+        '  },',
+        '  "slots": []',
+        '}',
+      ].join('\n'),
+    );
+  });
+});
+
+describe('backup all slots', () => {
+  function saved(): { stamp: string; files: Array<{ file_name: string; vps: number[] }>; manifest: string } | undefined {
+    return page.bridge.calls.find((c) => c.command === 'backup_save_all')?.args as never;
+  }
+
+  it('pauses both streams, reads every slot, saves once and resumes the streams', async () => {
+    connected();
+    connection.deviceInfo = null;
+    vi.setSystemTime(new Date(2026, 2, 4, 5, 6, 7));
+    page.bridge.answers.set('backup_save_all', async () => '/lib/backups/20260304_050607');
+    page.bridge.answers.set('backup_list', async () => []);
+    const run = backupAllSlots();
+    await vi.runAllTimersAsync();
+    await run;
+    const args = saved()!;
+    expect(args.stamp).toBe('20260304_050607');
+    expect(args.files[5]).toEqual({ file_name: 'slot005_LEAD.vps', vps: page.bridge.slots[5] });
+    expect(JSON.parse(args.manifest).slots[127]).toEqual({ slot: 127, name: 'S127', color: 127, file: 'slot127_S127.vps' });
+    expect(el('backup-status').textContent).toBe('OK \u2192 20260304_050607');
+    const streams = page.bridge.calls.filter((c) => c.command === 'stream_subscribe').map((c) => c.args);
+    expect(streams).toEqual([
+      { streamId: 0, enable: false, rateDiv: 0 },
+      { streamId: 2, enable: false, rateDiv: 0 },
+      { streamId: 0, enable: true, rateDiv: 0 },
+      { streamId: 2, enable: true, rateDiv: 0 },
+    ]);
+  });
+
+  it('a slot that fails three reads stops the backup, saves nothing and resumes the streams', async () => {
+    connected();
+    page.bridge.failing.add(64);
+    const run = backupAllSlots();
+    await vi.runAllTimersAsync();
+    await run;
+    expect(page.bridge.calls.filter((c) => (c.args as { slot?: number })?.slot === 64).length).toBe(3);
+    expect(saved()).toBeUndefined();
+    expect(el('backup-status').textContent).toBe('failed');
+    expect(logLines()).toContain('backup failed: timeout');
+    expect(page.bridge.commands().slice(-2)).toEqual(['stream_subscribe', 'stream_subscribe']);
+    expect((page.bridge.calls.at(-1)!.args as { enable: boolean }).enable).toBe(true);
+  });
+});
+
+describe('restore', () => {
+  const BAD = 'bad';
+
+  function backupOf(manifest: string, dir = '20260304_050607'): BackupEntry {
+    return { dir_name: dir, path: `/lib/backups/${dir}`, manifest, modified_ms: 0 };
+  }
+
+  function fullManifest(): { rows: ManifestSlot[]; files: Array<{ file_name: string; vps: number[] }> } {
+    const rows = Array.from({ length: 128 }, (_, n) => manifestSlot(n, sound(`R${n}`, n)));
+    return { rows, files: rows.map((r, n) => ({ file_name: r.file, vps: sound(`R${n}`, n) })) };
+  }
+
+  async function open(manifest: string, files: Array<{ file_name: string; vps: number[] }>): Promise<void> {
+    page.bridge.answers.set('backup_read', async () => files);
+    await openRestoreModal(backupOf(manifest));
+  }
+
+  async function pressRestoreAllTwice(): Promise<void> {
+    await restoreAll();
+    expect(el('restore-all').textContent).toBe('Press again to overwrite ALL 128 slots');
+    const run = restoreAll();
+    await vi.runAllTimersAsync();
+    await run;
+  }
+
+  it('counts missing files as failed and writes the rest', async () => {
+    const { rows, files } = fullManifest();
+    const kept = files.filter((f) => f.file_name !== rows[3]!.file && f.file_name !== rows[90]!.file);
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), kept);
+    const missing = el('restore-list').querySelectorAll('tr')[3]!;
+    expect(missing.textContent).toBe('003R3 (file missing)');
+    expect(missing.style.opacity).toBe('0.4');
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 126 restored, 2 failed');
+    expect(logLines()[0]).toBe('RESTORE ALL: 126 OK, 2 failed');
+    expect(el('restore-cancel').textContent).toBe('Close');
+    expect(page.bridge.slots[4]).toEqual(sound('R4', 4));
+    expect(page.bridge.slots[3]).toEqual(sound('S3', 3));
+  });
+
+  it.each([
+    ['slot 200', { slot: 200, name: 'X', color: 0, file: 'slot000_preset.vps' }],
+    ['slot 1.5', { slot: 1.5, name: 'X', color: 0, file: 'slot000_preset.vps' }],
+    ['slot as text', { slot: '7', name: 'X', color: 0, file: 'slot000_preset.vps' }],
+    ['no file', { slot: 7, name: 'X', color: 0 }],
+  ])('a row with %s is skipped and counted as failed', async (_what, row) => {
+    const good = { slot: 2, name: 'G', color: 0, file: 'slot000_preset.vps' };
+    const image = sound('G');
+    await open(JSON.stringify({ slots: [good, row] }), [{ file_name: 'slot000_preset.vps', vps: image }]);
+    expect(el('restore-list').querySelectorAll('tr').length).toBe(1);
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 1 restored, 1 failed');
+    expect(page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => c.args)).toEqual([
+      { slot: 2, vps: image },
+    ]);
+  });
+
+  it.each([
+    ['not JSON', '{"slots": ['],
+    ['JSON without slots', '{"created_ms": 1}'],
+  ])('a manifest that is %s opens empty and restores nothing', async (_what, text) => {
+    await open(text, [{ file_name: 'slot000_preset.vps', vps: sound('G') }]);
+    expect(el('restore-list').children.length).toBe(0);
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 0 restored');
+    expect(page.bridge.commands()).not.toContain('preset_write');
+  });
+
+  it('a failed read shows its error and Restore ALL writes nothing', async () => {
+    const { rows } = fullManifest();
+    page.bridge.answers.set('backup_read', async () => {
+      throw 'bad dir name: "x"';
+    });
+    await openRestoreModal(backupOf(JSON.stringify({ slots: rows })));
+    expect(el('restore-status').textContent).toBe('read failed: bad dir name: "x"');
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 0 restored, 128 failed');
+    expect(page.bridge.commands()).not.toContain('preset_write');
+  });
+
+  it('one slot: pick, label, write, names with markup as text', async () => {
+    const row = { slot: 12, name: '<b>LEAD</b>', color: 0xf800, file: 'slot012_bLEADb.vps' };
+    await open(JSON.stringify({ slots: [row] }), [{ file_name: row.file, vps: sound('LEAD') }]);
+    expect(el<HTMLButtonElement>('restore-write').disabled).toBe(true);
+    el('restore-list').querySelector('tr')!.click();
+    expect(el('restore-confirm-label').textContent).toBe('Restore to slot 12 \u201c<b>LEAD</b>\u201d:');
+    expect(el('restore-list').querySelector('b')).toBeNull();
+    await restoreSelected();
+    expect(page.bridge.slots[12]).toEqual(sound('LEAD'));
+    expect(el('restore-status').textContent).toBe('Restored slot 12 \u201c<b>LEAD</b>\u201d');
+    expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
+    expect(restoreState.restorePick).toEqual(row);
+  });
+
+  it('the backup list shows slot counts; each Delete… is armed on its own', async () => {
+    const { rows } = fullManifest();
+    page.bridge.answers.set('backup_list', async () => [backupOf(JSON.stringify({ slots: rows }), 'A'), backupOf(BAD, 'B')]);
+    page.bridge.answers.set('backup_delete', async () => null);
+    await refreshBackupList();
+    const list = el('backup-list');
+    expect(Array.from(list.querySelectorAll('tr')).map((r) => r.cells[1]!.textContent)).toEqual(['128 slots', '0 slots']);
+    const dels = list.querySelectorAll<HTMLButtonElement>('.backup-del');
+    dels[0]!.click();
+    expect([dels[0]!.textContent, dels[1]!.textContent]).toEqual(['Press again to delete', 'Delete\u2026']);
+    dels[1]!.click();
+    expect(page.bridge.commands()).not.toContain('backup_delete');
+    dels[0]!.click();
+    await vi.runAllTimersAsync();
+    expect(page.bridge.calls.find((c) => c.command === 'backup_delete')?.args).toEqual({ dirName: 'A' });
+    expect(list.querySelector<HTMLButtonElement>('.lib-load')!.disabled).toBe(true);
+  });
+});

@@ -1,0 +1,215 @@
+import { describe, expect, it, vi } from 'vitest';
+import { editState } from '../../src/main/editor/editState';
+import { presetName } from '../../src/main/editor/presetImage';
+import { undoHistory } from '../../src/main/editor/undoHistory';
+import {
+  deleteLibraryEntry,
+  filterRenameInput,
+  loadLibraryEntry,
+  refreshLibraryList,
+  renameLibraryEntry,
+  saveToLibrary,
+} from '../../src/main/manager/libraryList';
+import { libraryPage, type LibraryEntry } from '../../src/main/manager/libraryState';
+import { libraryToSlot } from '../../src/main/manager/slotTransfer';
+import { el } from '../support/page';
+import { logLines } from '../editor/linkFixture';
+import { connected, sound, useLibraryPage } from './libraryFixture';
+
+const page = useLibraryPage();
+
+function entry(name: string, file = `${name}.vps`): LibraryEntry {
+  return { file_name: file, path: `/lib/${file}`, vps: sound(name, 0xf800), modified_ms: Date.UTC(2026, 2, 4, 17, 6) };
+}
+
+function serveLibrary(entries: LibraryEntry[]): void {
+  page.bridge.answers.set('library_list', async () => entries);
+}
+
+async function listAndSelect(entries: LibraryEntry[], index = 0): Promise<void> {
+  serveLibrary(entries);
+  await refreshLibraryList();
+  el('lib-list').querySelectorAll('tr')[index]!.click();
+}
+
+describe('library list', () => {
+  it('draws names, files and dates as text, and an empty or failed listing as such', async () => {
+    serveLibrary([entry('<img src=x onerror=alert(1)>', 'a.vps'), entry('', 'b.vps')]);
+    await refreshLibraryList();
+    const rows = Array.from(el('lib-list').querySelectorAll('tr'));
+    expect(rows.map((r) => Array.from(r.cells).slice(1).map((c) => c.textContent))).toEqual([
+      ['<img src=x onerror=alert(1)>', 'a.vps', expect.stringMatching(/^03\/04, \d\d:06 [AP]M$/)],
+      ['(unnamed)', 'b.vps', expect.any(String)],
+    ]);
+    expect(el('lib-list').querySelector('img')).toBeNull();
+    expect(el('lib-status').textContent).toBe('2 items');
+
+    page.bridge.answers.set('library_list', async () => {
+      throw 'disk gone';
+    });
+    await refreshLibraryList();
+    expect(el('lib-status').textContent).toBe('list failed');
+    expect(el('lib-list').querySelectorAll('tr').length).toBe(2);
+    expect(logLines()[0]).toBe('library_list failed: disk gone');
+  });
+
+  it('a selection shows the actions with the preset name; a listing clears it', async () => {
+    await listAndSelect([entry('LEAD'), entry('PAD')], 1);
+    expect(el('lib-actions').hidden).toBe(false);
+    expect(el<HTMLInputElement>('lib-rename-input').value).toBe('PAD');
+    expect(libraryPage.selectedLibraryEntry?.file_name).toBe('PAD.vps');
+    await refreshLibraryList();
+    expect(el('lib-actions').hidden).toBe(true);
+    expect(libraryPage.selectedLibraryEntry).toBeNull();
+  });
+});
+
+describe('two presses', () => {
+  it('Delete… arms, falls back about 4.2 s later, and a second press within 4 s deletes', async () => {
+    page.bridge.answers.set('library_delete', async () => null);
+    await listAndSelect([entry('LEAD')]);
+    const del = el('lib-del');
+    await deleteLibraryEntry();
+    expect(del.textContent).toBe('Press again to delete');
+    await vi.advanceTimersByTimeAsync(4199);
+    expect(del.textContent).toBe('Press again to delete');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(del.textContent).toBe('Delete\u2026');
+    expect(page.bridge.commands()).not.toContain('library_delete');
+
+    await deleteLibraryEntry();
+    await vi.advanceTimersByTimeAsync(3900);
+    editState.loadedLibraryFile = 'LEAD.vps';
+    await deleteLibraryEntry();
+    expect(page.bridge.calls.find((c) => c.command === 'library_delete')?.args).toEqual({ fileName: 'LEAD.vps' });
+    expect(editState.loadedLibraryFile).toBeNull();
+  });
+
+  it('selecting another file puts the Delete label back at once', async () => {
+    await listAndSelect([entry('LEAD'), entry('PAD')]);
+    await deleteLibraryEntry();
+    el('lib-list').querySelectorAll('tr')[1]!.click();
+    expect(el('lib-del').textContent).toBe('Delete\u2026');
+    await deleteLibraryEntry();
+    expect(page.bridge.commands()).not.toContain('library_delete');
+  });
+
+  it('← Slot arms in the note, writes on the second press, and re-arms after 4 s', async () => {
+    connected();
+    await listAndSelect([entry('LEAD')]);
+    libraryPage.selectedSlot = { slot: 5, exists: true, name: 'OLD', color: 0 };
+    libraryPage.slotTransferArmedAt = 0;
+    await libraryToSlot();
+    expect(el('mgr-note').textContent).toBe('Press again to overwrite slot 5');
+    expect(el('mgr-note').classList.contains('armed')).toBe(true);
+    await vi.advanceTimersByTimeAsync(4001);
+    await libraryToSlot();
+    expect(page.bridge.commands()).not.toContain('preset_write');
+    await vi.advanceTimersByTimeAsync(1000);
+    await libraryToSlot();
+    expect(page.bridge.slots[5]).toEqual(entry('LEAD').vps);
+    expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
+    expect(el('mgr-note').textContent).toBe('Write \u201cLEAD\u201d into slot 5');
+  });
+});
+
+describe('library writes of the current sound', () => {
+  it('Save current names the file by its base name, also from a Windows path, and the sound is clean', async () => {
+    connected(sound('CURRENT'));
+    editState.pendingName = 'NEW NAME';
+    page.bridge.answers.set('library_save', async () => 'C:\\Users\\me\\library\\NEW_NAME.vps');
+    serveLibrary([]);
+    const path = await saveToLibrary();
+    expect(path).toBe('C:\\Users\\me\\library\\NEW_NAME.vps');
+    expect(page.bridge.calls.find((c) => c.command === 'library_save')?.args).toMatchObject({ name: 'NEW NAME' });
+    expect(editState.loadedLibraryFile).toBe('NEW_NAME.vps');
+    expect(presetName(editState.baselineImage!)).toBe('NEW NAME');
+  });
+
+  it('refuses in sample mode before any command', async () => {
+    connected();
+    editState.sampleMode = true;
+    expect(await saveToLibrary()).toBeNull();
+    await loadLibraryEntry(entry('LEAD'));
+    expect(page.bridge.calls).toEqual([]);
+  });
+});
+
+describe('library load', () => {
+  function loadBridge(readBack: 'ok' | 'fails'): void {
+    page.bridge.answers.set('edit_buffer_write', async () => {
+      page.bridge.pedalBuffer = page.bridge.args<{ vps: number[] }>().vps;
+      return null;
+    });
+    page.bridge.answers.set('edit_buffer_read', async () => {
+      if (readBack === 'fails') throw 'timeout';
+      return page.bridge.pedalBuffer;
+    });
+  }
+
+  it('marks the file and the clean baseline after the re-read, and records one undo step', async () => {
+    const before = sound('BEFORE');
+    connected(before);
+    editState.loadedLibraryFile = 'OLD.vps';
+    editState.stagedChanges.set(40, 1);
+    loadBridge('ok');
+    await loadLibraryEntry(entry('LEAD'));
+    expect(editState.loadedLibraryFile).toBe('LEAD.vps');
+    expect(editState.baselineImage).toEqual(entry('LEAD').vps);
+    expect(editState.stagedChanges.size).toBe(0);
+    expect(editState.appWroteBuffer).toBe(true);
+    const step = undoHistory.undoStack.at(-1);
+    expect(step).toMatchObject({ kind: 'buffer', label: 'load', metaBefore: { libFile: 'OLD.vps', base: before } });
+  });
+
+  it('leaves the file mark and the baseline alone when the re-read fails', async () => {
+    const before = sound('BEFORE');
+    connected(before);
+    editState.loadedLibraryFile = 'OLD.vps';
+    loadBridge('fails');
+    await loadLibraryEntry(entry('LEAD'));
+    expect(editState.loadedLibraryFile).toBe('OLD.vps');
+    expect(editState.baselineImage).toEqual(before);
+    expect(logLines()).toContain('LIBRARY LOAD LEAD.vps "LEAD" EDIT_BUFFER_WRITE OK');
+  });
+
+  it('a failed write changes nothing but the log', async () => {
+    connected();
+    page.bridge.answers.set('edit_buffer_write', async () => {
+      throw 'refused';
+    });
+    await loadLibraryEntry(entry('LEAD'));
+    expect(editState.loadedLibraryFile).toBeNull();
+    expect(logLines()[0]).toBe('library load failed: refused');
+    expect(undoHistory.undoStack).toEqual([]);
+  });
+});
+
+describe('rename', () => {
+  it.each([
+    ['lead#1?', 'LEAD1?'],
+    ['Ünïcode ok', 'NCODE OK'],
+    ['<b>', 'B'],
+  ])('typing %s leaves %s', (typed, shown) => {
+    const input = el<HTMLInputElement>('lib-rename-input');
+    input.value = typed;
+    filterRenameInput();
+    expect(input.value).toBe(shown);
+  });
+
+  it.each([
+    ['a name put in by the selection', 'my lead.2', 'MY LEAD2'],
+    ['a blank field', '   ', 'PRESET'],
+    ['a name with markup', '<i>x</i>', 'IXI'],
+  ])('filters %s as typing does', async (_what, field, written) => {
+    page.bridge.answers.set('library_rename', async () => `/lib/${written}.vps`);
+    await listAndSelect([entry('LEAD')]);
+    editState.loadedLibraryFile = 'LEAD.vps';
+    el<HTMLInputElement>('lib-rename-input').value = field;
+    await renameLibraryEntry();
+    const args = page.bridge.calls.find((c) => c.command === 'library_rename')?.args as { name: string; vps: number[] };
+    expect(args.name).toBe(written);
+    expect(presetName(args.vps)).toBe(written);
+    expect(editState.loadedLibraryFile).toBe(`${written}.vps`);
+  });
+});
