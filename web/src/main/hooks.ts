@@ -87,6 +87,24 @@ export interface PageHooks {
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;
+  // what the header and undo reach in later parts
+  /** Enables "Enter storage mode" on STORAGE and FIRMWARE exactly while there is an edit buffer. */
+  renderStorageModeButtons(): void;
+  /** The library page's EDITING badge follows the slot being edited. */
+  refreshSlotBadges(): void;
+  /** The lit footswitch LED takes the preset colour. */
+  renderSwitchLeds(): void;
+  /** Re-reads one slot's name and colour after it was written. */
+  refreshSlotMeta(slot: number): void;
+  /** Saves the current sound over the library file it came from. */
+  overwriteLibraryFile(file: string): Promise<void>;
+  /**
+   * Writes quick-field changes still waiting for their debounce now; resolves
+   * when written, or at once when none wait or a quick write is already running.
+   */
+  flushQuick(): Promise<void>;
+  /** An audition is playing a slot in place of the edited sound. */
+  auditionActive(): boolean;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
   /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */

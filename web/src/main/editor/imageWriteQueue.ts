@@ -59,12 +59,51 @@ async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
  * Never rejects: the outcome says what happened, and the caller logs its own text.
  */
 export function enqueueImageWrite(write: ImageWrite): Promise<ImageWriteOutcome> {
+  return enqueue(() => run(write));
+}
+
+function enqueue<T extends { kind: string }>(job: () => Promise<T>): Promise<T | { kind: 'failed'; error: string }> {
   waiting++;
-  const outcome = tail.then(() => run(write)).catch(
-    (error: unknown): ImageWriteOutcome => ({ kind: 'failed', error: String(error) }),
-  );
+  const outcome = tail.then(job).catch((error: unknown) => ({ kind: 'failed' as const, error: String(error) }));
   tail = outcome.finally(() => {
     waiting--;
   });
   return outcome;
+}
+
+/** A whole image for one of the pedal's preset slots. */
+export interface SlotWrite {
+  slot: number;
+  /** As for ImageWrite: built when the write's turn comes; null skips it. */
+  image: PresetImage | (() => PresetImage | null);
+}
+
+export type SlotWriteOutcome =
+  | { kind: 'written'; image: PresetImage }
+  | { kind: 'failed'; error: string }
+  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+
+async function runSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
+  if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
+  const built = typeof write.image === 'function' ? write.image() : write.image;
+  if (!built) return { kind: 'skipped', why: 'no-image' };
+  if (built.length !== PRESET_SIZE) {
+    return { kind: 'failed', error: `vps must be exactly ${PRESET_SIZE} bytes, got ${built.length}` };
+  }
+  const image = built.slice();
+  try {
+    await invoke('preset_write', { slot: write.slot, vps: image });
+  } catch (error) {
+    return { kind: 'failed', error: String(error) };
+  }
+  return { kind: 'written', image };
+}
+
+/**
+ * Queues a write into a preset slot on the same road, so a save takes the
+ * sound as every write queued before it left the buffer. Nothing is re-read:
+ * the edit buffer does not change. Never rejects.
+ */
+export function enqueueSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
+  return enqueue(() => runSlotWrite(write));
 }

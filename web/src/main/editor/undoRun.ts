@@ -1,0 +1,141 @@
+// Applies undo and redo steps to the pedal, one request after another. A step
+// is applied only where the page's copy of the pedal's buffer still holds what
+// the step left, so a change made on the pedal meanwhile is never overwritten.
+import { logEvent } from '../eventLog';
+import { pageHooks } from '../hooks';
+import { readEditBuffer } from './editBuffer';
+import { editState, type BufferMeta } from './editState';
+import { flashHeader, renderHeader } from './header';
+import { enqueueImageWrite } from './imageWriteQueue';
+import { sendParam } from './liveLink';
+import { undoHistory, type UndoEntry } from './undoHistory';
+
+export type UndoDirection = 'undo' | 'redo';
+
+/** Requests queued or running at most: the one running and three waiting. */
+export const UNDO_MAX_PENDING = 4;
+
+let undoChain: Promise<void> = Promise.resolve();
+let undoPending = 0;
+
+/** Requests queued or running. */
+export function pendingUndoRequests(): number {
+  return undoPending;
+}
+
+/** Queues one request behind those before it; a fifth while four are outstanding is dropped. */
+export function queueUndo(direction: UndoDirection): Promise<void> {
+  if (undoPending >= UNDO_MAX_PENDING) return Promise.resolve();
+  undoPending++;
+  const run = undoChain.then(() => runUndo(direction)).catch(() => {});
+  undoChain = run.finally(() => {
+    undoPending--;
+  });
+  return undoChain;
+}
+
+type StepResult = { applied: true } | { applied: false; error: string } | { applied: 'dropped' };
+
+async function applyParam(dir: string, entry: Extract<UndoEntry, { kind: 'param' }>, undo: boolean): Promise<StepResult> {
+  const target = undo ? entry.before : entry.after;
+  const expected = undo ? entry.after : entry.before;
+  const buffer = editState.editBuffer;
+  if (!buffer || buffer[entry.id] !== expected) {
+    logEvent(`${dir}: id ${entry.id} は本体側で変更済みのためスキップ`);
+    return { applied: true };
+  }
+  buffer[entry.id] = target;
+  pageHooks.setWidgetValue?.(entry.id, target, true);
+  renderHeader();
+  // Through the live link, which keeps each parameter's newest value, so two
+  // quick undos never lose one another's value.
+  await sendParam(entry.id, target);
+  logEvent(`${dir}: id ${entry.id} \u2192 ${target}`);
+  return { applied: true };
+}
+
+function applyName(dir: string, entry: Extract<UndoEntry, { kind: 'name' }>, undo: boolean): StepResult {
+  editState.pendingName = undo ? entry.before : entry.after;
+  renderHeader();
+  logEvent(`${dir}: name`);
+  return { applied: true };
+}
+
+function takeMeta(meta: BufferMeta, label: string): void {
+  editState.appWroteBuffer = true;
+  editState.loadedLibraryFile = meta.libFile;
+  editState.pendingName = meta.name;
+  if (label === 'load' && meta.base) editState.baselineImage = meta.base.slice();
+}
+
+async function applyBuffer(dir: string, entry: Extract<UndoEntry, { kind: 'buffer' }>, undo: boolean, direction: UndoDirection): Promise<StepResult> {
+  const target = undo ? entry.metaBefore : entry.metaAfter;
+  let applied = 0;
+  // Patched when the write's turn comes, from the buffer as the writes before it left it.
+  const outcome = await enqueueImageWrite({
+    image: () => {
+      const buffer = editState.editBuffer;
+      if (!buffer) return null;
+      const patched = buffer.slice();
+      applied = 0;
+      for (const change of entry.diff) {
+        const [expected, value] = undo ? [change.after, change.before] : [change.before, change.after];
+        if (patched[change.id] === expected) {
+          patched[change.id] = value;
+          applied++;
+        }
+      }
+      return applied > 0 ? patched : null;
+    },
+    reason: direction,
+    afterWrite: () => takeMeta(target, entry.label),
+  });
+  if (outcome.kind === 'failed') return { applied: false, error: outcome.error };
+  if (outcome.kind === 'skipped') {
+    if (outcome.why === 'sample-mode' || !editState.editBuffer) return { applied: 'dropped' };
+    if (editState.loadedLibraryFile === target.libFile && editState.pendingName === target.name) {
+      logEvent(`${dir}: ${entry.label} は本体側で変更済みのためスキップ`);
+      return { applied: true };
+    }
+    // No byte to write back, but the file and name around the sound still change.
+    takeMeta(target, entry.label);
+    await readEditBuffer(direction);
+  }
+  flashHeader();
+  logEvent(`${dir}: ${entry.label} (${applied}/${entry.diff.length} bytes)`);
+  return { applied: true };
+}
+
+/** Performs one request; only queueUndo calls it. */
+export async function runUndo(direction: UndoDirection): Promise<void> {
+  if (!editState.editBuffer || editState.sampleMode || pageHooks.auditionActive?.()) return;
+  await pageHooks.flushQuick?.();
+  const undo = direction === 'undo';
+  const dir = direction.toUpperCase();
+  const source = undo ? undoHistory.undoStack : undoHistory.redoStack;
+  const entry = source.pop();
+  if (!entry) {
+    logEvent(`${dir}: 履歴なし`);
+    return;
+  }
+  const generation = undoHistory.generation;
+  undoHistory.applyingUndo = true;
+  let result: StepResult;
+  try {
+    if (entry.kind === 'param') result = await applyParam(dir, entry, undo);
+    else if (entry.kind === 'name') result = applyName(dir, entry, undo);
+    else result = await applyBuffer(dir, entry, undo, direction);
+  } catch (error) {
+    result = { applied: false, error: String(error) };
+  } finally {
+    undoHistory.applyingUndo = false;
+  }
+  // A history cleared meanwhile (a preset change, a disconnect) takes the step with it.
+  if (generation !== undoHistory.generation || result.applied === 'dropped') return;
+  if (result.applied) {
+    (undo ? undoHistory.redoStack : undoHistory.undoStack).push(entry);
+  } else {
+    source.push(entry);
+    logEvent(`${dir} failed: ${result.error}`);
+  }
+}
