@@ -61,7 +61,7 @@ export function learnFromParam(paramId: number): void {
 }
 
 /** Runs before a knob's own handler, so its move completes the Learn and still goes on as usual. */
-function listenForKnobMoves(): void {
+export function listenForKnobMoves(): void {
   byId('editor')?.addEventListener(
     'input',
     (e) => {

@@ -111,7 +111,7 @@ export function buildSettingsCards(): void {
 
   byId('settings-band')?.append(overlay);
   document.addEventListener('keydown', (e) => {
-    if (e.key !== 'Escape' || overlay.hidden) return;
+    if (e.key !== 'Escape' || overlay.hidden || !overlay.isConnected) return;
     if (settingsState.learnTarget) cancelLearn();
     else closeOverlay();
   });
