@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { resetSessionState, readEditBuffer } from '../../src/main/editor/editBuffer';
 import { editState } from '../../src/main/editor/editState';
 import { pendingImageWrites } from '../../src/main/editor/imageWriteQueue';
@@ -19,7 +19,7 @@ const paramSets = () => pedal.bridge.argsOf('param_set');
 const note = () => el('settings-staged-note').textContent;
 const buttons = () => [el<HTMLButtonElement>('settings-apply').disabled, el<HTMLButtonElement>('settings-discard').disabled];
 const learnStatus = () => [el('assign-learn-status').textContent, el('assign-learn-status').classList.contains('warn')];
-const advance = (ms: number) => import('vitest').then(({ vi }) => vi.advanceTimersByTimeAsync(ms));
+const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
 
 /** Holds the pedal's answers to writes, to act while one is under way. */
 function holdWrites(): () => Promise<void> {
@@ -206,7 +206,7 @@ describe('the end of a connection', () => {
 
   it('drops an Apply still waiting its turn; the next sound never gets its bytes', async () => {
     connect(pedal);
-    const answerWrite = holdWrites();
+    holdWrites();
     queueQuick([[222, 3]]);
     await advance(QUICK_DEBOUNCE_MS);
     choose(82, 15);
