@@ -115,10 +115,11 @@ export async function connectToPage(endpoint) {
   return { browser, page };
 }
 
-export async function startProgram({ home, simulator } = {}) {
+// `program` and `env` for a test build of the program and what it reads besides.
+export async function startProgram({ home, simulator, program = programPath, env = {} } = {}) {
   const port = await freePort();
-  const child = spawn(programPath, [], {
-    env: programEnvironment({ home, port, simulator }),
+  const child = spawn(program, [], {
+    env: { ...programEnvironment({ home, port, simulator }), ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';

@@ -9,16 +9,19 @@ import { buildDir, START_TIMEOUT_MS, waitFor } from './program.mjs';
 
 export const simulatorPath = path.join(buildDir, 'tools/pedalsim/pedalsim');
 
-export async function startSimulator() {
+// `storage`: the pedal starts in storage mode, as it is right after it is plugged in.
+export async function startSimulator({ storage = false } = {}) {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-sim-'));
-  const child = spawn(simulatorPath, ['--dir', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = ['--dir', dir, ...(storage ? ['--storage'] : [])];
+  const child = spawn(simulatorPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
   await waitFor(
     () => {
       if (child.exitCode !== null) throw new Error(`pedalsim ended: ${output}`);
-      return output.includes('pedalsim ready on') && existsSync(path.join(dir, 'hid.sock'));
+      const ready = output.includes('pedalsim ready on');
+      return ready && (storage || existsSync(path.join(dir, 'hid.sock')));
     },
     START_TIMEOUT_MS,
     'pedalsim',

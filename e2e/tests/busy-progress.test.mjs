@@ -106,9 +106,14 @@ describe('the busy overlay during a drive write', () => {
 
   before(async () => {
     simulator = await startSimulator();
-    assert.equal(await simulator.control('storage'), 'ok');
     home = await makeHome();
     app = await startProgram({ home, simulator: simulator.dir });
+    // A drive seen while EDIT is shown is ejected at once; on STORAGE it stays mounted.
+    await app.page.evaluate(() => document.getElementById('nav-storage').click());
+    assert.equal(await simulator.control('storage'), 'ok');
+    await app.page.waitForFunction(() => !document.getElementById('storage-band').hidden, null, {
+      timeout: START_TIMEOUT_MS,
+    });
     await app.page.evaluate(await bundleForPage('FrameBusy', BUSY_SOURCE));
     await mkdir(artefactDir, { recursive: true });
   });

@@ -245,7 +245,10 @@ describe('the EDIT page against the simulated pedal', () => {
     });
     assert.ok(expected.length > 20);
     assert.deepEqual(drawn, expected);
-    await page.waitForFunction(() => document.getAnimations().length === 0); // the flashes
+    // The flashes; the unsaved mark's endless pulse never ends and is left out.
+    await page.waitForFunction(
+      () => document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).length === 0,
+    );
     await cell(page, 7)
       .locator('xpath=ancestor::div[contains(@class, "card")][1]')
       .screenshot({ path: path.join(artefactDir, 'edit-page-osc-a-sample.png') });

@@ -14,8 +14,10 @@ namespace vesparo::platform {
 inline constexpr std::uint16_t MSC_VENDOR_ID = 0x0483;
 inline constexpr std::uint16_t MSC_PRODUCT_ID = 0x572A;
 
-// Where the pedal's drive is mounted, searched afresh on every call. Nothing when no
-// pedal drive is mounted, or when its volume is mounted but cannot be read.
+// Where the pedal's drive is mounted, searched afresh on every call. A pedal volume
+// that nothing has mounted is mounted first, as a desktop would on plugging it in.
+// Nothing when no pedal drive is mounted (or it could not be), or when its volume is
+// mounted but cannot be read.
 Result<std::optional<DriveMount>> find_pedal_drive();
 
 // Flushes, unmounts and ejects the pedal's drive so the pedal can come back as a HID

@@ -59,6 +59,10 @@ struct Backend {
 }  // namespace
 
 int run(int argc, char** argv) {
+  return run(argc, argv, make_system_package_installer());
+}
+
+int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   // What a restart needs, kept before an update can replace the program file and
   // before the window's toolkit takes its own options out of argv.
   const auto program_file = own_program_file();
@@ -70,7 +74,8 @@ int run(int argc, char** argv) {
   // 1. The builder, then the facilities in their order: opener, self-update, process.
   ShellBuilder builder;
   builder.facilities.push_back(std::make_unique<OpenerFacility>());
-  builder.facilities.push_back(std::make_unique<UpdaterFacility>(backend->events));
+  builder.facilities.push_back(
+      std::make_unique<UpdaterFacility>(backend->events, std::move(installer)));
   builder.facilities.push_back(std::make_unique<ProcessFacility>());
 
   // 5. The connection state, without a connection.

@@ -1,11 +1,18 @@
 #pragma once
 // Start-up: assembles the shell, builds the context on its own thread, runs the window.
 
+#include "shell/updater/package_installer.hpp"
+
+#include <memory>
+
 namespace vesparo::shell {
 
 // Returns the process's exit status after a normal end; every fatal failure ends
 // the process with status 101 after saying why on standard error.
 int run(int argc, char** argv);
+
+// The same with another installer for verified updates (a stand-in in test builds).
+int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer);
 
 inline constexpr int fatal_exit_status = 101;
 inline constexpr char context_failed_text[] =

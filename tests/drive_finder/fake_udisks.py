@@ -25,11 +25,16 @@ def parse_arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True, help="folder for the bus socket")
     parser.add_argument("--log", required=True)
-    parser.add_argument("--block", default="sdb1", help="kernel name of the volume")
+    parser.add_argument("--block", default="sdb1",
+                        help="kernel names of the volumes with a file system, comma-separated")
     parser.add_argument("--drive", default="VESPARO_Drive_0001")
     parser.add_argument("--unmount", default="ok",
                         help="answers in turn, the last one repeating: ok, DeviceBusy, NotAuthorized...")
     parser.add_argument("--power-off", default="ok", help="ok or an error name such as Failed")
+    parser.add_argument("--mount", default="ok", help="ok or an error name such as NotAuthorized")
+    parser.add_argument("--mount-table", help="file that a successful Mount appends --mount-line to")
+    parser.add_argument("--mount-line", default="")
+    parser.add_argument("--mount-point", default="/media/VESPARO", help="the path Mount answers")
     parser.add_argument("--remove-on-power-off", action="append", default=[],
                         help="paths removed when PowerOff is called (the device leaving)")
     return parser.parse_args()
@@ -50,12 +55,25 @@ def answer(outcome, text):
 
 
 class Block(dbus.service.Object):
-    def __init__(self, bus, path, drive_path, unmount_answers, log):
+    def __init__(self, bus, path, drive_path, unmount_answers, arguments, log):
         super().__init__(bus, path)
         self.path = path
         self.drive_path = drive_path
         self.unmount_answers = unmount_answers
+        self.arguments = arguments
         self.log = log
+
+    @dbus.service.method("org.freedesktop.UDisks2.Filesystem", in_signature="a{sv}",
+                         out_signature="s")
+    def Mount(self, options):
+        # The options that were set, so a test sees that no password prompt may come.
+        flags = "".join(" " + name for name in sorted(options) if options[name])
+        self.log.write("Mount", self.path + flags)
+        answer(self.arguments.mount, "Not authorized to perform operation")
+        if self.arguments.mount_table:
+            with open(self.arguments.mount_table, "a") as table:
+                table.write(self.arguments.mount_line + "\n")
+        return self.arguments.mount_point
 
     @dbus.service.method("org.freedesktop.UDisks2.Filesystem", in_signature="a{sv}")
     def Unmount(self, options):
@@ -105,8 +123,10 @@ def main():
         bus.request_name(SERVICE)
         log = Log(arguments.log)
         drive_path = "/org/freedesktop/UDisks2/drives/" + arguments.drive
-        Block(bus, "/org/freedesktop/UDisks2/block_devices/" + arguments.block, drive_path,
-              arguments.unmount.split(","), log)
+        unmount_answers = arguments.unmount.split(",")
+        for block in arguments.block.split(","):
+            Block(bus, "/org/freedesktop/UDisks2/block_devices/" + block, drive_path,
+                  unmount_answers, arguments, log)
         Drive(bus, drive_path, arguments.power_off, arguments.remove_on_power_off, log)
 
         loop = GLib.MainLoop()

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A small release server for the updater tests: serves the files of one folder
-over HTTPS (or plain HTTP without a certificate) on 127.0.0.1 and prints its port.
+over HTTPS (or plain HTTP without a certificate) on 127.0.0.1 and prints its port
+(a chosen one with --port, else any free one).
 
   /<file>                 the file
   /truncated/<file>       announces the file's full length, sends half, hangs up
   /unsized/<file>         sends the file without announcing its length
   /redirect/<file>        redirects to <redirect base>/<file>
+  /slow/<file>            the file in 64 KiB pieces, 150 ms apart, so progress can be watched
 Stops by itself after --lifetime seconds.
 """
 import argparse
@@ -14,6 +16,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 
 
 def main():
@@ -23,6 +26,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--redirect-base", default="")
     parser.add_argument("--lifetime", type=float, default=300)
+    parser.add_argument("--port", type=int, default=0, help="0 for any free port")
     options = parser.parse_args()
     root = os.path.realpath(options.root)
 
@@ -30,7 +34,7 @@ def main():
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             mode = "whole"
-            for prefix in ("truncated", "unsized", "redirect"):
+            for prefix in ("truncated", "unsized", "redirect", "slow"):
                 if path.startswith("/" + prefix + "/"):
                     mode = prefix
                     path = path[len(prefix) + 1:]
@@ -53,7 +57,12 @@ def main():
             else:
                 self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            if mode == "truncated":
+            if mode == "slow":
+                for start in range(0, len(data), 65536):
+                    self.wfile.write(data[start:start + 65536])
+                    self.wfile.flush()
+                    time.sleep(0.15)
+            elif mode == "truncated":
                 self.wfile.write(data[: len(data) // 2])
                 self.wfile.flush()
                 self.close_connection = True
@@ -63,7 +72,7 @@ def main():
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), Handler)
     server.daemon_threads = True
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

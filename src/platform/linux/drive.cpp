@@ -25,11 +25,25 @@ DriveSources drive_sources() {
   return simulator ? simulated_drive_sources(*simulator) : system_drive_sources();
 }
 
+// A drive that nothing mounted is mounted where the system mounts removable drives.
+// A refused mount leaves it as it was: not mounted, so not reported.
+bool mount_left_volume(const DriveSources& sources) {
+  auto mounter = udisks_mounter();
+  auto mounted = mount_pedal_volume(sources, *mounter);
+  return mounted && *mounted;
+}
+
 }  // namespace
 
 Result<std::optional<DriveMount>> find_pedal_drive() {
-  auto volume = find_pedal_volume(drive_sources());
+  const DriveSources sources = drive_sources();
+  auto volume = find_pedal_volume(sources);
   if (!volume) return volume.failure();
+  // The simulated pedal mounts its own drive.
+  if (!*volume && !simulator_dir() && mount_left_volume(sources)) {
+    volume = find_pedal_volume(sources);
+    if (!volume) return volume.failure();
+  }
   if (!*volume) return std::optional<DriveMount>();
   return std::optional<DriveMount>(
       DriveMount{(*volume)->device_node, (*volume)->mount_point.string()});

@@ -121,10 +121,10 @@ DriveSources simulated_drive_sources(const fs::path& simulator_dir) {
   return {simulator_dir / "sys", simulator_dir / "mountinfo"};
 }
 
-Result<std::optional<PedalVolume>> find_pedal_volume(const DriveSources& sources) {
-  auto mounts = read_mount_table(sources.mount_table);
-  if (!mounts) return mounts.failure();
+namespace {
 
+// The pedal's disks in kernel order, each with its folder in the device tree.
+Result<std::vector<std::pair<std::string, fs::path>>> pedal_disks(const DriveSources& sources) {
   const fs::path block = sources.sys / "block";
   std::error_code error;
   std::vector<std::string> disks;
@@ -137,11 +137,25 @@ Result<std::optional<PedalVolume>> find_pedal_volume(const DriveSources& sources
   const fs::path sys_root = fs::canonical(sources.sys, root_error);
   if (root_error) return failed_call("open " + sources.sys.string(), root_error.value());
 
+  std::vector<std::pair<std::string, fs::path>> found;
   for (const std::string& disk : disks) {
     // The entry is a link into the device tree; a disk that has just gone leaves it dangling.
     std::error_code gone;
     const fs::path disk_dir = fs::canonical(block / disk, gone);
     if (gone || !hangs_under_pedal(sys_root, disk_dir)) continue;
+    found.emplace_back(disk, disk_dir);
+  }
+  return found;
+}
+
+}  // namespace
+
+Result<std::optional<PedalVolume>> find_pedal_volume(const DriveSources& sources) {
+  auto mounts = read_mount_table(sources.mount_table);
+  if (!mounts) return mounts.failure();
+  auto disks = pedal_disks(sources);
+  if (!disks) return disks.failure();
+  for (const auto& [disk, disk_dir] : *disks) {
     for (const Volume& volume : volumes_of(disk_dir, disk)) {
       const MountEntry* mount = mount_of(*mounts, volume.device);
       if (mount == nullptr) continue;
@@ -151,6 +165,28 @@ Result<std::optional<PedalVolume>> find_pedal_volume(const DriveSources& sources
     }
   }
   return std::optional<PedalVolume>();
+}
+
+Result<std::vector<std::string>> unmounted_pedal_volumes(const DriveSources& sources) {
+  auto mounts = read_mount_table(sources.mount_table);
+  if (!mounts) return mounts.failure();
+  auto disks = pedal_disks(sources);
+  if (!disks) return disks.failure();
+  std::vector<std::string> names;
+  for (const auto& [disk, disk_dir] : *disks) {
+    const std::vector<Volume> volumes = volumes_of(disk_dir, disk);
+    for (const Volume& volume : volumes) {
+      if (mount_of(*mounts, volume.device) != nullptr) return std::vector<std::string>();
+    }
+    // With partitions the whole disk holds only their table.
+    std::vector<std::string> partitions;
+    for (const Volume& volume : volumes) {
+      if (volume.kernel_name != disk) partitions.push_back(volume.kernel_name);
+    }
+    if (partitions.empty() && !volumes.empty()) partitions.push_back(disk);
+    names.insert(names.end(), partitions.begin(), partitions.end());
+  }
+  return names;
 }
 
 std::optional<bool> disk_has_left(const DriveSources& sources, const std::string& disk_name) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesparo::platform {
 
@@ -33,6 +34,11 @@ struct PedalVolume {
 // the tree is walked are passed over. Fails only when the mount table or the list of
 // block devices cannot be read.
 Result<std::optional<PedalVolume>> find_pedal_volume(const DriveSources& sources);
+
+// The kernel names of the pedal's volumes that could be mounted while none of them is
+// mounted: its partitions, or the whole disk when it has none (a volume without a
+// partition table). Empty when a pedal volume is mounted or no pedal disk is present.
+Result<std::vector<std::string>> unmounted_pedal_volumes(const DriveSources& sources);
 
 // Whether the disk has left the tree: nothing when that cannot be told (the tree
 // itself could not be read), which is never taken for gone.

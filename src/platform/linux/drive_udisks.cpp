@@ -46,6 +46,59 @@ struct Message {
   ~Message() { sd_bus_message_unref(message); }
 };
 
+Result<sd_bus*> open_system_bus() {
+  static std::once_flag maps_added;
+  std::call_once(maps_added, [] { sd_bus_error_add_map(UDISKS_ERRORS); });
+  sd_bus* bus = nullptr;
+  int result = sd_bus_open_system(&bus);
+  if (result < 0) return failed_call("sd_bus_open_system", -result);
+  return bus;
+}
+
+// What udisks2's bus answers for a block device without a file system on it.
+bool has_no_file_system(const sd_bus_error& error) {
+  for (const char* name :
+       {"org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownInterface",
+        "org.freedesktop.DBus.Error.UnknownObject"}) {
+    if (sd_bus_error_has_name(&error, name)) return true;
+  }
+  return false;
+}
+
+class UdisksMounter : public VolumeMounter {
+ public:
+  UdisksMounter() = default;
+  ~UdisksMounter() override {
+    if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
+  }
+  UdisksMounter(const UdisksMounter&) = delete;
+  UdisksMounter& operator=(const UdisksMounter&) = delete;
+
+  Result<MountOutcome> mount(const std::string& kernel_name) override {
+    if (bus_ == nullptr) {
+      auto bus = open_system_bus();
+      if (!bus) return bus.failure();
+      bus_ = *bus;
+    }
+    const std::string block = udisks_block_object_path(kernel_name);
+    BusError error;
+    Message reply;
+    // A poll in the background must not raise a password prompt: without the right
+    // to mount, udisks2 refuses instead.
+    int result = sd_bus_call_method(bus_, SERVICE, block.c_str(),
+                                    "org.freedesktop.UDisks2.Filesystem", "Mount", &error.error,
+                                    &reply.message, "a{sv}", 1, "auth.no_user_interaction", "b", 1);
+    if (result >= 0) return MountOutcome::mounted;
+    if (sd_bus_error_has_name(&error.error, "org.freedesktop.UDisks2.Error.AlreadyMounted"))
+      return MountOutcome::mounted;
+    if (has_no_file_system(error.error)) return MountOutcome::no_file_system;
+    return failed_call("Filesystem.Mount", -result);
+  }
+
+ private:
+  sd_bus* bus_ = nullptr;
+};
+
 class UdisksRemover : public VolumeRemover {
  public:
   explicit UdisksRemover(sd_bus* bus) : bus_(bus) {}
@@ -104,12 +157,13 @@ std::string udisks_block_object_path(std::string_view kernel_name) {
 }
 
 Result<std::unique_ptr<VolumeRemover>> connect_udisks() {
-  static std::once_flag maps_added;
-  std::call_once(maps_added, [] { sd_bus_error_add_map(UDISKS_ERRORS); });
-  sd_bus* bus = nullptr;
-  int result = sd_bus_open_system(&bus);
-  if (result < 0) return failed_call("sd_bus_open_system", -result);
-  return std::unique_ptr<VolumeRemover>(std::make_unique<UdisksRemover>(bus));
+  auto bus = open_system_bus();
+  if (!bus) return bus.failure();
+  return std::unique_ptr<VolumeRemover>(std::make_unique<UdisksRemover>(*bus));
+}
+
+std::unique_ptr<VolumeMounter> udisks_mounter() {
+  return std::make_unique<UdisksMounter>();
 }
 
 }  // namespace vesparo::platform

@@ -1,9 +1,10 @@
 #pragma once
-// Unmounting and powering off the pedal's drive through udisks2 on the system bus, as
-// desktop file managers do it: the user needs no further rights than for that.
+// Mounting, unmounting and powering off the pedal's drive through udisks2 on the system
+// bus, as desktop file managers do it: the user needs no further rights than for that.
 
 #include "lib/core/result.hpp"
 #include "platform/linux/drive_ejector.hpp"
+#include "platform/linux/drive_mounter.hpp"
 
 #include <memory>
 #include <string>
@@ -17,5 +18,9 @@ std::string udisks_block_object_path(std::string_view kernel_name);
 
 // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set, as everywhere).
 Result<std::unique_ptr<VolumeRemover>> connect_udisks();
+
+// Connects to the system bus on its first mount, so that a poll with nothing to mount
+// costs no connection.
+std::unique_ptr<VolumeMounter> udisks_mounter();
 
 }  // namespace vesparo::platform

@@ -90,8 +90,6 @@ export interface PageHooks {
   renderHeader(): void;
   flashHeader(): void;
   // what the header and undo reach in later parts
-  /** Enables "Enter storage mode" on STORAGE and FIRMWARE exactly while there is an edit buffer. */
-  renderStorageModeButtons(): void;
   /** The library page's EDITING badge follows the slot being edited. */
   refreshSlotBadges(): void;
   /** The lit footswitch LED takes the preset colour. */
@@ -132,6 +130,9 @@ export interface PageHooks {
   scanSlotNames(): Promise<void>;
   refreshStorageLists(): void;
   refreshFirmwareDeviceList(): Promise<void>;
+  refreshFirmwareLocalList(): Promise<void>;
+  /** Forgets the selected slot and local file of every storage kind. */
+  clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
   updateTransferButtons(): void;
 }

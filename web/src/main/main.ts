@@ -4,9 +4,15 @@
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
+import '../styles/storageMode.css';
+import '../styles/appUpdate.css';
 import '../styles/editor.css';
 import '../styles/settings.css';
 import './pedal/startupSteps';
+import './pedal/storageManager';
+import './pedal/storageMode';
+import './pedal/driveWatcher';
+import './pedal/appUpdate';
 import './editor/editBuffer';
 import './editor/liveLink';
 import './editor/devHandle';

@@ -28,7 +28,6 @@ beforeEach(() => {
   bindConfirmDialog();
   clearUndoHistory();
   later.length = 0;
-  pageHooks.renderStorageModeButtons = () => later.push('storage buttons');
   pageHooks.refreshSlotBadges = () => later.push('slot badges');
   pageHooks.renderSwitchLeds = () => later.push('switch leds');
   pageHooks.refreshSlotMeta = (slot) => later.push(`slot meta ${slot}`);
@@ -41,7 +40,7 @@ beforeEach(() => {
   bridge.hold('edit_buffer_read');
 });
 afterEach(() => {
-  for (const hook of ['renderStorageModeButtons', 'refreshSlotBadges', 'renderSwitchLeds', 'refreshSlotMeta', 'overwriteLibraryFile'] as const) {
+  for (const hook of ['refreshSlotBadges', 'renderSwitchLeds', 'refreshSlotMeta', 'overwriteLibraryFile'] as const) {
     delete pageHooks[hook];
   }
   delete window.__VESPARO_BRIDGE__;
@@ -137,13 +136,31 @@ describe('renderHeader', () => {
     expect(input.selectionStart).toBe(2);
   });
 
-  it('reaches the storage buttons, the LEDs and the slot badges', () => {
+  it('changes nothing in the document when redrawn with nothing new', async () => {
+    connectedTo(LEAD);
+    editState.editingSlot = 7;
+    editState.loadedLibraryFile = 'lead.vps';
+    editState.editBuffer![3] = 1;
     renderHeader();
-    expect(later).toEqual(['storage buttons', 'slot badges']);
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(el('app-header'), { subtree: true, attributes: true, childList: true, characterData: true });
+    renderHeader();
+    await Promise.resolve();
+    observer.disconnect();
+    expect(changes).toEqual([]);
+  });
+
+  it('enables the storage-mode buttons with a buffer, and reaches the LEDs and the slot badges', () => {
+    const storageButtons = () => ['hid-storage', 'hid-storage-fw'].map((id) => el<HTMLButtonElement>(id).disabled);
+    renderHeader();
+    expect(later).toEqual(['slot badges']);
+    expect(storageButtons()).toEqual([true, true]);
     connectedTo(LEAD);
     later.length = 0;
     renderHeader();
-    expect(later).toEqual(['storage buttons', 'switch leds', 'slot badges']);
+    expect(later).toEqual(['switch leds', 'slot badges']);
+    expect(storageButtons()).toEqual([false, false]);
   });
 
   it('does nothing when an element of the header is missing', () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { editState } from '../../src/main/editor/editState';
-import { enqueueImageWrite, pendingImageWrites } from '../../src/main/editor/imageWriteQueue';
+import { enqueueImageWrite, enqueueSlotWrite, pendingImageWrites } from '../../src/main/editor/imageWriteQueue';
 import { HeldBridge, flush, freshPage, image, logLines, stubLaterParts } from './linkFixture';
 
 stubLaterParts();
@@ -89,5 +89,21 @@ describe('the whole-image write queue', () => {
     editState.sampleMode = sample;
     expect(await enqueueImageWrite({ image: img, reason: 'x' })).toEqual({ kind: 'skipped', why });
     expect(bridge.calls).toEqual([]);
+  });
+
+  it('puts a slot write behind the buffer writes before it, built from the buffer they left, with nothing read back', async () => {
+    bridge.hold('preset_write');
+    void enqueueImageWrite({ image: A, reason: 'set default' });
+    const saved = enqueueSlotWrite({ slot: 9, image: () => editState.editBuffer });
+    await flush();
+    bridge.answer('edit_buffer_write');
+    await flush();
+    expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_read']);
+    bridge.answer('edit_buffer_read', A);
+    await flush();
+    expect(bridge.argsOf('preset_write')).toEqual([{ slot: 9, vps: A }]);
+    bridge.fail('preset_write', 'PRESET_WRITE status 2');
+    expect(await saved).toEqual({ kind: 'failed', error: 'PRESET_WRITE status 2' });
+    expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_read', 'preset_write']);
   });
 });

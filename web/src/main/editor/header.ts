@@ -5,6 +5,7 @@ import { rgb565ToRgb } from '../../mirror/oledColor';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
+import { renderStorageModeButtons } from '../pedal/storageMode';
 import { editState, isDirty } from './editState';
 import { presetColor, presetName } from './presetImage';
 
@@ -42,52 +43,76 @@ export function shownName(): string {
   return editBuffer ? presetName(editBuffer) : '';
 }
 
+// Writes only what changed: the header is redrawn on every knob step, and an
+// unchanged element should cost no style work.
+function setText(el: HTMLElement, text: string): void {
+  if (el.textContent !== text) el.textContent = text;
+}
+function setTitle(el: HTMLElement, title: string): void {
+  if (el.title !== title) el.title = title;
+}
+function setDisabled(el: HTMLInputElement | HTMLButtonElement, disabled: boolean): void {
+  if (el.disabled !== disabled) el.disabled = disabled;
+}
+function setHidden(el: HTMLElement, hidden: boolean): void {
+  if (el.hidden !== hidden) el.hidden = hidden;
+}
+// The style reads a colour back in its own spelling, so the last one set is kept here.
+const chipColors = new WeakMap<HTMLElement, string>();
+function setChip(el: HTMLElement, color: string): void {
+  if (chipColors.get(el) === color) return;
+  chipColors.set(el, color);
+  el.style.backgroundColor = color;
+}
+
 export function renderHeader(): void {
   const el = headerElements();
   if (!el) return;
-  pageHooks.renderStorageModeButtons?.();
+  renderStorageModeButtons();
   const { editBuffer, loadedLibraryFile, editingSlot, sampleMode } = editState;
 
   if (!editBuffer) {
-    el.name.value = '';
-    el.name.disabled = true;
-    el.chip.style.backgroundColor = 'transparent';
-    el.slot.textContent = '\u2014';
+    if (el.name.value !== '') el.name.value = '';
+    setDisabled(el.name, true);
+    setChip(el.chip, 'transparent');
+    setText(el.slot, '\u2014');
     el.slot.classList.remove('lib');
-    el.slot.title = translate('hdr.slot.title');
-    el.dirty.hidden = true;
-    el.save.disabled = true;
-    el.saveAs.disabled = true;
-    el.setDefault.disabled = true;
+    setTitle(el.slot, translate('hdr.slot.title'));
+    setHidden(el.dirty, true);
+    setDisabled(el.save, true);
+    setDisabled(el.saveAs, true);
+    setDisabled(el.setDefault, true);
     pageHooks.refreshSlotBadges?.();
     return;
   }
 
-  el.name.disabled = false;
+  setDisabled(el.name, false);
   const name = shownName();
   // Only a real change is written, so the caret of someone typing stays put.
   if (el.name.value !== name) el.name.value = name;
-  el.chip.style.backgroundColor = rgb565ToCss(presetColor(editBuffer));
+  setChip(el.chip, rgb565ToCss(presetColor(editBuffer)));
   pageHooks.renderSwitchLeds?.();
 
   if (loadedLibraryFile !== null) {
-    el.slot.textContent = 'LIB';
-    el.slot.title = translate('hdr.slot.lib.title', { file: loadedLibraryFile });
+    setText(el.slot, 'LIB');
+    setTitle(el.slot, translate('hdr.slot.lib.title', { file: loadedLibraryFile }));
   } else {
-    el.slot.textContent = editingSlot !== null ? slotLabel(editingSlot) : '\u2014';
-    el.slot.title = translate('hdr.slot.title');
+    setText(el.slot, editingSlot !== null ? slotLabel(editingSlot) : '\u2014');
+    setTitle(el.slot, translate('hdr.slot.title'));
   }
   el.slot.classList.toggle('lib', loadedLibraryFile !== null);
 
   const dirty = isDirty();
-  el.dirty.hidden = !dirty;
-  el.save.disabled = (editingSlot === null && loadedLibraryFile === null) || sampleMode || !dirty;
-  el.save.title =
+  setHidden(el.dirty, !dirty);
+  setDisabled(el.save, (editingSlot === null && loadedLibraryFile === null) || sampleMode || !dirty);
+  setTitle(
+    el.save,
     loadedLibraryFile !== null
       ? translate('hdr.overwrite.lib.title', { file: loadedLibraryFile })
-      : translate('hdr.overwrite.title');
-  el.saveAs.disabled = sampleMode;
-  el.setDefault.disabled = sampleMode;
+      : translate('hdr.overwrite.title'),
+  );
+  setDisabled(el.saveAs, sampleMode);
+  setDisabled(el.setDefault, sampleMode);
   pageHooks.refreshSlotBadges?.();
 }
 

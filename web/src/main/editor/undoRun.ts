@@ -34,15 +34,26 @@ export function queueUndo(direction: UndoDirection): Promise<void> {
   return undoChain;
 }
 
-type StepResult = { applied: true } | { applied: false; error: string } | { applied: 'dropped' };
+/**
+ * What became of a step: applied or skipped, it changes stacks ('done'); a
+ * refused write keeps it on its stack ('failed'); a buffer gone or sample
+ * editing begun, which clear the history anyway, leave it nowhere ('dropped').
+ */
+type StepResult = { kind: 'done' } | { kind: 'failed'; error: string } | { kind: 'dropped' };
 
-async function applyParam(dir: string, entry: Extract<UndoEntry, { kind: 'param' }>, undo: boolean): Promise<StepResult> {
+const DONE: StepResult = { kind: 'done' };
+
+async function applyParam(
+  dir: string,
+  entry: Extract<UndoEntry, { kind: 'param' }>,
+  undo: boolean,
+): Promise<StepResult> {
   const target = undo ? entry.before : entry.after;
   const expected = undo ? entry.after : entry.before;
   const buffer = editState.editBuffer;
   if (!buffer || buffer[entry.id] !== expected) {
     logEvent(`${dir}: id ${entry.id} は本体側で変更済みのためスキップ`);
-    return { applied: true };
+    return DONE;
   }
   buffer[entry.id] = target;
   pageHooks.setWidgetValue?.(entry.id, target, true);
@@ -51,14 +62,14 @@ async function applyParam(dir: string, entry: Extract<UndoEntry, { kind: 'param'
   // quick undos never lose one another's value.
   await sendParam(entry.id, target);
   logEvent(`${dir}: id ${entry.id} \u2192 ${target}`);
-  return { applied: true };
+  return DONE;
 }
 
 function applyName(dir: string, entry: Extract<UndoEntry, { kind: 'name' }>, undo: boolean): StepResult {
   editState.pendingName = undo ? entry.before : entry.after;
   renderHeader();
   logEvent(`${dir}: name`);
-  return { applied: true };
+  return DONE;
 }
 
 function takeMeta(meta: BufferMeta, label: string): void {
@@ -68,7 +79,12 @@ function takeMeta(meta: BufferMeta, label: string): void {
   if (label === 'load' && meta.base) editState.baselineImage = meta.base.slice();
 }
 
-async function applyBuffer(dir: string, entry: Extract<UndoEntry, { kind: 'buffer' }>, undo: boolean, direction: UndoDirection): Promise<StepResult> {
+async function applyBuffer(
+  dir: string,
+  entry: Extract<UndoEntry, { kind: 'buffer' }>,
+  undo: boolean,
+  direction: UndoDirection,
+): Promise<StepResult> {
   const target = undo ? entry.metaBefore : entry.metaAfter;
   let applied = 0;
   // Patched when the write's turn comes, from the buffer as the writes before it left it.
@@ -90,20 +106,22 @@ async function applyBuffer(dir: string, entry: Extract<UndoEntry, { kind: 'buffe
     reason: direction,
     afterWrite: () => takeMeta(target, entry.label),
   });
-  if (outcome.kind === 'failed') return { applied: false, error: outcome.error };
+  if (outcome.kind === 'failed') return { kind: 'failed', error: outcome.error };
   if (outcome.kind === 'skipped') {
-    if (outcome.why === 'sample-mode' || !editState.editBuffer) return { applied: 'dropped' };
+    if (outcome.why === 'sample-mode' || !editState.editBuffer) return { kind: 'dropped' };
     if (editState.loadedLibraryFile === target.libFile && editState.pendingName === target.name) {
       logEvent(`${dir}: ${entry.label} は本体側で変更済みのためスキップ`);
-      return { applied: true };
+      return DONE;
     }
     // No byte to write back, but the file and name around the sound still change.
     takeMeta(target, entry.label);
     await readEditBuffer(direction);
   }
+  // The re-read redraws the header too, but a failed one must not leave the old file or name shown.
+  renderHeader();
   flashHeader();
   logEvent(`${dir}: ${entry.label} (${applied}/${entry.diff.length} bytes)`);
-  return { applied: true };
+  return DONE;
 }
 
 /** Performs one request; only queueUndo calls it. */
@@ -126,13 +144,13 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
     else if (entry.kind === 'name') result = applyName(dir, entry, undo);
     else result = await applyBuffer(dir, entry, undo, direction);
   } catch (error) {
-    result = { applied: false, error: String(error) };
+    result = { kind: 'failed', error: String(error) };
   } finally {
     undoHistory.applyingUndo = false;
   }
   // A history cleared meanwhile (a preset change, a disconnect) takes the step with it.
-  if (generation !== undoHistory.generation || result.applied === 'dropped') return;
-  if (result.applied) {
+  if (generation !== undoHistory.generation || result.kind === 'dropped') return;
+  if (result.kind === 'done') {
     (undo ? undoHistory.redoStack : undoHistory.undoStack).push(entry);
   } else {
     source.push(entry);

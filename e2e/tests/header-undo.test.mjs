@@ -1,0 +1,184 @@
+// The header's name, Overwrite and Set Default, and undo and redo from the
+// keyboard, in the real window against the simulated pedal. What reached the
+// pedal is read from the simulator's control socket.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { bundleForPage } from '../support/pageBundle.mjs';
+import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
+import { startSimulator } from '../support/simulator.mjs';
+
+// Generous guards, never measures.
+const WAIT_MS = 15_000;
+const SLOT = 5;
+const NAME_BYTES = [180, 220];
+
+const logText = (page) => page.evaluate(() => document.getElementById('event-log').textContent);
+const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
+
+function bytesOf(answer) {
+  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
+  assert.ok(m, `the pedal answered ${answer.slice(0, 40)}`);
+  return [...Buffer.from(m[1], 'hex')];
+}
+
+const nameOf = (bytes) => Buffer.from(bytes.slice(...NAME_BYTES)).toString('latin1').replace(/\0+$/, '');
+
+/** The image with a name written as a save writes it: 40 bytes, zero-filled. */
+function withName(bytes, name) {
+  const copy = bytes.slice();
+  for (let i = 0; i < 40; i++) copy[180 + i] = i < name.length ? name.charCodeAt(i) : 0;
+  return copy;
+}
+
+async function pedalParam(sim, id) {
+  const answer = await sim.control(`param ${id}`);
+  assert.match(answer, /^ok \d+$/, answer);
+  return Number(answer.slice(3));
+}
+
+async function pedalParams(sim, ids) {
+  const values = [];
+  for (const id of ids) values.push(await pedalParam(sim, id));
+  return values;
+}
+
+async function header(page) {
+  return page.evaluate(() => ({
+    slot: document.getElementById('hdr-slot').textContent,
+    name: document.getElementById('hdr-name').value,
+    unsaved: !document.getElementById('hdr-dirty').hidden,
+    overwrite: !document.getElementById('hdr-save').disabled,
+  }));
+}
+
+async function confirm(page, question) {
+  await page.locator('#confirm-modal').waitFor({ state: 'visible', timeout: WAIT_MS });
+  assert.equal(await page.locator('#confirm-msg').textContent(), question);
+  await page.locator('#confirm-ok').click();
+}
+
+async function rename(page, typed) {
+  await page.locator('#hdr-name').click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(typed);
+}
+
+describe('the header and undo against the simulated pedal', () => {
+  let sim;
+  let home;
+  let app;
+
+  before(async () => {
+    await mkdir(artefactDir, { recursive: true });
+    sim = await startSimulator();
+    home = await makeHome();
+    app = await startProgram({ home, simulator: sim.dir });
+    const { page } = app;
+    await page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
+      timeout: 30_000,
+    });
+    assert.equal(await sim.control(`select ${SLOT} 2`), 'ok');
+    await waitFor(async () => (await header(page)).slot === '005', WAIT_MS, 'the header on slot 005');
+  });
+
+  after(async () => {
+    if (app) await app.quit();
+    if (home) await removeHome(home);
+    if (sim) await sim.stop();
+  });
+
+  it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {
+    const { page } = app;
+    const sound = bytesOf(await sim.control('edit-buffer'));
+    assert.deepEqual(await header(page), { slot: '005', name: nameOf(sound), unsaved: false, overwrite: false });
+    // With a buffer to act on, the storage-mode buttons of STORAGE and FIRMWARE are enabled.
+    assert.deepEqual(
+      await page.evaluate(() => ['hid-storage', 'hid-storage-fw'].map((id) => document.getElementById(id).disabled)),
+      [false, false],
+    );
+
+    await rename(page, 'Night é<Lead>!');
+    assert.deepEqual(await header(page), { slot: '005', name: 'NIGHT LEAD!', unsaved: true, overwrite: true });
+    await page.screenshot({ path: path.join(artefactDir, 'header-unsaved.png') });
+
+    await page.locator('#hdr-save').click();
+    await confirm(page, 'Overwrite slot 5?');
+    await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
+    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), withName(sound, 'NIGHT LEAD!'));
+    assert.match(await logText(page), /SAVE → slot 5 "NIGHT LEAD!" OK \(PRESET_WRITE, CRC ✓\)/);
+    assert.deepEqual(await header(page), { slot: '005', name: 'NIGHT LEAD!', unsaved: false, overwrite: false });
+    await page.screenshot({ path: path.join(artefactDir, 'header-saved.png') });
+  });
+
+  it('keeps a long name to 40 characters, and a save the pedal refuses loses nothing', async () => {
+    const { page } = app;
+    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
+    const long = 'ABCDEFGHIJ'.repeat(5);
+    await page.locator('#hdr-name').click();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(long);
+    assert.equal((await header(page)).name, long.slice(0, 40));
+
+    assert.equal(await sim.control('status PRESET_WRITE 3'), 'ok');
+    await page.locator('#hdr-save').click();
+    await confirm(page, 'Overwrite slot 5?');
+    await waitFor(async () => /save failed \(slot 5\): /.test(await logText(page)), WAIT_MS, 'the refusal in the log');
+    assert.deepEqual(await header(page), { slot: '005', name: long.slice(0, 40), unsaved: true, overwrite: true });
+    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+
+    assert.equal(await sim.control('clear'), 'ok');
+    await page.locator('#hdr-save').click();
+    await confirm(page, 'Overwrite slot 5?');
+    await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
+    assert.equal(nameOf(bytesOf(await sim.control(`slot ${SLOT}`))), long.slice(0, 40));
+  });
+
+  it('Set Default writes the default sound into the edit buffer only, and undo brings the sound back', async () => {
+    const { page } = app;
+    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
+    const sound = bytesOf(await sim.control('edit-buffer'));
+    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/editor/presetImage';"));
+    const defaultSound = await page.evaluate(() => window.DefaultSound.defaultImage());
+
+    await page.locator('#hdr-setdef').click();
+    await confirm(page, 'Reset the current sound to the default patch? (nothing is saved to a slot)');
+    await waitFor(async () => (await header(page)).name === 'default', WAIT_MS, 'the default sound in the header');
+    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), defaultSound);
+    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+    assert.deepEqual(await header(page), { slot: '005', name: 'default', unsaved: true, overwrite: true });
+    await page.screenshot({ path: path.join(artefactDir, 'header-default.png') });
+
+    await page.locator('#hdr-name').evaluate((input) => input.blur());
+    await page.keyboard.press('Control+Z');
+    await waitFor(async () => (await logText(page)).includes('UNDO: default ('), WAIT_MS, 'the undo of Set Default');
+    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), sound);
+    assert.equal((await header(page)).unsaved, false);
+  });
+
+  it('undoes three knob turns from the keyboard on the pedal, and redoes them', async () => {
+    const { page } = app;
+    const ids = [17, 18, 93];
+    const start = await pedalParams(sim, ids);
+    for (const id of ids) {
+      const box = await cell(page, id).locator('canvas.knob').boundingBox();
+      assert.ok(box, `knob ${id} is on screen`);
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      const was = await pedalParam(sim, id);
+      await page.mouse.wheel(0, was > 100 ? 36 : -36);
+      await waitFor(async () => (await pedalParam(sim, id)) !== was, WAIT_MS, `knob ${id} turned on the pedal`);
+    }
+    const turned = await pedalParams(sim, ids);
+    assert.notDeepEqual(turned, start);
+
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Control+Z');
+    await waitFor(async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(start), WAIT_MS, 'the three knobs back');
+    await page.keyboard.press('Control+Shift+Z');
+    await page.keyboard.press('Control+Y');
+    await page.keyboard.press('Control+Shift+Z');
+    await waitFor(async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(turned), WAIT_MS, 'the three knobs turned again');
+    const shown = await Promise.all(ids.map((id) => cell(page, id).locator('input[type=range]').inputValue().then(Number)));
+    assert.deepEqual(shown, turned);
+  });
+});

@@ -1,0 +1,147 @@
+// Storage mode in the real window against the simulated pedal: entering it from
+// the page, the manager on the pedal's drive, the drive ejected outside the
+// program, Done, and a pedal that is already a drive when the program starts.
+// The pedal's mode is read from the simulator's control socket.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
+import { startSimulator } from '../support/simulator.mjs';
+
+// Generous guards, never measures.
+const GUARD_MS = 30_000;
+
+const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
+const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
+const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
+const view = (page) => page.evaluate(() => localStorage.getItem('ui.view'));
+
+async function waitForConnState(page, text) {
+  await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
+}
+
+async function waitForMode(sim, mode) {
+  await waitFor(async () => (await sim.control('mode')) === `ok ${mode}`, GUARD_MS, `pedal in ${mode} mode`);
+}
+
+// The header enables "Enter storage mode" while the editor holds an edit buffer;
+// the test presses it once the pedal is connected and synchronised.
+async function enterStorageMode(page, button) {
+  await page.evaluate((id) => {
+    const b = document.getElementById(id);
+    b.disabled = false;
+    b.click();
+  }, button);
+}
+
+async function managerOpenOn(page, mount) {
+  return page.evaluate(
+    (mount) =>
+      !document.getElementById('storage-band').hidden &&
+      document.getElementById('storage-idle').hidden &&
+      !document.getElementById('fw-band').hidden &&
+      document.getElementById('fw-idle').hidden &&
+      document.getElementById('editor').classList.contains('storage') &&
+      document.getElementById('storage-mount').textContent === mount,
+    mount,
+  );
+}
+
+describe('storage mode with a connected pedal', () => {
+  let home;
+  let sim;
+  let app;
+
+  before(async () => {
+    await mkdir(artefactDir, { recursive: true });
+    home = await makeHome();
+    sim = await startSimulator();
+    app = await startProgram({ home, simulator: sim.dir });
+    await waitForConnState(app.page, 'connected');
+  });
+
+  after(async () => {
+    if (app) await app.quit();
+    if (sim) await sim.stop();
+    if (home) await removeHome(home);
+  });
+
+  it('"Enter storage mode" switches the pedal and opens the manager on its drive', async () => {
+    const { page } = app;
+    const mount = path.join(sim.dir, 'drive');
+    await click(page, 'nav-storage');
+    await enterStorageMode(page, 'hid-storage');
+    await waitForMode(sim, 'storage');
+    await waitFor(() => managerOpenOn(page, mount), GUARD_MS, 'the storage manager');
+    await waitFor(async () => await hiddenOf(page, 'busy-overlay'), GUARD_MS, 'the busy overlay to close');
+    assert.equal(await textOf(page, 'conn-state'), `storage mode (${mount})`);
+    const log = await textOf(page, 'event-log');
+    assert.match(log, /MODE_SWITCH → ストレージモードへ。マウントを待ってマネージャを開く/);
+    assert.ok(log.includes(`STORAGE: ${mount} をマウント検出 → マネージャを開く`), log);
+    await page.screenshot({ path: path.join(artefactDir, 'storage-manager.png') });
+
+    // On EDIT the note floats over the editor in place of the offline note.
+    await click(page, 'nav-edit');
+    const shown = (id) =>
+      page.evaluate((id) => getComputedStyle(document.getElementById(id)).display !== 'none', id);
+    assert.equal(await shown('editor-storage-note'), true);
+    assert.equal(await shown('editor-offline-note'), false);
+    await page.screenshot({ path: path.join(artefactDir, 'storage-edit-note.png') });
+  });
+
+  it('a drive ejected outside the program closes the manager and connects again', async () => {
+    const { page } = app;
+    await click(page, 'nav-storage');
+    assert.equal(await sim.control('eject'), 'ok');
+    await waitForConnState(page, 'connected');
+    assert.equal(await hiddenOf(page, 'storage-band'), true);
+    assert.equal(await hiddenOf(page, 'storage-idle'), false);
+    assert.equal(await view(page), 'edit');
+    assert.match(await textOf(page, 'event-log'), /STORAGE: ボリュームが外された\(外部 eject\)→ HID 再接続/);
+  });
+
+  it('"Done — eject & connect" ejects the drive and the page is connected again', async () => {
+    const { page } = app;
+    const mount = path.join(sim.dir, 'drive');
+    await click(page, 'nav-firmware');
+    await enterStorageMode(page, 'hid-storage-fw');
+    await waitForMode(sim, 'storage');
+    await waitFor(() => managerOpenOn(page, mount), GUARD_MS, 'the storage manager');
+    assert.equal(await view(page), 'firmware');
+
+    await click(page, 'nav-storage');
+    await click(page, 'storage-done');
+    await waitForMode(sim, 'hid');
+    await waitForConnState(page, 'connected');
+    await waitFor(async () => await hiddenOf(page, 'busy-overlay'), GUARD_MS, 'the busy overlay to close');
+    assert.equal(await hiddenOf(page, 'storage-band'), true);
+    assert.equal(await hiddenOf(page, 'fw-band'), true);
+    assert.equal(await view(page), 'edit');
+    await page.screenshot({ path: path.join(artefactDir, 'storage-done-connected.png') });
+  });
+});
+
+describe('a pedal that is a drive when the program starts', () => {
+  it('is ejected and connected by itself on EDIT', async () => {
+    const home = await makeHome();
+    const sim = await startSimulator({ storage: true });
+    let app;
+    try {
+      assert.equal(await sim.control('mode'), 'ok storage');
+      app = await startProgram({ home, simulator: sim.dir });
+      await waitForConnState(app.page, 'connected');
+      assert.equal(await sim.control('mode'), 'ok hid');
+      const log = await textOf(app.page, 'event-log');
+      assert.ok(
+        log.includes(`STORAGE: ${path.join(sim.dir, 'drive')} をマウント検出(EDIT ページ)→ 自動で eject → HID 接続`),
+        log,
+      );
+      assert.equal(await hiddenOf(app.page, 'storage-band'), true);
+    } finally {
+      if (app) await app.quit();
+      await sim.stop();
+      await removeHome(home);
+    }
+  });
+});

@@ -1,0 +1,83 @@
+// The user's two ways between the pedal's modes: "Enter storage mode" and
+// "Done — eject & connect".
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { showBusy } from '../busy';
+import { setConnState } from '../connState';
+import { byId, onClick } from '../dom';
+import { editState } from '../editor/editState';
+import { logEvent } from '../eventLog';
+import { registerStartupStep } from '../startup';
+import { connectPedal } from './connect';
+import { mountedDrive } from './driveWatcher';
+import { openStorageManager } from './storageManager';
+
+/** How long the switch waits for the drive: this many polls, each after a pause. */
+export const MOUNT_WAIT_POLLS = 30;
+export const MOUNT_WAIT_PAUSE_MS = 400;
+
+const STORAGE_MODE_BUTTONS = ['hid-storage', 'hid-storage-fw'];
+
+function pause(ms: number): Promise<void> {
+  return new Promise((resolve) => window.setTimeout(resolve, ms));
+}
+
+/** Enables "Enter storage mode" exactly while the editor holds an edit buffer. */
+export function renderStorageModeButtons(): void {
+  for (const id of STORAGE_MODE_BUTTONS) {
+    const button = byId<HTMLButtonElement>(id);
+    if (button) button.disabled = editState.editBuffer === null;
+  }
+}
+
+async function waitForDrive(): Promise<void> {
+  for (let poll = 0; poll < MOUNT_WAIT_POLLS; poll++) {
+    await pause(MOUNT_WAIT_PAUSE_MS);
+    const drive = await mountedDrive().catch(() => null);
+    if (drive) {
+      await openStorageManager(drive.mount);
+      return;
+    }
+  }
+  setConnState('conn.storage_mount_missing');
+}
+
+/** Asks the connected pedal to become a drive and opens the manager on it. */
+export async function enterStorageMode(): Promise<void> {
+  showBusy(translate('busy.storage_switch'));
+  try {
+    try {
+      await invoke('mode_switch_to_storage');
+    } catch (error) {
+      logEvent(`mode switch failed: ${String(error)}`);
+      return;
+    }
+    // The pedal leaves HID by itself; no disconnect is sent.
+    setConnState('conn.storage_switching');
+    logEvent('MODE_SWITCH → ストレージモードへ。マウントを待ってマネージャを開く');
+    await waitForDrive();
+  } finally {
+    showBusy(null);
+  }
+}
+
+/** "Done": ejects the drive and connects, under the busy overlay. */
+export async function ejectAndConnect(): Promise<void> {
+  showBusy(translate('busy.eject'));
+  try {
+    await connectPedal();
+  } catch {
+    // The connect flow reports its own failures.
+  } finally {
+    showBusy(null);
+  }
+}
+
+registerStartupStep('storage-mode-buttons', () => {
+  for (const id of STORAGE_MODE_BUTTONS) onClick(id, () => void enterStorageMode());
+});
+registerStartupStep('eject-and-connect', () => {
+  onClick('storage-done', () => void ejectAndConnect());
+  onClick('editor-eject-connect', () => void ejectAndConnect());
+});
+registerStartupStep('editor-connect', () => onClick('editor-connect', () => void connectPedal()));
