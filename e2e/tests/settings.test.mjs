@@ -100,22 +100,32 @@ describe('the UTIL band against the pedal', () => {
       );
     };
 
-    const writes = await imageWrites(sim);
-    await page.mouse.move(box.x + 10, y);
-    await page.mouse.down();
-    await page.mouse.move(box.x + box.width * 0.6, y, { steps: 40 });
-    await page.mouse.up();
-    await sleep(PAUSE_MS);
-    assert.equal(await imageWrites(sim), writes + 1, 'one write for the first drag');
-    await expectColour(box.x + box.width * 0.6);
+    // Where the engine let more than the retry delay pass between two pointer
+    // events (a loaded machine), a write may go out there: that gap is a pause.
+    await strip.evaluate((canvas) => {
+      window.stripEvents = [];
+      for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, () => window.stripEvents.push(performance.now()));
+    });
+    const pausesInDrag = () =>
+      page.evaluate(() => {
+        const at = window.stripEvents.splice(0);
+        return at.slice(1).filter((t, i) => t - at[i] > 100).length;
+      });
+    const drag = async (fromX, toX, steps) => {
+      const writes = await imageWrites(sim);
+      await page.mouse.move(fromX, y);
+      await page.mouse.down();
+      await page.mouse.move(toX, y, { steps });
+      await page.mouse.up();
+      await sleep(PAUSE_MS);
+      const written = (await imageWrites(sim)) - writes;
+      const pauses = 1 + (await pausesInDrag());
+      assert.ok(written >= 1 && written <= pauses, `${written} writes for ${steps} moves and ${pauses} pauses`);
+      await expectColour(toX);
+    };
 
-    await page.mouse.move(box.x + box.width * 0.3, y);
-    await page.mouse.down();
-    await page.mouse.move(box.x + box.width * 0.2, y, { steps: 25 });
-    await page.mouse.up();
-    await sleep(PAUSE_MS);
-    assert.equal(await imageWrites(sim), writes + 2, 'one more write for the second drag');
-    await expectColour(box.x + box.width * 0.2);
+    await drag(box.x + 10, box.x + box.width * 0.6, 40);
+    await drag(box.x + box.width * 0.3, box.x + box.width * 0.2, 25);
     await page.locator('#top-band').screenshot({ path: path.join(artefactDir, 'settings-colour-strip.png') });
   });
 
