@@ -114,6 +114,8 @@ TEST_F(SimulatorFolder, AnswersControlLines) {
   EXPECT_EQ(control_line("malformed nonsense"), "error: unknown malformed kind: nonsense");
   EXPECT_EQ(control_line("fly"), "error: unknown command: fly");
   EXPECT_EQ(control_line("connections"), "ok 0");
+  EXPECT_EQ(control_line("requests EDIT_BUFFER_WRITE"), "ok 0");
+  EXPECT_EQ(control_line("requests WRITE"), "error: usage: requests [TYPE]");
 }
 
 // Tests read what reached the pedal from these answers, so they must show its memory as it is.

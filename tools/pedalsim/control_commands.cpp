@@ -110,6 +110,11 @@ std::string run_control_command(ControlTarget& target, std::string_view line) {
   if (command == "plug" && argc == 0) return result(target.plug());
   if (command == "connections" && argc == 0) return ok(fmt::format("{}", target.connections()));
   if (command == "requests" && argc == 0) return ok(fmt::format("{}", target.request_count()));
+  if (command == "requests" && argc == 1) {
+    const auto type = parse_type(words[1]);
+    if (!type) return usage("requests [TYPE]");
+    return ok(fmt::format("{}", target.request_count(*type)));
+  }
 
   if (command == "pace") {
     const auto on = argc == 1 ? parse_switch(words[1]) : std::nullopt;

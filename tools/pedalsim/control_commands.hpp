@@ -37,6 +37,7 @@ class ControlTarget {
   virtual PedalState& state() = 0;
   virtual std::size_t connections() = 0;
   virtual std::size_t request_count() = 0;
+  virtual std::size_t request_count(std::uint8_t type) = 0;
 };
 
 // Runs one command line; answers "ok", "ok <value>" or "error: <why>".

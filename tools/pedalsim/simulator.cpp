@@ -504,6 +504,11 @@ struct Simulator::Impl : ControlTarget {
     std::lock_guard lock(log_mutex);
     return log.size();
   }
+  std::size_t request_count(std::uint8_t type) override {
+    std::lock_guard lock(log_mutex);
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [type](const ReceivedRequest& r) { return r.type == type; }));
+  }
 
   // ---- the loop ----------------------------------------------------------
 

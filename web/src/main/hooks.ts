@@ -84,6 +84,8 @@ export interface PageHooks {
   learnFromParam(id: number): void;
   /** Drops quick-field values not yet written (sample editing began on the pedal). */
   dropQuickPending(): void;
+  /** The connection ended: staged and waiting settings are dropped, queued writes skip. */
+  endSettingsSession(): void;
   // header (editor)
   renderHeader(): void;
   flashHeader(): void;

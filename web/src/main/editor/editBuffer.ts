@@ -79,6 +79,7 @@ export function resetSessionState(): void {
   editState.baselineImage = null;
   editState.pendingName = null;
   editState.stagedChanges.clear();
+  pageHooks.endSettingsSession?.();
   pageHooks.clearUndoHistory?.();
   pageHooks.applyStatusByte?.(0);
   closeConfirmDialog();
