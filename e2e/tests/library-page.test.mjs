@@ -3,7 +3,7 @@
 // What the pedal holds is read from the simulator's control socket; what the
 // library holds is read from the folder on disk.
 import assert from 'node:assert/strict';
-import { mkdir, readdir, readFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { artefactDir, invokeInPage, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
@@ -11,6 +11,7 @@ import { startSimulator } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
+const DAMAGED = '20200101_000000';
 
 const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
 const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
@@ -57,6 +58,17 @@ describe('the LIBRARY page', () => {
     await mkdir(artefactDir, { recursive: true });
     home = await makeHome();
     libraryDir = path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
+    // A damaged backup, listed at start-up: a row for slot 200, a row whose
+    // file is missing, and one good row whose file the last test writes.
+    const damaged = path.join(libraryDir, 'backups', DAMAGED);
+    await mkdir(damaged, { recursive: true });
+    const rows = [
+      { slot: 200, name: 'HIGH', color: 0, file: 'slot200_HIGH.vps' },
+      { slot: 5, name: 'GONE', color: 0, file: 'slot005_GONE.vps' },
+      { slot: 3, name: 'GOOD', color: 0, file: 'slot003_GOOD.vps' },
+    ];
+    await writeFile(path.join(damaged, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
+    await writeFile(path.join(damaged, 'slot200_HIGH.vps'), Buffer.alloc(256, 1));
     sim = await startSimulator();
     app = await startProgram({ home, simulator: sim.dir });
     await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
@@ -175,5 +187,26 @@ describe('the LIBRARY page', () => {
     });
     assert.deepEqual(row, { name: '<b>BOLD</b><img src=x>', elements: 0 });
     await page.screenshot({ path: path.join(artefactDir, 'library-markup-name.png') });
+  });
+
+  it('restores only the sound rows of a damaged backup and counts the rest as failed', async () => {
+    const { page } = app;
+    const before = await pedalSlots(sim);
+    const good = named(before[3], 'GOOD');
+    await writeFile(path.join(libraryDir, 'backups', DAMAGED, 'slot003_GOOD.vps'), Buffer.from(good));
+    await page.evaluate((dir) => {
+      const row = [...document.querySelectorAll('#backup-list tr')].find((tr) => tr.cells[0].textContent === dir);
+      row.querySelector('.lib-load').click();
+    }, DAMAGED);
+    await waitForText(page, 'restore-status', /^Pick a slot to restore/);
+    const listed = await page.evaluate(() => [...document.querySelectorAll('#restore-list tr')].map((tr) => tr.textContent));
+    assert.deepEqual(listed, ['005GONE (file missing)', '003GOOD']);
+    await page.click('#restore-all');
+    await page.click('#restore-all');
+    await waitForText(page, 'restore-status', /^Done: 1 restored, 2 failed$/);
+    const after = await pedalSlots(sim);
+    assert.deepEqual(after[3], good);
+    assert.deepEqual(after.filter((_, n) => n !== 3), before.filter((_, n) => n !== 3));
+    await page.click('#restore-cancel');
   });
 });

@@ -6,6 +6,7 @@ import { rgb565ToCss } from '../colors';
 import { byId, qs } from '../dom';
 import { editState } from '../editor/editState';
 import { SLOT_COUNT, type PresetImage } from '../editor/presetImage';
+import { asPresetMeta } from '../editor/slotMeta';
 import { slotMetaCache, type PresetMeta } from '../editor/slotMetaCache';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
@@ -23,6 +24,13 @@ const SWITCH_NAMES = ['CENTER', 'LEFT', 'RIGHT'];
 export interface PresetRead {
   slot: number;
   vps: PresetImage;
+}
+
+/** One slot's meta; a reply of the wrong shape rejects like a failed read. */
+async function readMeta(slot: number): Promise<PresetMeta> {
+  const meta = asPresetMeta(await invoke('preset_meta_read', { slot }));
+  if (typeof meta === 'string') throw meta;
+  return meta;
 }
 
 export function wait(ms: number): Promise<void> {
@@ -137,7 +145,7 @@ export async function scanSlotNames(): Promise<void> {
       status.textContent = `${n}/${SLOT_COUNT}\u2026`;
       let meta: PresetMeta;
       try {
-        meta = await withRetries(META_TRIES, () => invoke<PresetMeta>('preset_meta_read', { slot: n }));
+        meta = await withRetries(META_TRIES, () => readMeta(n));
       } catch {
         status.textContent = `failed at ${n}`;
         return;
@@ -159,7 +167,7 @@ export async function scanSlotNames(): Promise<void> {
 
 export async function refreshSlotMeta(slot: number): Promise<void> {
   try {
-    const meta = await invoke<PresetMeta>('preset_meta_read', { slot });
+    const meta = await readMeta(slot);
     slotMetaCache.set(slot, meta);
     updateSlotRow(meta);
     pageHooks.renderBanks?.();
