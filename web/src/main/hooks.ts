@@ -132,6 +132,8 @@ export interface PageHooks {
   /** Forgets the selected slot and local file of every storage kind. */
   clearStorageSelections(): void;
   onDropEvent(e: ShellEvent): void;
+  /** Lists the library folder again (a dropped preset landed there). */
+  refreshLibraryList(): Promise<void>;
   updateTransferButtons(): void;
   // library page (manager)
   /** The footswitch bank table as last read, or null; the slot badges show it. */

@@ -1,0 +1,350 @@
+// The STORAGE page: the pedal's ten table and ten sample slots beside the local
+// staging folders, with export, two-press import and delete.
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { showBusy } from '../busy';
+import { connection } from '../connection';
+import { byId, onClick } from '../dom';
+import { logEvent } from '../eventLog';
+import { pageHooks, provideHook } from '../hooks';
+import { registerStartupStep } from '../startup';
+import {
+  STORAGE_KINDS,
+  slotLabel,
+  type LocalWavEntry,
+  type StorageKind,
+  type StorageSlot,
+} from './driveRecords';
+import { errorText, isArmed, nowMs, pressArms, restoreAfterArming, showArmedNote } from './pressTwice';
+import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
+
+export type TableMethod = 'auto' | 'slice' | 'pitch';
+
+export const TABLE_METHOD_KEY = 'storage.tableMethod';
+
+interface KindState {
+  sel: StorageSlot | null;
+  selLocal: LocalWavEntry | null;
+  importArmedAt: number;
+  delArmedAt: number;
+}
+
+function freshKindState(): KindState {
+  return { sel: null, selLocal: null, importArmedAt: 0, delArmedAt: 0 };
+}
+
+export const storageState = {
+  kinds: { table: freshKindState(), sample: freshKindState() } as Record<StorageKind, KindState>,
+  tableMethod: 'auto' as TableMethod,
+};
+
+export function toTableMethod(value: unknown): TableMethod {
+  return value === 'slice' || value === 'pitch' ? value : 'auto';
+}
+
+/** The element named `<name>-<kind>`. */
+export function storageEl<T extends HTMLElement = HTMLElement>(name: string, kind: StorageKind): T | null {
+  return byId<T>(`${name}-${kind}`);
+}
+
+export function setStorageStatus(kind: StorageKind, text: string): void {
+  const status = storageEl('storage-status', kind);
+  if (status) status.textContent = text;
+}
+
+function currentLabel(kind: StorageKind): string {
+  const sel = storageState.kinds[kind].sel;
+  return sel ? slotLabel(kind, sel.slot) : '';
+}
+
+function methodArgs(kind: StorageKind): { method?: TableMethod } {
+  return kind === 'table' ? { method: storageState.tableMethod } : {};
+}
+
+/** A table row that holds the cells and selects on click. */
+function selectableRow(table: HTMLElement, onSelect: () => void): HTMLTableRowElement {
+  const row = document.createElement('tr');
+  row.className = 'selectable';
+  row.addEventListener('click', () => {
+    for (const other of table.querySelectorAll('tr.selected')) other.classList.remove('selected');
+    row.classList.add('selected');
+    onSelect();
+  });
+  table.append(row);
+  return row;
+}
+
+function line(className: string, text: string, title?: string): HTMLDivElement {
+  const div = document.createElement('div');
+  div.className = className;
+  div.textContent = text;
+  if (title !== undefined) div.title = title;
+  return div;
+}
+
+function emptyRow(table: HTMLElement, text: string): void {
+  const row = document.createElement('tr');
+  const cell = document.createElement('td');
+  cell.append(line('wav-detail', text));
+  row.append(cell);
+  table.append(row);
+}
+
+export function updateStorageButtons(kind: StorageKind): void {
+  const toLib = storageEl<HTMLButtonElement>('storage-to-lib', kind);
+  const toSlot = storageEl<HTMLButtonElement>('storage-to-slot', kind);
+  const del = storageEl<HTMLButtonElement>('storage-del', kind);
+  if (!toLib || !toSlot || !del) return;
+  const state = storageState.kinds[kind];
+  const placeable = state.sel !== null && state.selLocal?.importable === true;
+  toLib.disabled = !state.sel?.wav;
+  toSlot.disabled = !placeable;
+  del.disabled = !(state.sel && (state.sel.wav || state.sel.extra_files.length > 0));
+
+  const note = storageEl('storage-note', kind);
+  if (!note) return;
+  const now = nowMs();
+  if (isArmed(state.importArmedAt, now) || isArmed(state.delArmedAt, now)) return;
+  note.classList.remove('armed');
+  note.textContent = placeable
+    ? translate('sto.note.place', { name: state.selLocal!.file_name, slot: currentLabel(kind) })
+    : '';
+}
+
+function slotRow(table: HTMLElement, kind: StorageKind, slot: StorageSlot): void {
+  const row = selectableRow(table, () => {
+    const state = storageState.kinds[kind];
+    state.sel = slot;
+    state.importArmedAt = 0;
+    state.delArmedAt = 0;
+    updateStorageButtons(kind);
+  });
+  const number = document.createElement('td');
+  number.className = 'slot-no';
+  number.textContent = `${slotLabel(kind, slot.slot)} (${(kind === 'table' ? 80 : 90) + slot.slot})`;
+  const file = document.createElement('td');
+  const wav = slot.wav;
+  if (wav) {
+    file.append(line('wav-name', wav.file_name));
+    let detail = wav.detail;
+    const f0 = kind === 'sample' ? parseIcmtF0(wav.icmt) : null;
+    if (!wav.valid) detail = translate('sto.rejected', { detail: wav.detail });
+    else if (f0 !== null) {
+      detail = `${noteName(f0)} · ${durationText(wav.frames, wav.sample_rate, true)}`;
+    }
+    const format = wavFormatText(wav.sample_rate, wav.bits, wav.channels, wav.frames);
+    file.append(line(wav.valid ? 'wav-detail' : 'wav-bad', detail, `${format} — ${wav.detail}`));
+  } else {
+    file.append(line('wav-empty', '(empty)'));
+  }
+  if (slot.extra_files.length > 0) {
+    file.append(line('wav-warn', translate('sto.extra_files', { names: slot.extra_files.join(', ') })));
+  }
+  row.append(number, file);
+}
+
+export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
+  const table = storageEl('storage-slot-list', kind);
+  if (!table || connection.storageMount === null) return;
+  storageState.kinds[kind].sel = null;
+  table.replaceChildren();
+  updateStorageButtons(kind);
+  let slots: StorageSlot[];
+  try {
+    slots = await invoke<StorageSlot[]>('storage_slots', { kind });
+  } catch (error) {
+    setStorageStatus(kind, `slots failed: ${errorText(error)}`);
+    return;
+  }
+  const names: Array<string | null> = [];
+  for (let i = 0; i < 10; i++) names.push(slots.find((s) => s.slot === i + 1)?.wav?.file_name ?? null);
+  pageHooks.storeUserWaveNames?.(kind, names);
+  for (const slot of slots) slotRow(table, kind, slot);
+  setStorageStatus(kind, '');
+}
+
+function localRow(table: HTMLElement, kind: StorageKind, entry: LocalWavEntry): void {
+  const row = selectableRow(table, () => {
+    const state = storageState.kinds[kind];
+    state.selLocal = entry;
+    state.importArmedAt = 0;
+    updateStorageButtons(kind);
+  });
+  const cell = document.createElement('td');
+  const format = wavFormatText(entry.sample_rate, entry.bits, entry.channels, entry.frames);
+  cell.append(line('wav-name', entry.file_name));
+  cell.append(
+    entry.importable
+      ? line('wav-detail', describeLocalWav(kind, entry), `${format} — ${entry.note}`)
+      : line('wav-bad', translate('sto.cant_import', { note: entry.note }), `${format} — ${entry.note}`),
+  );
+  row.append(cell);
+}
+
+export async function refreshStorageLocal(kind: StorageKind): Promise<void> {
+  const table = storageEl('storage-local-list', kind);
+  if (!table) return;
+  storageState.kinds[kind].selLocal = null;
+  table.replaceChildren();
+  updateStorageButtons(kind);
+  let entries: LocalWavEntry[];
+  try {
+    entries = await invoke<LocalWavEntry[]>('storage_local_list', { kind, ...methodArgs(kind) });
+  } catch (error) {
+    setStorageStatus(kind, `library failed: ${errorText(error)}`);
+    return;
+  }
+  for (const entry of entries) localRow(table, kind, entry);
+  if (entries.length === 0) emptyRow(table, translate('sto.local.empty'));
+}
+
+/** All four lists at once, none awaited. */
+export function refreshStorageLists(): void {
+  for (const kind of STORAGE_KINDS) {
+    void refreshStorageSlots(kind);
+    void refreshStorageLocal(kind);
+  }
+}
+
+export async function exportStorageSlot(kind: StorageKind): Promise<void> {
+  const sel = storageState.kinds[kind].sel;
+  if (!sel?.wav) return;
+  try {
+    const path = await invoke<string>('storage_export_slot', { kind, slot: sel.slot });
+    logEvent(`STORAGE ${slotLabel(kind, sel.slot)} → Library: ${path}`);
+    await refreshStorageLocal(kind);
+  } catch (error) {
+    logEvent(`storage export failed: ${errorText(error)}`);
+  }
+}
+
+/**
+ * A failed drive change: the back end may have removed files before it
+ * failed, so the slots are read again before the failure shows.
+ */
+async function reportDriveFailure(kind: StorageKind, operation: string, error: unknown): Promise<void> {
+  const text = `${operation} failed: ${errorText(error)}`;
+  logEvent(text);
+  await refreshStorageSlots(kind);
+  setStorageStatus(kind, text);
+}
+
+export async function importToStorageSlot(kind: StorageKind): Promise<void> {
+  const state = storageState.kinds[kind];
+  const sel = state.sel;
+  const local = state.selLocal;
+  if (!sel || !local?.importable) return;
+  const label = slotLabel(kind, sel.slot);
+  if (pressArms(state.importArmedAt)) {
+    state.importArmedAt = nowMs();
+    showArmedNote(storageEl('storage-note', kind), translate('confirm.replace', { label }));
+    restoreAfterArming(
+      () => state.importArmedAt,
+      () => updateStorageButtons(kind),
+    );
+    return;
+  }
+  state.importArmedAt = 0;
+  showBusy(translate('busy.placing'));
+  try {
+    const message = await invoke<string>('storage_import_wav', {
+      kind,
+      slot: sel.slot,
+      path: local.path,
+      ...methodArgs(kind),
+    });
+    logEvent(`STORAGE Library → ${label}: ${message} (takes effect after Done ejects the drive)`);
+    await refreshStorageSlots(kind);
+  } catch (error) {
+    await reportDriveFailure(kind, 'storage import', error);
+  } finally {
+    showBusy(null);
+    updateStorageButtons(kind);
+  }
+}
+
+export async function deleteStorageSlot(kind: StorageKind): Promise<void> {
+  const state = storageState.kinds[kind];
+  const sel = state.sel;
+  if (!sel) return;
+  const label = slotLabel(kind, sel.slot);
+  if (pressArms(state.delArmedAt)) {
+    state.delArmedAt = nowMs();
+    showArmedNote(storageEl('storage-note', kind), translate('sto.note.delete', { slot: label }));
+    restoreAfterArming(
+      () => state.delArmedAt,
+      () => updateStorageButtons(kind),
+    );
+    return;
+  }
+  state.delArmedAt = 0;
+  try {
+    const removed = await invoke<string[]>('storage_delete_slot', { kind, slot: sel.slot });
+    logEvent(`STORAGE DELETE ${label}: ${removed.length > 0 ? removed.join(', ') : '(empty)'}`);
+    await refreshStorageSlots(kind);
+  } catch (error) {
+    await reportDriveFailure(kind, 'storage delete', error);
+  }
+  updateStorageButtons(kind);
+}
+
+/** Forgets both selections of every kind (the drive went away). */
+export function clearStorageSelections(): void {
+  for (const kind of STORAGE_KINDS) {
+    const state = storageState.kinds[kind];
+    state.sel = null;
+    state.selLocal = null;
+    state.importArmedAt = 0;
+    state.delArmedAt = 0;
+    for (const name of ['storage-slot-list', 'storage-local-list']) {
+      for (const row of storageEl(name, kind)?.querySelectorAll('tr.selected') ?? []) {
+        row.classList.remove('selected');
+      }
+    }
+    updateStorageButtons(kind);
+  }
+}
+
+function readStoredTableMethod(): TableMethod {
+  try {
+    return toTableMethod(window.localStorage.getItem(TABLE_METHOD_KEY));
+  } catch {
+    return 'auto';
+  }
+}
+
+function bindTableMethod(): void {
+  storageState.tableMethod = readStoredTableMethod();
+  const select = byId<HTMLSelectElement>('storage-method-table');
+  if (!select) return;
+  select.value = storageState.tableMethod;
+  select.addEventListener('change', () => {
+    storageState.tableMethod = toTableMethod(select.value);
+    try {
+      window.localStorage.setItem(TABLE_METHOD_KEY, storageState.tableMethod);
+    } catch {
+      // The choice still holds for this run.
+    }
+    if (connection.storageMount !== null) void refreshStorageLocal('table');
+  });
+}
+
+function bindKindButtons(): void {
+  for (const kind of STORAGE_KINDS) {
+    onClick(`storage-slots-refresh-${kind}`, () => void refreshStorageSlots(kind));
+    onClick(`storage-local-refresh-${kind}`, () => void refreshStorageLocal(kind));
+    onClick(`storage-to-lib-${kind}`, () => void exportStorageSlot(kind));
+    onClick(`storage-to-slot-${kind}`, () => void importToStorageSlot(kind));
+    onClick(`storage-del-${kind}`, () => void deleteStorageSlot(kind));
+    onClick(`storage-local-reveal-${kind}`, () => {
+      invoke('storage_local_reveal', { kind }).catch((error: unknown) =>
+        logEvent(`storage_local_reveal failed: ${errorText(error)}`),
+      );
+    });
+  }
+}
+
+registerStartupStep('storage-kind-buttons', bindKindButtons);
+registerStartupStep('table-method', bindTableMethod);
+provideHook('refreshStorageLists', refreshStorageLists);
+provideHook('clearStorageSelections', clearStorageSelections);

@@ -1,0 +1,136 @@
+// "→ Library", "← Slot" and Delete… against the fake bridge: what each sends,
+// logs and shows, and that a failure reads the slots again before it shows.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { el } from '../support/page';
+import { commandsCalled, localWav, settle, slot, startManagerPages, wavInfo } from './managerFixture';
+
+type Page = Awaited<ReturnType<typeof startManagerPages>>;
+let page: Page;
+let slotFiles: string[];
+
+function logText(): string {
+  return el('event-log').textContent ?? '';
+}
+
+async function pick(kind: 'table' | 'sample'): Promise<void> {
+  await page.storage.refreshStorageSlots(kind);
+  await page.storage.refreshStorageLocal(kind);
+  (el(`storage-slot-list-${kind}`).querySelector('tr') as HTMLElement).click();
+  (el(`storage-local-list-${kind}`).querySelector('tr') as HTMLElement).click();
+  page.bridge.calls.length = 0;
+}
+
+async function pressTwice(id: string): Promise<void> {
+  el(id).click();
+  el(id).click();
+  await settle();
+}
+
+beforeEach(async () => {
+  page = await startManagerPages();
+  slotFiles = ['old.wav'];
+  page.bridge.answers.set('storage_slots', async () => [
+    slot('table', 3, { wav: slotFiles[0] ? wavInfo({ file_name: slotFiles[0] }) : null }),
+  ]);
+  page.bridge.answers.set('storage_local_list', async () => [localWav()]);
+  await pick('table');
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VESPARO_BRIDGE__;
+});
+
+describe('"← Slot"', () => {
+  it('places the file under the busy overlay with its progress and lists the slot again', async () => {
+    let finish!: (message: string) => void;
+    page.bridge.answers.set('storage_import_wav', () => new Promise((resolve) => (finish = resolve)));
+    await pressTwice('storage-to-slot-table');
+    expect(page.bridge.calls).toEqual([
+      {
+        command: 'storage_import_wav',
+        args: { kind: 'table', slot: 3, path: '/home/u/library/tables/saw.wav', method: 'auto' },
+      },
+    ]);
+    expect(el('busy-overlay').hidden).toBe(false);
+    expect(el('busy-text').textContent).toBe(
+      'Placing into the slot… (convert → write; large samples take a few seconds)',
+    );
+
+    slotFiles = ['saw.wav'];
+    finish('saw.wav — already a wavetable');
+    await settle();
+    await settle();
+    expect(el('busy-overlay').hidden).toBe(true);
+    expect(commandsCalled(page.bridge)).toEqual(['storage_import_wav', 'storage_slots']);
+    expect(el('storage-slot-list-table').textContent).toContain('saw.wav');
+    expect(logText()).toContain('STORAGE Library → TABLE3: saw.wav — already a wavetable');
+  });
+
+  it('a refused file: the slots are read again and the failure shows in the status line', async () => {
+    page.bridge.answers.set('storage_import_wav', async () => {
+      slotFiles = [];
+      throw 'too long for a sample slot';
+    });
+    await pressTwice('storage-to-slot-table');
+    await settle();
+    expect(commandsCalled(page.bridge)).toEqual(['storage_import_wav', 'storage_slots']);
+    expect(el('storage-status-table').textContent).toBe('storage import failed: too long for a sample slot');
+    expect(logText()).toContain('storage import failed: too long for a sample slot');
+    expect(el('storage-slot-list-table').textContent).toContain('(empty)');
+    expect(el('busy-overlay').hidden).toBe(true);
+  });
+});
+
+describe('Delete…', () => {
+  it.each([
+    [['old.wav', '._old.wav'], 'STORAGE DELETE TABLE3: old.wav, ._old.wav'],
+    [[], 'STORAGE DELETE TABLE3: (empty)'],
+  ])('removed %j logs "%s"', async (removed, line) => {
+    page.bridge.answers.set('storage_delete_slot', async () => removed);
+    await pressTwice('storage-del-table');
+    expect(page.bridge.calls[0]).toEqual({ command: 'storage_delete_slot', args: { kind: 'table', slot: 3 } });
+    expect(commandsCalled(page.bridge)).toEqual(['storage_delete_slot', 'storage_slots']);
+    expect(logText()).toContain(line);
+  });
+
+  it('a failure reads the slots again and shows in the status line', async () => {
+    page.bridge.answers.set('storage_delete_slot', async () => {
+      throw 'remove failed: Permission denied (os error 13)';
+    });
+    await pressTwice('storage-del-table');
+    await settle();
+    expect(commandsCalled(page.bridge)).toEqual(['storage_delete_slot', 'storage_slots']);
+    expect(el('storage-status-table').textContent).toBe(
+      'storage delete failed: remove failed: Permission denied (os error 13)',
+    );
+  });
+});
+
+describe('"→ Library"', () => {
+  it('copies the slot file out with one press and lists the local folder again', async () => {
+    page.bridge.answers.set('storage_export_slot', async () => '/home/u/library/tables/old.wav');
+    el('storage-to-lib-table').click();
+    await settle();
+    expect(page.bridge.calls[0]).toEqual({ command: 'storage_export_slot', args: { kind: 'table', slot: 3 } });
+    expect(commandsCalled(page.bridge)).toEqual(['storage_export_slot', 'storage_local_list']);
+    expect(logText()).toContain('STORAGE TABLE3 → Library: /home/u/library/tables/old.wav');
+  });
+
+  it('a failure goes to the log', async () => {
+    page.bridge.answers.set('storage_export_slot', async () => {
+      throw 'no .wav in slot 3';
+    });
+    el('storage-to-lib-table').click();
+    await settle();
+    expect(logText()).toContain('storage export failed: no .wav in slot 3');
+  });
+});
+
+it('the drive going away forgets every selection', async () => {
+  page.storage.clearStorageSelections();
+  expect(page.storage.storageState.kinds.table).toEqual({ sel: null, selLocal: null, importArmedAt: 0, delArmedAt: 0 });
+  expect(el('storage-slot-list-table').querySelector('.selected')).toBeNull();
+  expect(el<HTMLButtonElement>('storage-to-slot-table').disabled).toBe(true);
+  expect(el('storage-note-table').textContent).toBe('');
+});

@@ -1,0 +1,148 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { el } from '../support/page';
+import { commandsCalled, localWav, settle, slot, startManagerPages, wavInfo } from './managerFixture';
+
+type Page = Awaited<ReturnType<typeof startManagerPages>>;
+let page: Page;
+
+function rowTexts(id: string): string[][] {
+  return [...el(id).querySelectorAll('tr')].map((row) =>
+    [...row.querySelectorAll('td')].map((cell) => [...cell.childNodes].map((n) => n.textContent).join(' | ')),
+  );
+}
+
+async function selectRows(kind: 'table' | 'sample', slotIndex: number, localIndex?: number) {
+  (el(`storage-slot-list-${kind}`).querySelectorAll('tr')[slotIndex] as HTMLElement).click();
+  if (localIndex !== undefined) {
+    (el(`storage-local-list-${kind}`).querySelectorAll('tr')[localIndex] as HTMLElement).click();
+  }
+}
+
+beforeEach(async () => {
+  page = await startManagerPages();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VESPARO_BRIDGE__;
+});
+
+describe('the slot lists', () => {
+  it('label the slots with their wave numbers and describe each file', async () => {
+    page.bridge.answers.set('storage_slots', async () => [
+      slot('sample', 1, {
+        wav: wavInfo({ file_name: 'bass.wav', frames: 96000, icmt: 'vesparo,1,440', detail: '2.0s' }),
+      }),
+      slot('sample', 2, { wav: wavInfo({ file_name: 'bad.wav', valid: false, detail: 'not 16-bit' }) }),
+      slot('sample', 3, { extra_files: ['._bass.wav', 'old.wav'] }),
+      slot('sample', 10, { wav: wavInfo({ file_name: '<b>x</b>.wav', detail: '1.0s' }) }),
+    ]);
+    await page.storage.refreshStorageSlots('sample');
+    expect(rowTexts('storage-slot-list-sample')).toEqual([
+      ['SAMPLE1 (91)', 'bass.wav | A4 · 4.0s'],
+      ['SAMPLE2 (92)', 'bad.wav | rejected: not 16-bit'],
+      ['SAMPLE3 (93)', '(empty) | extra files: ._bass.wav, old.wav — the pedal may read the wrong one'],
+      ['SAMPLE10 (100)', '<b>x</b>.wav | 1.0s'],
+    ]);
+    const list = el('storage-slot-list-sample');
+    expect(list.querySelector('b')).toBeNull();
+    const details = list.querySelectorAll('.wav-detail, .wav-bad, .wav-warn');
+    expect([...details].map((d) => d.className)).toEqual(['wav-detail', 'wav-bad', 'wav-warn', 'wav-detail']);
+    expect((details[0] as HTMLElement).title).toBe('48000Hz 16bit 1ch 96000smp — 2.0s');
+    expect(page.storeUserWaveNames).toHaveBeenCalledWith('sample', [
+      'bass.wav', 'bad.wav', null, null, null, null, null, null, null, '<b>x</b>.wav',
+    ]);
+    expect(page.bridge.calls[0]).toEqual({ command: 'storage_slots', args: { kind: 'sample' } });
+  });
+
+  it('a table slot shows the back end detail even with a pitch comment', async () => {
+    page.bridge.answers.set('storage_slots', async () => [
+      slot('table', 1, { wav: wavInfo({ frames: 16384, icmt: 'a,b,440', detail: '64×256' }) }),
+    ]);
+    await page.storage.refreshStorageSlots('table');
+    expect(rowTexts('storage-slot-list-table')).toEqual([['TABLE1 (81)', 'pad.wav | 64×256']]);
+  });
+
+  it('a failed listing shows in the status line; the next good one clears it', async () => {
+    page.bridge.answers.set('storage_slots', async () => {
+      throw 'drive not mounted';
+    });
+    await page.storage.refreshStorageSlots('table');
+    expect(el('storage-status-table').textContent).toBe('slots failed: drive not mounted');
+    page.bridge.answers.set('storage_slots', async () => [slot('table', 1)]);
+    await page.storage.refreshStorageSlots('table');
+    expect(el('storage-status-table').textContent).toBe('');
+  });
+
+  it('without the drive, the slot refresh does nothing while the local one still lists', async () => {
+    page.connection.storageMount = null;
+    el('storage-slots-refresh-table').click();
+    el('storage-local-refresh-table').click();
+    await settle();
+    expect(commandsCalled(page.bridge)).toEqual(['storage_local_list']);
+  });
+
+  it('all four lists start at once', async () => {
+    page.storage.refreshStorageLists();
+    expect(commandsCalled(page.bridge).sort()).toEqual([
+      'storage_local_list', 'storage_local_list', 'storage_slots', 'storage_slots',
+    ]);
+  });
+});
+
+describe('the local lists', () => {
+  it('show importable files, refused ones and the empty folder', async () => {
+    page.bridge.answers.set('storage_local_list', async () => [
+      localWav({ file_name: 'voice.wav', converted: true, f0: 220, frames: 48000 }),
+      localWav({ file_name: 'long.wav', importable: false, note: 'longer than 15 s' }),
+    ]);
+    await page.storage.refreshStorageLocal('table');
+    expect(rowTexts('storage-local-list-table')).toEqual([
+      ['voice.wav | A3 · 64 cycles'],
+      ["long.wav | can't import: longer than 15 s"],
+    ]);
+    expect(page.bridge.calls[0]!.args).toEqual({ kind: 'table', method: 'auto' });
+
+    page.bridge.answers.set('storage_local_list', async () => []);
+    await page.storage.refreshStorageLocal('sample');
+    expect(page.bridge.calls[1]!.args).toEqual({ kind: 'sample' });
+    expect(rowTexts('storage-local-list-sample')).toEqual([
+      ['(empty — put .wav files here with Open folder, then Refresh)'],
+    ]);
+  });
+
+  it('a file that cannot be imported keeps "← Slot" disabled', async () => {
+    page.bridge.answers.set('storage_slots', async () => [slot('table', 1)]);
+    page.bridge.answers.set('storage_local_list', async () => [localWav({ importable: false, note: 'x' })]);
+    await page.storage.refreshStorageSlots('table');
+    await page.storage.refreshStorageLocal('table');
+    await selectRows('table', 0, 0);
+    expect(el<HTMLButtonElement>('storage-to-slot-table').disabled).toBe(true);
+    expect(el<HTMLButtonElement>('storage-to-lib-table').disabled).toBe(true);
+    expect(el<HTMLButtonElement>('storage-del-table').disabled).toBe(true);
+  });
+});
+
+describe('the table method', () => {
+  it.each([
+    ['slice', 'slice'],
+    ['pitch', 'pitch'],
+    ['Slice', 'auto'],
+    ['', 'auto'],
+  ])('stored "%s" starts as %s', async (stored, method) => {
+    page = await startManagerPages({ stored: { 'storage.tableMethod': stored } });
+    expect(page.storage.storageState.tableMethod).toBe(method);
+    expect(el<HTMLSelectElement>('storage-method-table').value).toBe(method);
+  });
+
+  it('a change is kept and lists the local tables again with it', async () => {
+    const select = el<HTMLSelectElement>('storage-method-table');
+    select.value = 'slice';
+    select.dispatchEvent(new Event('change'));
+    await settle();
+    expect(window.localStorage.getItem('storage.tableMethod')).toBe('slice');
+    expect(page.bridge.calls).toEqual([
+      { command: 'storage_local_list', args: { kind: 'table', method: 'slice' } },
+    ]);
+  });
+});
