@@ -200,6 +200,29 @@ describe('slot picker, Save As, bank grid and audition', () => {
     await page.waitForFunction(() => !document.getElementById('hdr-dirty').hidden, null, { timeout: GUARD_MS });
   });
 
+  it('switches the bank from its button after the unsaved-edits question: edits discarded, pedal bypassed, bank current', async () => {
+    const { page } = app;
+    assert.equal(await page.evaluate(() => document.getElementById('hdr-dirty').hidden), false);
+    const baseline = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.baselineImage.slice());
+    await page.click('#bank-grid tr:nth-child(2) .bank-name');
+    await page.waitForFunction(() => !document.getElementById('confirm-modal').hidden, null, { timeout: GUARD_MS });
+    const question = await page.evaluate(() => document.getElementById('confirm-msg').textContent);
+    assert.match(question, /^You have unsaved edits\. Switch to BANK A\? The sound turns off \(bypass\)\. Save & Switch overwrites slot \d{3} first\.$/);
+    await page.click('#confirm-alt');
+    await waitFor(async () => (await pedalBanks(sim)).current === 0, GUARD_MS, 'bank A current on the pedal');
+    await waitFor(
+      async () => (await pedalHex(sim, 'edit-buffer')) === Buffer.from(baseline).toString('hex'),
+      GUARD_MS,
+      'the pedal holding the last saved sound again',
+    );
+    await page.waitForFunction(() => !document.getElementById('bank-bypass').hidden, null, { timeout: GUARD_MS });
+    assert.equal(
+      await page.evaluate(() => document.querySelector('#bank-grid tr.current .bank-name').textContent),
+      'BANK A',
+    );
+    await page.screenshot({ path: path.join(artefactDir, 'banks-bypassed.png') });
+  });
+
   for (const [fault, what] of [
     ['status PRESET_META_READ 3', 'an error status'],
     ['silent PRESET_META_READ', 'no answer'],

@@ -104,6 +104,20 @@ describe('the library buttons', () => {
     expect(modalShown()).toBe(true);
   });
 
+  it('lets a save answered after the picker was closed and opened again touch nothing of the new opening', async () => {
+    let answer: (path: string) => void = () => {};
+    saveToLibrary.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    await openSaveAs();
+    button('saveas-to-lib').click();
+    button('saveas-cancel').click();
+    await openSaveAs();
+    answer('/lib/LATE.vps');
+    await step(1000);
+    expect(modalShown()).toBe(true);
+    expect(button('saveas-to-lib').textContent).toBe('Save to Library');
+    expect(button('saveas-to-lib').disabled).toBe(false);
+  });
+
   it('overwrites the library file on a second press within 4,000 ms; the label returns at 4,200 ms', async () => {
     banks.editState.loadedLibraryFile = 'PAD.vps';
     await openSaveAs();

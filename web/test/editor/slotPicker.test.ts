@@ -157,3 +157,33 @@ describe('choosing', () => {
     expect(onClose).toHaveBeenCalledWith(null);
   });
 });
+
+describe('the picker dropped under a bank cell', () => {
+  function lay(cellRect: { left: number; top: number; width: number; height: number }, boxWidth: number): void {
+    const cell = document.querySelector<HTMLElement>('#bank-grid .bank-cell[data-bank="1"][data-fs="R"]')!;
+    cell.getBoundingClientRect = () =>
+      ({ ...cellRect, right: cellRect.left + cellRect.width, bottom: cellRect.top + cellRect.height }) as DOMRect;
+    const box = document.querySelector<HTMLElement>('#saveas-modal .modal-box')!;
+    Object.defineProperty(box, 'offsetWidth', { configurable: true, value: boxWidth });
+  }
+  const spot = () => {
+    const style = document.getElementById('saveas-modal')!.style;
+    return ['--spot-x', '--spot-y', '--spot-w', '--spot-h', '--drop-left', '--drop-top'].map((v) => style.getPropertyValue(v));
+  };
+
+  it.each([
+    ['ends at the cell’s right edge', 900, ['500px', '100px', '400px', '24px', '480px', '130px']],
+    ['keeps 16 px free at the window’s right edge', 1195, ['795px', '100px', '400px', '24px', '764px', '130px']],
+  ])('%s, and follows the cell when the window scrolls or resizes', async (_what, left, expected) => {
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1200 });
+    lay({ left: 100, top: 100, width: 400, height: 24 }, 420);
+    const opening = banks.grid.openBankPicker(1, { label: 'R', pos: 2 });
+    await opening;
+    lay({ left: left - 400, top: 100, width: 400, height: 24 }, 420);
+    window.dispatchEvent(new Event('resize'));
+    expect(spot()).toEqual(expected);
+    lay({ left: left - 400, top: 40, width: 400, height: 24 }, 420);
+    document.querySelector('.modal-list')!.dispatchEvent(new Event('scroll'));
+    expect(spot()[5]).toBe('70px');
+  });
+});

@@ -40,9 +40,8 @@ export function openSaveAs(): Promise<void> {
 
 // Closes only the opening that showed "Saved ✓": a picker closed and opened
 // again meanwhile is a new question, and stays.
-function closeAfterSaved(button: HTMLButtonElement): void {
+function closeAfterSaved(button: HTMLButtonElement, generation: number): void {
   button.textContent = 'Saved \u2713';
-  const generation = picker.generation;
   setTimeout(() => {
     if (picker.generation === generation) closeSlotPicker();
   }, SAVED_CLOSE_MS);
@@ -52,9 +51,13 @@ export async function saveToLibraryFromPicker(): Promise<void> {
   const button = byId<HTMLButtonElement>('saveas-to-lib');
   if (!button || button.disabled) return;
   button.disabled = true;
+  const generation = picker.generation;
   const path = (await pageHooks.saveToLibrary?.()) ?? null;
+  // An answer that comes after the picker was closed (and maybe opened
+  // again) belongs to no button of the opening now shown.
+  if (picker.generation !== generation) return;
   if (path !== null) {
-    closeAfterSaved(button);
+    closeAfterSaved(button, generation);
   } else {
     button.textContent = 'save failed';
     button.disabled = false;
@@ -79,9 +82,11 @@ export async function overwriteLibraryFromPicker(): Promise<void> {
   }
   picker.libOverwriteArmedAt = 0;
   button.disabled = true;
+  const generation = picker.generation;
   const written = (await pageHooks.overwriteLibraryFile?.(file)) ?? false;
+  if (picker.generation !== generation) return;
   if (written) {
-    closeAfterSaved(button);
+    closeAfterSaved(button, generation);
   } else {
     button.textContent = 'save failed';
     button.disabled = false;
