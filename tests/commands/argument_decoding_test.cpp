@@ -213,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"param_set", R"({"params":[[100000000000000000000000000000,1]]})",
              invalid("params", "param_set",
                      "invalid value: integer `100000000000000000000000000000`, expected u16")},
-        Case{"param_set", R"({"params":[{"id":-0,"value":-0}]})",
-             R"(ok:[{"id":0,"value":0}])"}));
+        Case{"param_set", R"({"params":[{"id":-0,"value":-0}]})", R"(ok:[{"id":0,"value":0}])"}));
 
 TEST(ArgumentText, RawPayloadIsRefusedAtTheFirstNamedArgumentOnly) {
   using namespace command_rows;
