@@ -6,7 +6,6 @@
 #include "platform/safe_files.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace vesparo {
 
