@@ -54,4 +54,41 @@ struct FileContent {
 std::error_code read_regular_file(const std::filesystem::path& path, std::size_t limit,
                                   FileContent& content);
 
+// A regular file opened for reading at any offset, so its size is known before any of
+// it is read. Opening refuses what read_regular_file refuses.
+class ReadableFile {
+ public:
+  ReadableFile() = default;
+  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile& operator=(ReadableFile&& other) noexcept;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ~ReadableFile();
+
+  std::error_code open(const std::filesystem::path& path);
+
+  std::uint64_t size() const { return size_; }
+  std::chrono::system_clock::time_point modified() const { return modified_; }
+
+  // Exactly out.size() bytes from `offset`; a file that ends sooner is an I/O error.
+  std::error_code read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+  // The first offset at or after `offset` that is not inside a hole of a sparse file
+  // (size() when only a hole follows); `offset` when the file system cannot tell.
+  std::uint64_t next_data(std::uint64_t offset) const;
+
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::chrono::system_clock::time_point modified_;
+};
+
+// Writes a copy of `source` into a new hidden file inside `folder`, a piece at a time and
+// flushed to the disk, and names it in `created`. Holes of a sparse file stay holes.
+// The caller renames it into place or removes it.
+std::error_code write_temporary_copy(const std::filesystem::path& folder,
+                                     const ReadableFile& source, std::filesystem::path& created);
+
 }  // namespace vesparo::platform

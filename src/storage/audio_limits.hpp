@@ -17,6 +17,11 @@ inline constexpr std::array<std::uint64_t, 2> TABLE_FRAMES = {8192, 16384};
 // a conversion allocate without bound.
 inline constexpr std::uint64_t CONVERT_MAX_SAMPLES = std::uint64_t{1} << 25;
 
+// The largest file a conversion hands on unchanged. A file the pedal takes as it is
+// holds at most 344 KB of samples; this leaves room for any metadata a recorder adds,
+// and a larger file is refused rather than read whole.
+inline constexpr std::uint64_t WAV_WHOLE_FILE_MAX_BYTES = std::uint64_t{16} << 20;
+
 bool is_pedal_sample_rate(std::uint32_t rate);
 
 // Refuses a conversion that would hold more than CONVERT_MAX_SAMPLES samples.

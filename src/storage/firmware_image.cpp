@@ -34,14 +34,19 @@ void ensure_sodium() {
 }  // namespace
 
 Result<std::string> check_update_image(std::span<const std::uint8_t> image) {
-  if (image.size() <= UPDATE_IMAGE_HEADER_SIZE) {
+  return check_update_header(image.first(std::min(image.size(), UPDATE_IMAGE_HEADER_SIZE)),
+                             image.size());
+}
+
+Result<std::string> check_update_header(std::span<const std::uint8_t> image, std::uint64_t length) {
+  if (length <= UPDATE_IMAGE_HEADER_SIZE || image.size() < UPDATE_IMAGE_HEADER_SIZE) {
     return fail("shorter than 8-byte header + payload");
   }
   if (!std::equal(IMAGE_MAGIC.begin(), IMAGE_MAGIC.end(), image.begin())) {
     return fail("bad magic ({:02X} {:02X} {:02X} {:02X} \u2260 87 77 EF FC)", image[0], image[1],
                 image[2], image[3]);
   }
-  const std::uint64_t payload = image.size() - UPDATE_IMAGE_HEADER_SIZE;
+  const std::uint64_t payload = length - UPDATE_IMAGE_HEADER_SIZE;
   const unsigned type = image[4] >> 4;
   if (type == 0xF) {
     if (payload > APP_AREA_LIMIT) {
@@ -59,7 +64,7 @@ Result<std::string> check_update_image(std::span<const std::uint8_t> image) {
     if (payload % NOR_BLOCK_SIZE != 0) {
       return fail("NOR payload {} is not a multiple of 64KB", payload);
     }
-    // Both terms stay far below 2^64, so the sum cannot wrap.
+    // The target is below 2^28 and a file's length below 2^63, so the sum cannot wrap.
     if (target + payload > FAT_AREA_START) {
       return fail("NOR target 0x{:08X} + {} overlaps the FAT area (0x{:08X})", target, payload,
                   FAT_AREA_START);

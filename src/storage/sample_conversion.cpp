@@ -79,6 +79,11 @@ std::uint64_t sample_input_limit(std::uint32_t rate) {
 }
 
 Result<ConvertedWav> convert_sample_wav(std::span<const std::uint8_t> file) {
+  MemorySource source(file);
+  return convert_sample_wav(source);
+}
+
+Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;
@@ -87,8 +92,10 @@ Result<ConvertedWav> convert_sample_wav(std::span<const std::uint8_t> file) {
   if (is_pcm16_mono(header) && is_pedal_sample_rate(header.sample_rate) &&
       header.frames <= SAMPLE_MAX_FRAMES && header.icmt) {
     if (const auto comment = parse_pitch_comment(*header.icmt, header.frames)) {
-      return ConvertedWav{
-          {file.begin(), file.end()}, "ready (has pitch metadata)", true, comment->f0, false};
+      auto whole = read_all(file, WAV_WHOLE_FILE_MAX_BYTES);
+      if (!whole) return whole.failure();
+      return ConvertedWav{std::move(whole).value(), "ready (has pitch metadata)", true, comment->f0,
+                          false};
     }
   }
 
@@ -104,7 +111,7 @@ Result<ConvertedWav> convert_sample_wav(std::span<const std::uint8_t> file) {
   const std::uint64_t kept = std::min(*decodable, sample_input_limit(rate));
   const bool dropped = kept < *decodable;
   if (auto size = check_conversion_size(kept); !size) return size.failure();
-  auto decoded = decode_to_mono(file, header, kept);
+  auto decoded = read_mono(file, header, kept);
   if (!decoded) return decoded.failure();
 
   std::vector<float> values = std::move(decoded).value();

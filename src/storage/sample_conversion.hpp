@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lib/core/result.hpp"
+#include "storage/byte_source.hpp"
 #include "storage/converted_wav.hpp"
 
 namespace vesparo {
@@ -13,6 +14,10 @@ namespace vesparo {
 // The converted file with a note of the steps taken, or the input unchanged when it is
 // already a pedal sample with a valid pitch comment.
 Result<ConvertedWav> convert_sample_wav(std::span<const std::uint8_t> file);
+
+// The same for a file read where it lies: only the header and the samples the
+// conversion keeps are read.
+Result<ConvertedWav> convert_sample_wav(ByteSource& file);
 
 // How many input samples at `rate` the conversion reads at most.
 std::uint64_t sample_input_limit(std::uint32_t rate);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "storage/text_fields.hpp"
 
@@ -10,18 +11,35 @@ namespace vesparo {
 
 namespace {
 
-std::uint16_t read_u16(std::span<const std::uint8_t> file, std::uint64_t at) {
-  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
-std::uint32_t read_u32(std::span<const std::uint8_t> file, std::uint64_t at) {
-  return static_cast<std::uint32_t>(file[at]) | (static_cast<std::uint32_t>(file[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(file[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(file[at + 3]) << 24);
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
-bool has_id(std::span<const std::uint8_t> file, std::uint64_t at, const char (&id)[5]) {
-  return std::memcmp(file.data() + at, id, 4) == 0;
+bool has_id(std::span<const std::uint8_t> bytes, std::size_t at, const char (&id)[5]) {
+  return std::memcmp(bytes.data() + at, id, 4) == 0;
+}
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// How much of a file's samples read_mono holds at a time.
+constexpr std::uint64_t READ_PIECE_BYTES = std::uint64_t{1} << 20;
+
+// A comment longer than this is cut; a pitch comment takes a few dozen bytes.
+constexpr std::uint64_t COMMENT_READ_MAX = 65536;
+
+// The next chunk header at or after `p`: a run of zero bytes is a run of empty chunks
+// with no name, which the walk may pass over in one step.
+std::uint64_t past_empty_chunks(ByteSource& source, std::uint64_t p) {
+  const std::uint64_t zeros_end = source.skip_zeros(p);
+  return zeros_end > p ? p + (zeros_end - p) / 8 * 8 : p;
 }
 
 struct FmtFields {
@@ -33,15 +51,28 @@ struct FmtFields {
 };
 
 // Walks the sub-chunks of a LIST/INFO body; the last ICMT wins.
-void read_info_list(std::span<const std::uint8_t> file, std::uint64_t body, std::uint64_t end,
-                    std::optional<std::string>& comment) {
+Result<void> read_info_list(ByteSource& source, std::uint64_t body, std::uint64_t end,
+                            std::optional<std::string>& comment) {
   std::uint64_t q = body + 4;
+  std::uint8_t sub[8];
   while (q + 8 <= end) {
-    const std::uint64_t declared = read_u32(file, q + 4);
+    if (auto read = source.read(q, sub); !read) return read;
+    if (all_zero(sub)) {
+      if (const std::uint64_t next = past_empty_chunks(source, q); next > q + 8) {
+        q = next;
+        continue;
+      }
+    }
+    const std::uint64_t declared = read_u32(sub, 4);
     const std::uint64_t usable = std::min(declared, end - (q + 8));
-    if (has_id(file, q, "ICMT")) comment = latin1_to_string(file.subspan(q + 8, usable));
+    if (has_id(sub, 0, "ICMT")) {
+      std::vector<std::uint8_t> text(std::min(usable, COMMENT_READ_MAX));
+      if (auto read = source.read(q + 8, text); !read) return read;
+      comment = latin1_to_string(text);
+    }
     q = q + 8 + declared + (declared % 2);
   }
+  return {};
 }
 
 // Fills a buffer that was sized to the file's final length, front to back.
@@ -112,37 +143,59 @@ double parse_leading_decimal(std::string_view text) {
 }  // namespace
 
 Result<WavHeader> parse_wav(std::span<const std::uint8_t> file) {
-  const std::uint64_t length = file.size();
-  if (length < 12 || !has_id(file, 0, "RIFF") || !has_id(file, 8, "WAVE")) {
-    return fail("not a RIFF/WAVE file");
-  }
+  MemorySource source(file);
+  return parse_wav(source);
+}
+
+Result<WavHeader> parse_wav(ByteSource& source) {
+  const std::uint64_t length = source.size();
+  std::uint8_t head[12];
+  if (length < 12) return fail("not a RIFF/WAVE file");
+  if (auto read = source.read(0, head); !read) return read.failure();
+  if (!has_id(head, 0, "RIFF") || !has_id(head, 8, "WAVE")) return fail("not a RIFF/WAVE file");
   std::optional<FmtFields> fmt;
   bool have_data = false;
   WavHeader header;
   std::uint64_t p = 12;
+  std::uint8_t chunk[8];
   while (p + 8 <= length) {
-    const std::uint64_t declared = read_u32(file, p + 4);
+    if (auto read = source.read(p, chunk); !read) return read.failure();
+    if (all_zero(chunk)) {
+      if (const std::uint64_t next = past_empty_chunks(source, p); next > p + 8) {
+        p = next;
+        continue;
+      }
+    }
+    const std::uint64_t declared = read_u32(chunk, 4);
     const std::uint64_t body = p + 8;
     const std::uint64_t usable = std::min(declared, length - body);
-    if (has_id(file, p, "fmt ")) {
+    if (has_id(chunk, 0, "fmt ")) {
       if (body + 16 > length) return fail("fmt chunk too short");
+      std::uint8_t fields_bytes[16];
+      if (auto read = source.read(body, fields_bytes); !read) return read.failure();
       FmtFields fields;
-      fields.format = read_u16(file, body);
-      fields.channels = read_u16(file, body + 2);
-      fields.sample_rate = read_u32(file, body + 4);
-      fields.block_align = read_u16(file, body + 12);
-      fields.bits = read_u16(file, body + 14);
+      fields.format = read_u16(fields_bytes, 0);
+      fields.channels = read_u16(fields_bytes, 2);
+      fields.sample_rate = read_u32(fields_bytes, 4);
+      fields.block_align = read_u16(fields_bytes, 12);
+      fields.bits = read_u16(fields_bytes, 14);
       if (usable >= 40 && fields.format == WAVE_FORMAT_EXTENSIBLE) {
-        fields.format = read_u16(file, body + 24);
+        std::uint8_t sub_format[2];
+        if (auto read = source.read(body + 24, sub_format); !read) return read.failure();
+        fields.format = read_u16(sub_format, 0);
       }
       fmt = fields;
-    } else if (has_id(file, p, "data")) {
+    } else if (has_id(chunk, 0, "data")) {
       header.data_offset = body;
       header.data_len = usable;
       have_data = true;
-    } else if (has_id(file, p, "LIST")) {
-      if (usable >= 4 && has_id(file, body, "INFO")) {
-        read_info_list(file, body, body + usable, header.icmt);
+    } else if (has_id(chunk, 0, "LIST") && usable >= 4) {
+      std::uint8_t list_type[4];
+      if (auto read = source.read(body, list_type); !read) return read.failure();
+      if (has_id(list_type, 0, "INFO")) {
+        if (auto read = read_info_list(source, body, body + usable, header.icmt); !read) {
+          return read.failure();
+        }
       }
     }
     p = body + declared + (declared % 2);
@@ -232,6 +285,42 @@ Result<std::vector<float>> decode_to_mono(std::span<const std::uint8_t> file,
       std::memcpy(&v, s, 8);
       return static_cast<float>(v);
     });
+  }
+  return out;
+}
+
+Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header,
+                                     std::uint64_t max_frames) {
+  if (auto bytes = source.in_memory()) return decode_to_mono(*bytes, header, max_frames);
+  auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  const std::uint64_t frame_bytes = std::uint64_t{header.channels} * (header.bits / 8u);
+  if (frame_bytes == 0) return std::vector<float>{};
+  const std::uint64_t present =
+      header.data_offset > source.size()
+          ? 0
+          : std::min(header.data_len, source.size() - header.data_offset) / frame_bytes;
+  const std::uint64_t count = std::min({*decodable, present, max_frames});
+
+  // Frames decode one by one, so decoding the data piece by piece gives the same values
+  // while only one piece of the file is held.
+  const std::uint64_t piece_frames = std::max<std::uint64_t>(1, READ_PIECE_BYTES / frame_bytes);
+  std::vector<float> out;
+  out.reserve(count);
+  std::vector<std::uint8_t> piece;
+  WavHeader piece_header = header;
+  piece_header.data_offset = 0;
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t frames = std::min(piece_frames, count - done);
+    piece.resize(frames * frame_bytes);
+    if (auto read = source.read(header.data_offset + done * frame_bytes, piece); !read) {
+      return read.failure();
+    }
+    piece_header.data_len = piece.size();
+    auto decoded = decode_to_mono(piece, piece_header, frames);
+    if (!decoded) return decoded.failure();
+    out.insert(out.end(), decoded->begin(), decoded->end());
+    done += frames;
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/core/result.hpp"
+#include "storage/byte_source.hpp"
 
 namespace vesparo {
 
@@ -42,6 +43,10 @@ struct PitchComment {
 // Reads the chunk structure of a whole RIFF/WAVE file held in memory.
 Result<WavHeader> parse_wav(std::span<const std::uint8_t> file);
 
+// The same for a file read where it lies: only chunk headers, the fmt fields and the
+// comment are read, never the samples. A comment is read up to its first 64 KiB.
+Result<WavHeader> parse_wav(ByteSource& source);
+
 // True for the pedal's own sample format: integer PCM, 16 bits, one channel.
 bool is_pcm16_mono(const WavHeader& header);
 
@@ -51,6 +56,12 @@ Result<std::uint64_t> decodable_frames(const WavHeader& header);
 // One float per frame, the channels averaged; at most max_frames from the start.
 Result<std::vector<float>> decode_to_mono(
     std::span<const std::uint8_t> file, const WavHeader& header,
+    std::uint64_t max_frames = std::numeric_limits<std::uint64_t>::max());
+
+// decode_to_mono of the source's data chunk, reading only the bytes of the frames it
+// decodes, a piece at a time.
+Result<std::vector<float>> read_mono(
+    ByteSource& source, const WavHeader& header,
     std::uint64_t max_frames = std::numeric_limits<std::uint64_t>::max());
 
 // A 16-bit mono PCM file, with the comment in a LIST/INFO/ICMT chunk after the data.

@@ -33,17 +33,18 @@ float peak_magnitude(std::span<const float> values) {
 }
 
 // Decodes the whole data chunk, refusing more than a conversion may hold.
-Result<std::vector<float>> decode_all(std::span<const std::uint8_t> file, const WavHeader& header) {
+Result<std::vector<float>> decode_all(ByteSource& file, const WavHeader& header) {
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
   if (auto size = check_conversion_size(*decodable); !size) return size.failure();
-  return decode_to_mono(file, header);
+  return read_mono(file, header);
 }
 
-Result<ConvertedWav> keep_table_length(std::span<const std::uint8_t> file,
-                                       const WavHeader& header) {
+Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header) {
   if (is_pcm16_mono(header)) {
-    return ConvertedWav{{file.begin(), file.end()}, "accepted as-is", false, 0.0f, false};
+    auto whole = read_all(file, WAV_WHOLE_FILE_MAX_BYTES);
+    if (!whole) return whole.failure();
+    return ConvertedWav{std::move(whole).value(), "accepted as-is", false, 0.0f, false};
   }
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
@@ -52,14 +53,14 @@ Result<ConvertedWav> keep_table_length(std::span<const std::uint8_t> file,
   if (!has_table_length(*decodable)) {
     return fail("length {}: data chunk holds {} samples", header.frames, *decodable);
   }
-  auto decoded = decode_to_mono(file, header);
+  auto decoded = read_mono(file, header);
   if (!decoded) return decoded.failure();
   const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
   return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
                       "converted to 16-bit mono (length OK)", false, 0.0f, true};
 }
 
-Result<ConvertedWav> convert_auto(std::span<const std::uint8_t> file, const WavHeader& header) {
+Result<ConvertedWav> convert_auto(ByteSource& file, const WavHeader& header) {
   if (header.frames == 0 || header.frames % AUTO_FRAME_LENGTH != 0) {
     return fail(
         "length {}: accepts exactly 8192/16384 samples or 2048×N wavetables (choose Slice or "
@@ -71,7 +72,7 @@ Result<ConvertedWav> convert_auto(std::span<const std::uint8_t> file, const WavH
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
   if (auto size = check_conversion_size(needed); !size) return size.failure();
-  auto decoded = decode_to_mono(file, header, needed);
+  auto decoded = read_mono(file, header, needed);
   if (!decoded) return decoded.failure();
   // A declared block alignment below the sample size counts more frames than the data
   // holds; the table is never read past what was decoded.
@@ -105,7 +106,7 @@ Result<ConvertedWav> convert_auto(std::span<const std::uint8_t> file, const WavH
                       false, 0.0f);
 }
 
-Result<ConvertedWav> convert_slice(std::span<const std::uint8_t> file, const WavHeader& header) {
+Result<ConvertedWav> convert_slice(ByteSource& file, const WavHeader& header) {
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
   auto table = slice_to_wavetable(*decoded);
@@ -128,7 +129,7 @@ Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t r
   return WorkingSignal{resample_to_24k(values, rate), 24000};
 }
 
-Result<ConvertedWav> convert_pitch(std::span<const std::uint8_t> file, const WavHeader& header) {
+Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
   const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
@@ -175,6 +176,11 @@ Result<TableMethod> parse_table_method(std::string_view text) {
 }
 
 Result<ConvertedWav> convert_table_wav(std::span<const std::uint8_t> file, TableMethod method) {
+  MemorySource source(file);
+  return convert_table_wav(source, method);
+}
+
+Result<ConvertedWav> convert_table_wav(ByteSource& file, TableMethod method) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;

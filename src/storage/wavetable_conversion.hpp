@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/core/result.hpp"
+#include "storage/byte_source.hpp"
 #include "storage/converted_wav.hpp"
 
 namespace vesparo {
@@ -32,6 +33,10 @@ enum class TableMethod {
 Result<TableMethod> parse_table_method(std::string_view text);
 
 Result<ConvertedWav> convert_table_wav(std::span<const std::uint8_t> file, TableMethod method);
+
+// The same for a file read where it lies: only the header and the samples the method
+// decodes are read.
+Result<ConvertedWav> convert_table_wav(ByteSource& file, TableMethod method);
 
 // 64 equal slices, each brought to 128 values.
 Result<std::vector<float>> slice_to_wavetable(std::span<const float> values);

@@ -100,7 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
              invalid("slot", "preset_read", "invalid type: floating point `100.0`, expected u8")},
         Case{"preset_read", R"({"slot":18446744073709551616})",
              invalid("slot", "preset_read",
-                     "invalid type: floating point `18446744073709552000.0`, expected u8")},
+                     "invalid value: integer `18446744073709551616`, expected u8")},
+        Case{"preset_read", R"({"slot":100000000000000000000000000000})",
+             invalid("slot", "preset_read",
+                     "invalid value: integer `100000000000000000000000000000`, expected u8")},
+        Case{"preset_read", R"({"slot":-100000000000000000000000000000})",
+             invalid("slot", "preset_read",
+                     "invalid value: integer `-100000000000000000000000000000`, expected u8")},
+        Case{"preset_read", R"({"slot":-9223372036854775809})",
+             invalid("slot", "preset_read",
+                     "invalid value: integer `-9223372036854775809`, expected u8")},
+        Case{"preset_read", R"({"slot":1e30})",
+             invalid("slot", "preset_read",
+                     "invalid type: floating point `1000000000000000000000000000000.0`, expected "
+                     "u8")},
+        Case{"preset_read", R"({"slot":-0})", "ok:0"},
+        Case{"preset_read", R"({"slot":-0.0})",
+             invalid("slot", "preset_read", "invalid type: floating point `-0.0`, expected u8")},
         Case{"preset_read", R"({"slot":"3"})",
              invalid("slot", "preset_read", R"(invalid type: string "3", expected u8)")},
         Case{"preset_read", R"({"slot":"a\"b\\\n"})",
@@ -165,6 +181,39 @@ INSTANTIATE_TEST_SUITE_P(
              invalid("params", "param_set", "invalid type: null, expected a sequence")},
         Case{"param_set", R"({"params":[{"id":1,"value":2,"value":3}]})",
              invalid("params", "param_set", "duplicate field `value`")}));
+
+// Integers written beyond 64 bits, and -0, are described as they were sent, whatever
+// type the argument wants.
+INSTANTIATE_TEST_SUITE_P(
+    IntegersAsSent, ArgumentDecoding,
+    ::testing::Values(
+        Case{"connect", R"({"path":100000000000000000000000000000})",
+             invalid("path", "connect",
+                     "invalid type: integer `100000000000000000000000000000`, expected a string")},
+        Case{"connect", R"({"path":-0})",
+             invalid("path", "connect", "invalid type: integer `-0`, expected a string")},
+        Case{"engage_ctrl", R"({"engage":-100000000000000000000000000000})",
+             invalid("engage", "engage_ctrl",
+                     "invalid type: integer `-100000000000000000000000000000`, expected a "
+                     "boolean")},
+        Case{"preset_write", R"({"slot":1,"vps":[0,100000000000000000000000000000]})",
+             invalid("vps", "preset_write",
+                     "invalid value: integer `100000000000000000000000000000`, expected u8")},
+        Case{"preset_write", R"({"slot":1,"vps":100000000000000000000000000000})",
+             invalid("vps", "preset_write",
+                     "invalid type: integer `100000000000000000000000000000`, expected a "
+                     "sequence")},
+        Case{"param_get", R"({"ids":[-0,18446744073709551615]})",
+             invalid("ids", "param_get",
+                     "invalid value: integer `18446744073709551615`, expected u16")},
+        Case{"param_set", R"({"params":[100000000000000000000000000000]})",
+             invalid("params", "param_set",
+                     "invalid type: integer `100000000000000000000000000000`, expected struct "
+                     "ParamValue")},
+        Case{"param_set", R"({"params":[[100000000000000000000000000000,1]]})",
+             invalid("params", "param_set",
+                     "invalid value: integer `100000000000000000000000000000`, expected u16")},
+        Case{"param_set", R"({"params":[{"id":-0,"value":-0}]})", R"(ok:[{"id":0,"value":0}])"}));
 
 TEST(ArgumentText, RawPayloadIsRefusedAtTheFirstNamedArgumentOnly) {
   using namespace command_rows;

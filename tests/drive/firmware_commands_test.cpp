@@ -110,6 +110,10 @@ TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
   write_text(local() / "mismatch.sha256", std::string(64, 'f'));
   write_bytes(local() / "image.img", firmware(100));
   write_bytes(local() / "._image.bin", firmware(100));
+  // A sidecar holds a digest and a name; one beyond a megabyte is not read at all.
+  write_bytes(local() / "long.bin", firmware(100));
+  write_text(local() / "long.bin.sha256", sha256_hex(firmware(100)));
+  fs::resize_file(local() / "long.bin.sha256", (1 << 20) + 1);
   auto install = [&](const std::string& path) {
     return error_of("storage_fw_install", {{"path", path}});
   };
@@ -123,6 +127,8 @@ TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
   EXPECT_EQ(install((local() / "mismatch.bin").string())
                 .rfind("sha256 mismatch (sidecar ffffffff… ≠ file ", 0),
             0u);
+  EXPECT_EQ(install((local() / "long.bin").string()),
+            "cannot read the .sha256 sidecar: File too large (os error 27)");
   EXPECT_EQ(install((local() / "image.img").string()),
             "image.img is not a firmware file the pedal loads (a .bin file not starting with ._)");
   EXPECT_EQ(

@@ -73,6 +73,24 @@ TEST(UpdateImageHeader, EachRuleWithItsText) {
   EXPECT_EQ(verdict(program), "error: bad magic (4D 5A 90 00 ≠ 87 77 EF FC)");
 }
 
+// The size cap is the largest image the pedal takes: judged from its header and length
+// alone, every longer file breaks a rule, whatever its type.
+TEST(UpdateImageHeader, NoImageIsLongerThanTheCap) {
+  const Bytes largest = nor_image(0, 0);
+  EXPECT_EQ(*check_update_header(largest, FIRMWARE_IMAGE_MAX_BYTES),
+            "NOR data update image (→ 0x00000000, 23040 KB)");
+  for (unsigned type = 0; type < 256; ++type) {
+    const Bytes head = image(static_cast<std::uint8_t>(type), 0, 0);
+    for (const std::uint64_t length :
+         {FIRMWARE_IMAGE_MAX_BYTES + 1, FIRMWARE_IMAGE_MAX_BYTES + NOR_BLOCK_SIZE,
+          std::uint64_t{6} << 30}) {
+      EXPECT_FALSE(check_update_header(head, length).ok()) << type << " " << length;
+    }
+  }
+  EXPECT_EQ(check_update_header(image(0xF0, 0, 0), std::uint64_t{6} << 30).error(),
+            "payload 6442450936 bytes exceeds the app area limit (1966080)");
+}
+
 Result<void> check_text(const std::string& sidecar, const Bytes& content) {
   return check_sha256_text(Bytes(sidecar.begin(), sidecar.end()), content);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "disk_like_source.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/slot_file_status.hpp"
 #include "storage/wav_file.hpp"
@@ -193,6 +194,39 @@ TEST(ConvertSampleWav, RefusesInputBeyondTheSizeCapWhateverTheRate) {
   const auto result = convert_sample_wav(file);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "too long to convert (33554433 samples, limit 33554432)");
+}
+
+// A file read where it lies: only the head of a long recording is read, and a ready file
+// with gigantic extra chunks is refused rather than held whole.
+TEST(ConvertSampleWav, ReadsAFileOnDiskNoFurtherThanItNeeds) {
+  const Bytes ready = mono16(22050, 100000, "0,99999,261.63");
+  fixture::DiskLikeSource ready_on_disk(ready);
+  auto passed = convert_sample_wav(ready_on_disk);
+  ASSERT_TRUE(passed.ok()) << passed.error();
+  EXPECT_EQ(passed->wav, ready);
+  EXPECT_EQ(passed->note, "ready (has pitch metadata)");
+
+  const Bytes recording =
+      Riff().fmt({.channels = 2, .rate = 48000}).data(Bytes(), 0xFFFFFFFF).bytes();
+  fixture::DiskLikeSource four_gigabytes(recording, recording.size() + 0xFFFFFFFFull);
+  auto trimmed = convert_sample_wav(four_gigabytes);
+  ASSERT_TRUE(trimmed.ok()) << trimmed.error();
+  EXPECT_EQ(trimmed->note,
+            "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 77.78Hz");
+
+  Bytes padded = Riff()
+                     .fmt({.rate = 22050})
+                     .data(fixture::pcm16(std::vector<std::int16_t>(100, 5)))
+                     .comment("0,99,440.00")
+                     .bytes();
+  fixture::put_text(padded, "junk");
+  fixture::put_u32(padded, 20u << 20);
+  fixture::DiskLikeSource padded_on_disk(padded, padded.size() + (20u << 20));
+  auto refused = convert_sample_wav(padded_on_disk);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            fmt::format("file too large to take as it is ({} bytes, at most 16777216)",
+                        padded.size() + (20u << 20)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "disk_like_source.hpp"
 #include "storage/text_fields.hpp"
 #include "wav_fixture.hpp"
 
@@ -277,6 +278,63 @@ TEST(DecodeToMono, StopsAtTheRequestedHeadAndAtItsOwnBuffer) {
   EXPECT_EQ(decode_to_mono(file, foreign)->size(), 4u);
   foreign.data_offset = 5000;
   EXPECT_TRUE(decode_to_mono(file, foreign)->empty());
+}
+
+// The walk jumps zero-filled stretches where the source can tell them; a source that
+// cannot must come to the same header, whatever the stretch's length.
+TEST(ParseWav, ReadsTheSameWhereverTheBytesLie) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const std::size_t zeros : {8u, 4096u, 4099u, 4100u}) {
+    files.emplace_back("zeros before a comment: " + std::to_string(zeros),
+                       Riff()
+                           .fmt({.channels = 2})
+                           .data(Bytes(40, 7))
+                           .raw(Bytes(zeros))
+                           .comment("0,9,440.00")
+                           .raw(Bytes(zeros))
+                           .bytes());
+  }
+  Bytes info_with_zeros = bytes_of("INFO");
+  info_with_zeros.resize(info_with_zeros.size() + 2048);
+  fixture::put_text(info_with_zeros, "ICMT");
+  fixture::put_u32(info_with_zeros, 3);
+  fixture::put_text(info_with_zeros, "abc");
+  files.emplace_back("zeros inside a list",
+                     Riff().fmt({}).data(Bytes(8)).chunk("LIST", info_with_zeros).bytes());
+  files.emplace_back("broken", Riff().raw(Bytes(100)).bytes());
+
+  for (const auto& [name, file] : files) {
+    const auto in_memory = parse_wav(file);
+    fixture::DiskLikeSource disk(file);
+    const auto on_disk = parse_wav(disk);
+    ASSERT_EQ(in_memory.ok(), on_disk.ok()) << name;
+    if (!in_memory) {
+      EXPECT_EQ(in_memory.error(), on_disk.error()) << name;
+      continue;
+    }
+    EXPECT_EQ(in_memory->icmt, on_disk->icmt) << name;
+    EXPECT_EQ(in_memory->data_offset, on_disk->data_offset) << name;
+    EXPECT_EQ(in_memory->data_len, on_disk->data_len) << name;
+    EXPECT_EQ(in_memory->frames, on_disk->frames) << name;
+    EXPECT_EQ(in_memory->channels, on_disk->channels) << name;
+  }
+  EXPECT_EQ(parse_wav(files[1].second)->icmt, "0,9,440.00");
+  EXPECT_EQ(parse_wav(files[4].second)->icmt, "abc");
+}
+
+TEST(ReadMono, DecodesAFileOnDiskPieceByPieceAsInMemory) {
+  // 24-bit stereo of 1.8 MB: more than one piece.
+  const Bytes file =
+      fixture::wav_file({.channels = 2, .bits = 24}, fixture::sine(440.0, 48000, 300000, 0.7f, 2));
+  const WavHeader header = *parse_wav(file);
+  fixture::DiskLikeSource disk(file);
+  for (const std::uint64_t head :
+       {std::uint64_t{300000}, std::uint64_t{174763}, std::uint64_t{1}}) {
+    const auto expected = decode_to_mono(file, header, head);
+    const auto found = read_mono(disk, header, head);
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(*found, *expected) << head;
+  }
 }
 
 TEST(WriteWav, LaysOutTheHeaderAndTheComment) {

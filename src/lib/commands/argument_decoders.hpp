@@ -31,7 +31,7 @@ struct ArgumentDecoder;
 template <typename T>
 Result<T> decode_unsigned(const ArgValue& value, std::string_view expected) {
   if (value.kind != ArgValue::Kind::integer) return invalid_type(value, expected);
-  if (value.negative || value.magnitude > std::numeric_limits<T>::max()) {
+  if (value.negative || value.beyond_64_bits || value.magnitude > std::numeric_limits<T>::max()) {
     return invalid_value(value, expected);
   }
   return static_cast<T>(value.magnitude);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <memory>
 
 namespace vesparo {
@@ -29,13 +30,15 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return add(std::move(node));
   }
 
+  // The lexer reports only numbers written with a minus sign here (others come as
+  // unsigned), so a 0 was written "-0". It counts as 0, as it always has.
   bool number_integer(number_integer_t value) override {
     ArgValue node;
     node.kind = ArgValue::Kind::integer;
     node.negative = value < 0;
     node.magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    node.text = std::to_string(value);
+    node.text = value == 0 ? "-0" : std::to_string(value);
     return add(std::move(node));
   }
 
@@ -47,11 +50,20 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return add(std::move(node));
   }
 
+  // Integers beyond 64 bits arrive here as doubles; without a fraction or an
+  // exponent they are still integers, out of every argument's range.
   bool number_float(number_float_t value, const string_t& written) override {
     ArgValue node;
+    node.text = written;
+    if (written.find_first_of(".eE") == std::string::npos) {
+      node.kind = ArgValue::Kind::integer;
+      node.negative = !written.empty() && written[0] == '-';
+      node.magnitude = std::numeric_limits<std::uint64_t>::max();
+      node.beyond_64_bits = true;
+      return add(std::move(node));
+    }
     node.kind = ArgValue::Kind::floating;
     node.floating = value;
-    node.text = written;
     return add(std::move(node));
   }
 

@@ -22,6 +22,9 @@ struct ArgValue {
   // within 64 bits keeps its exact value.
   bool negative = false;
   std::uint64_t magnitude = 0;
+  // An integer written with more digits than 64 bits hold: its magnitude is
+  // saturated and its text is still the number as written.
+  bool beyond_64_bits = false;
   double floating = 0.0;
   std::string text;  // a string's content, or a number as written
   std::vector<ArgValue> items;

@@ -72,7 +72,7 @@ Outcome copy_sidecar(const fs::path& source, const fs::path& written, Outcome ou
   std::optional<fs::path> sidecar = find_sha256_sidecar(source);
   if (!sidecar) return outcome;
   ReadFile text;
-  if (auto error = read_whole_file(*sidecar, text)) {
+  if (auto error = read_whole_file(*sidecar, SIDECAR_MAX_BYTES, text)) {
     return failed(fmt::format("read sidecar failed: {}", os_text(error)));
   }
   fs::path target = written;
@@ -107,17 +107,21 @@ Outcome import_one(const fs::path& library, const DropItem& item, TableMethod me
       source.parent_path() == canonical_destination) {
     return failed("already in the library");
   }
-  ReadFile file;
-  if (auto read_error = read_whole_file(source, file)) {
+  platform::ReadableFile file;
+  if (auto read_error = open_source_file(source, file)) {
     return failed(fmt::format("read failed: {}", os_text(read_error)));
   }
   const std::string stem = source.filename().empty() ? "file" : path_text(source.stem());
-  const std::vector<std::uint8_t>& bytes = file.bytes;
 
+  // Each kind reads only what its check needs; the size is known before any of it.
   if (kind->kind == "preset") {
-    if (bytes.size() != PRESET_IMAGE_SIZE) {
+    if (file.size() != PRESET_IMAGE_SIZE) {
       return failed(fmt::format("not a preset (.vps must be exactly {} bytes, got {})",
-                                PRESET_IMAGE_SIZE, bytes.size()));
+                                PRESET_IMAGE_SIZE, file.size()));
+    }
+    std::vector<std::uint8_t> bytes(PRESET_IMAGE_SIZE);
+    if (auto read_error = file.read_at(0, bytes)) {
+      return failed(fmt::format("read failed: {}", os_text(read_error)));
     }
     Result<std::string> written = write_unique_file(destination, stem, kind->extension, bytes);
     if (!written) return failed(written.error());
@@ -125,19 +129,30 @@ Outcome import_one(const fs::path& library, const DropItem& item, TableMethod me
   }
 
   if (kind->kind == "sample" || kind->kind == "table") {
-    if (Result<WavHeader> header = parse_wav(bytes); !header) {
+    FileSource wav(file);
+    if (Result<WavHeader> header = parse_wav(wav); !header) {
       return failed(fmt::format("not a valid WAV: {}", header.error()));
     }
-    Result<ConvertedWav> trial = convert_for_kind(kind->kind, bytes, method);
+    Result<ConvertedWav> trial = convert_for_kind(kind->kind, wav, method);
     std::string note = trial ? std::move(trial->note)
                              : fmt::format("copied \u2014 not importable yet: {}", trial.error());
-    Result<std::string> written = write_unique_file(destination, stem, kind->extension, bytes);
+    // A recording of any length is copied a piece at a time, never held whole.
+    Result<std::string> written = copy_unique_file(destination, stem, kind->extension, file);
     if (!written) return failed(written.error());
     return saved_as(*written, std::move(note));
   }
 
   // Firmware: copied first, checked afterwards, so a broken image still lands where the
-  // user can look at it.
+  // user can look at it; but a file longer than any image is no image at all, and is
+  // not copied.
+  if (file.size() > FIRMWARE_IMAGE_MAX_BYTES) {
+    return failed(fmt::format("too large for a firmware image ({} bytes, at most {})", file.size(),
+                              FIRMWARE_IMAGE_MAX_BYTES));
+  }
+  std::vector<std::uint8_t> bytes(file.size());
+  if (auto read_error = file.read_at(0, bytes)) {
+    return failed(fmt::format("read failed: {}", os_text(read_error)));
+  }
   Result<std::string> written = write_unique_file(destination, stem, kind->extension, bytes);
   if (!written) return failed(written.error());
   std::string note;

@@ -72,11 +72,12 @@ Result<std::string> install_firmware(const AppHandle& app, const std::string& pa
     return fail("{} is not a firmware file the pedal loads (a .bin file not starting with ._)",
                 name);
   }
-  ReadFile file;
-  if (auto error = read_whole_file(*source, file)) {
-    return fail("read failed: {}", platform::os_error_text(error));
-  }
-  Result<std::string> detail = describe_firmware_image(*source, file.bytes);
+  platform::ReadableFile file;
+  std::vector<std::uint8_t> image;
+  std::error_code read_error = open_source_file(*source, file);
+  if (!read_error) read_error = read_firmware_file(file, image);
+  if (read_error) return fail("read failed: {}", platform::os_error_text(read_error));
+  Result<std::string> detail = describe_firmware_file(*source, file, image);
   if (!detail) return detail.failure();
 
   std::lock_guard lock(drive_write_lock());
@@ -96,8 +97,7 @@ Result<std::string> install_firmware(const AppHandle& app, const std::string& pa
     remove_apple_double(*folder);
     return {};
   };
-  if (auto placed = place_verified_file(app, *folder, name, file.bytes, remove_old, files);
-      !placed) {
+  if (auto placed = place_verified_file(app, *folder, name, image, remove_old, files); !placed) {
     return placed.failure();
   }
   remove_apple_double(*folder);

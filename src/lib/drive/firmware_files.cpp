@@ -33,7 +33,7 @@ Result<SidecarCheck> check_sha256_sidecar(const fs::path& image_path,
   std::optional<fs::path> sidecar = find_sha256_sidecar(image_path);
   if (!sidecar) return SidecarCheck::no_sidecar;
   ReadFile text;
-  if (auto error = read_whole_file(*sidecar, text)) {
+  if (auto error = read_whole_file(*sidecar, SIDECAR_MAX_BYTES, text)) {
     return fail("cannot read the .sha256 sidecar: {}", platform::os_error_text(error));
   }
   if (auto checked = check_sha256_text(text.bytes, image); !checked) return checked.failure();
@@ -50,16 +50,32 @@ Result<std::string> describe_firmware_image(const fs::path& image_path,
   return description;
 }
 
+std::error_code read_firmware_file(const platform::ReadableFile& file,
+                                   std::vector<std::uint8_t>& image) {
+  image.resize(file.size() > FIRMWARE_IMAGE_MAX_BYTES ? UPDATE_IMAGE_HEADER_SIZE : file.size());
+  return file.read_at(0, image);
+}
+
+Result<std::string> describe_firmware_file(const fs::path& image_path,
+                                           const platform::ReadableFile& file,
+                                           std::span<const std::uint8_t> image) {
+  if (image.size() < file.size()) return check_update_header(image, file.size());
+  return describe_firmware_image(image_path, image);
+}
+
 FirmwareFile firmware_file_entry(const fs::path& path) {
   FirmwareFile entry;
   entry.file_name = file_name_text(path);
   entry.path = path_text(path);
-  ReadFile file;
-  if (auto error = read_whole_file(path, file)) {
+  platform::ReadableFile file;
+  std::vector<std::uint8_t> image;
+  std::error_code error = open_source_file(path, file);
+  if (!error) error = read_firmware_file(file, image);
+  if (error) {
     entry.detail = fmt::format("unreadable: {}", platform::os_error_text(error));
   } else {
-    entry.size = file.bytes.size();
-    Result<std::string> described = describe_firmware_image(path, file.bytes);
+    entry.size = file.size();
+    Result<std::string> described = describe_firmware_file(path, file, image);
     entry.valid = described.ok();
     entry.detail = described ? *described : described.error();
   }

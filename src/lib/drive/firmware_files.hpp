@@ -3,17 +3,24 @@
 
 #include "lib/core/result.hpp"
 #include "lib/drive/drive_records.hpp"
+#include "platform/safe_files.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <vector>
 
 namespace vesparo {
 
 // The sidecar of an image file: "<name>.sha256" beside it, else the name with its
 // extension replaced by "sha256"; nothing when neither is a regular file.
 std::optional<std::filesystem::path> find_sha256_sidecar(const std::filesystem::path& image_path);
+
+// A sidecar holds a digest and a file name, perhaps a list of them; a larger file is
+// refused unread.
+inline constexpr std::uint64_t SIDECAR_MAX_BYTES = std::uint64_t{1} << 20;
 
 enum class SidecarCheck { no_sidecar, matched };
 
@@ -26,7 +33,18 @@ Result<SidecarCheck> check_sha256_sidecar(const std::filesystem::path& image_pat
 Result<std::string> describe_firmware_image(const std::filesystem::path& image_path,
                                             std::span<const std::uint8_t> image);
 
+// The bytes of an image file: all of them, or only the header when the file is longer
+// than any image, which is enough to refuse it.
+std::error_code read_firmware_file(const platform::ReadableFile& file,
+                                   std::vector<std::uint8_t>& image);
+
+// describe_firmware_image of what read_firmware_file read.
+Result<std::string> describe_firmware_file(const std::filesystem::path& image_path,
+                                           const platform::ReadableFile& file,
+                                           std::span<const std::uint8_t> image);
+
 // The list entry of one image file. Never fails: problems go into `valid` and `detail`.
+// A file longer than any image is judged by its header and length alone.
 FirmwareFile firmware_file_entry(const std::filesystem::path& path);
 
 }  // namespace vesparo

@@ -32,21 +32,22 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
     if (!has_extension(name, "wav") || is_apple_double_name(name)) continue;
     std::error_code status_error;
     if (!fs::is_regular_file(listing->status(status_error)) || status_error) continue;
-    ReadFile file;
-    if (read_whole_file(path, file)) continue;
+    platform::ReadableFile file;
+    if (open_source_file(path, file)) continue;
+    FileSource source(file);
 
     LocalWavEntry entry;
     entry.file_name = name;
     entry.path = path_text(*folder / path.filename());
-    entry.size = file.bytes.size();
-    entry.modified_ms = modified_ms(file.modified);
-    if (Result<WavHeader> header = parse_wav(file.bytes)) {
+    entry.size = file.size();
+    entry.modified_ms = modified_ms(file.modified());
+    if (Result<WavHeader> header = parse_wav(source)) {
       entry.channels = header->channels;
       entry.sample_rate = header->sample_rate;
       entry.bits = header->bits;
       entry.frames = header->frames;
     }
-    Result<ConvertedWav> trial = convert_for_kind(kind, file.bytes, *table_method);
+    Result<ConvertedWav> trial = convert_for_kind(kind, source, *table_method);
     if (trial) {
       entry.importable = true;
       entry.note = std::move(trial->note);

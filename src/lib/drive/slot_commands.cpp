@@ -36,15 +36,18 @@ WavInfo describe_slot_file(const std::string& kind, const fs::path& path) {
   std::uintmax_t size = fs::file_size(path, size_error);
   info.size = size_error ? 0 : size;
 
-  ReadFile file;
+  platform::ReadableFile file;
   std::string unreadable;
   std::optional<WavHeader> header;
-  if (auto error = read_whole_file(path, file)) {
+  if (auto error = open_source_file(path, file)) {
     unreadable = platform::os_error_text(error);
-  } else if (Result<WavHeader> parsed = parse_wav(file.bytes); !parsed) {
-    unreadable = parsed.error();
   } else {
-    header = *parsed;
+    FileSource source(file);
+    if (Result<WavHeader> parsed = parse_wav(source)) {
+      header = *parsed;
+    } else {
+      unreadable = parsed.error();
+    }
   }
   if (!header) {
     info.detail = fmt::format("unreadable: {}", unreadable);
@@ -88,8 +91,7 @@ std::optional<std::size_t> pick_slot_wav(std::span<const fs::path> wav_files) {
   return std::nullopt;
 }
 
-Result<ConvertedWav> convert_for_kind(std::string_view kind, std::span<const std::uint8_t> file,
-                                      TableMethod method) {
+Result<ConvertedWav> convert_for_kind(std::string_view kind, ByteSource& file, TableMethod method) {
   if (kind == "sample") return convert_sample_wav(file);
   if (kind == "table") return convert_table_wav(file, method);
   return fail("unknown storage kind: {}", kind);
@@ -138,12 +140,13 @@ Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string
   if (!table_method) return table_method.failure();
   Result<fs::path> source = library_source(app, path);
   if (!source) return source.failure();
-  ReadFile file;
-  if (auto error = read_whole_file(*source, file)) {
+  platform::ReadableFile file;
+  if (auto error = open_source_file(*source, file)) {
     return fail("read failed: {}", platform::os_error_text(error));
   }
   // The conversion runs before the drive is touched, and outside the drive's lock.
-  Result<ConvertedWav> converted = convert_for_kind(kind, file.bytes, *table_method);
+  FileSource samples(file);
+  Result<ConvertedWav> converted = convert_for_kind(kind, samples, *table_method);
   if (!converted) return converted.failure();
 
   std::lock_guard lock(drive_write_lock());
@@ -183,15 +186,15 @@ Result<std::string> storage_export_slot(const AppHandle& app, const std::string&
   std::optional<std::size_t> picked = pick_slot_wav(*files);
   if (!picked) return fail("no .wav in slot {}", slot);
   const fs::path& slot_file = (*files)[*picked];
-  ReadFile file;
-  if (auto error = read_whole_file(slot_file, file)) {
+  platform::ReadableFile file;
+  if (auto error = open_source_file(slot_file, file)) {
     return fail("read failed: {}", platform::os_error_text(error));
   }
   const std::string stem =
       slot_file.filename().empty() ? std::string("slot") : path_text(slot_file.stem());
   Result<fs::path> local = local_kind_dir(app, kind);
   if (!local) return local.failure();
-  return write_unique_file(*local, stem, "wav", file.bytes);
+  return copy_unique_file(*local, stem, "wav", file);
 }
 
 Result<std::vector<std::string>> storage_delete_slot(const std::string& kind, std::uint8_t slot) {

@@ -42,9 +42,9 @@ Result<std::string> storage_export_slot(const AppHandle& app, const std::string&
 // Deletes the slot's WAV files; answers their names.
 Result<std::vector<std::string>> storage_delete_slot(const std::string& kind, std::uint8_t slot);
 
-// Converts a WAV file for a slot of the kind ("sample", or "table" by `method`).
-Result<ConvertedWav> convert_for_kind(std::string_view kind, std::span<const std::uint8_t> file,
-                                      TableMethod method);
+// Converts a WAV file for a slot of the kind ("sample", or "table" by `method`),
+// reading only what the conversion needs.
+Result<ConvertedWav> convert_for_kind(std::string_view kind, ByteSource& file, TableMethod method);
 
 // The name a slot file gets from its source: the sanitised stem, at most 40 bytes.
 std::string slot_file_stem(const std::filesystem::path& source);

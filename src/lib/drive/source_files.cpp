@@ -6,7 +6,6 @@
 #include "platform/safe_files.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace vesparo {
 
@@ -45,17 +44,73 @@ Result<fs::path> library_source(const AppHandle& app, std::string_view path) {
   return source;
 }
 
-std::error_code read_whole_file(const fs::path& path, ReadFile& file) {
+std::error_code open_source_file(const fs::path& path, platform::ReadableFile& file) {
   fs::path target;
   if (auto error = resolve_existing(path, target)) return error;
-  platform::FileContent content;
-  if (auto error =
-          platform::read_regular_file(target, std::numeric_limits<std::size_t>::max(), content)) {
+  return file.open(target);
+}
+
+std::error_code read_whole_file(const fs::path& path, std::uint64_t limit, ReadFile& file) {
+  platform::ReadableFile source;
+  if (auto error = open_source_file(path, source)) return error;
+  if (source.size() > limit) return std::make_error_code(std::errc::file_too_large);
+  file.bytes.resize(source.size());
+  if (auto error = source.read_at(0, file.bytes)) return error;
+  file.modified = source.modified();
+  return {};
+}
+
+namespace {
+
+constexpr std::uint64_t WINDOW_BYTES = 65536;
+
+}  // namespace
+
+std::error_code FileSource::fill_window(std::uint64_t offset) {
+  const std::uint64_t count = std::min(WINDOW_BYTES, file_.size() - offset);
+  window_.resize(static_cast<std::size_t>(count));
+  window_start_ = offset;
+  if (auto error = file_.read_at(offset, window_)) {
+    window_.clear();
     return error;
   }
-  file.bytes = std::move(content.bytes);
-  file.modified = content.modified;
   return {};
+}
+
+Result<void> FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset > file_.size() || out.size() > file_.size() - offset) {
+    return fail("read failed: {}",
+                platform::os_error_text(std::make_error_code(std::errc::io_error)));
+  }
+  // Large reads go straight to the caller's buffer; small ones through the window.
+  if (out.size() > WINDOW_BYTES / 2) {
+    if (auto error = file_.read_at(offset, out)) {
+      return fail("read failed: {}", platform::os_error_text(error));
+    }
+    return {};
+  }
+  const bool inside =
+      offset >= window_start_ && offset + out.size() <= window_start_ + window_.size();
+  if (!inside) {
+    if (auto error = fill_window(offset))
+      return fail("read failed: {}", platform::os_error_text(error));
+  }
+  std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(offset - window_start_), out.size(),
+              out.begin());
+  return {};
+}
+
+std::uint64_t FileSource::skip_zeros(std::uint64_t offset) {
+  // A hole of a sparse file is zeros without reading it.
+  std::uint64_t at = file_.next_data(offset);
+  if (at >= file_.size()) return at;
+  // Within data, look no further than the window holds.
+  if (at < window_start_ || at >= window_start_ + window_.size()) {
+    if (fill_window(at)) return at;
+  }
+  auto first = window_.begin() + static_cast<std::ptrdiff_t>(at - window_start_);
+  auto nonzero = std::find_if(first, window_.end(), [](std::uint8_t b) { return b != 0; });
+  return at + static_cast<std::uint64_t>(nonzero - first);
 }
 
 std::string file_name_text(const fs::path& path, std::string_view fallback) {

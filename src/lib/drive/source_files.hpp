@@ -3,6 +3,8 @@
 
 #include "lib/core/app_handle.hpp"
 #include "lib/core/result.hpp"
+#include "platform/safe_files.hpp"
+#include "storage/byte_source.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -37,8 +39,32 @@ struct ReadFile {
 };
 
 // The whole of a regular file, read through any link. A pipe or device is refused
-// without blocking.
-std::error_code read_whole_file(const std::filesystem::path& path, ReadFile& file);
+// without blocking, and a file of more than `limit` bytes with `file_too_large` before
+// any of it is read.
+std::error_code read_whole_file(const std::filesystem::path& path, std::uint64_t limit,
+                                ReadFile& file);
+
+// A regular file opened through any link, as read_whole_file opens it, with nothing
+// read yet.
+std::error_code open_source_file(const std::filesystem::path& path, platform::ReadableFile& file);
+
+// A user's file read where it lies, for readers that look only at what they need. Reads
+// go through a small window, so walking chunk headers costs few system calls.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(const platform::ReadableFile& file) : file_(file) {}
+  std::uint64_t size() const override { return file_.size(); }
+  Result<void> read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+  std::uint64_t skip_zeros(std::uint64_t offset) override;
+
+ private:
+  // Loads the window with the bytes from `offset` on.
+  std::error_code fill_window(std::uint64_t offset);
+
+  const platform::ReadableFile& file_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_start_ = 0;
+};
 
 // The file's name as text, or `fallback` when the path has none.
 std::string file_name_text(const std::filesystem::path& path, std::string_view fallback = "");

@@ -23,16 +23,11 @@ Result<fs::path> library_dir(const AppHandle& app) {
   return root;
 }
 
-Result<std::string> write_unique_file(const fs::path& folder, std::string_view stem,
-                                      std::string_view extension,
-                                      std::span<const std::uint8_t> data) {
-  // The bytes reach the disk under a hidden name first; the rename that gives them
-  // their real name refuses a taken name, so deciding on a name and writing it are
-  // one step and a crash never leaves a partial file under a preset's name.
-  fs::path temporary;
-  if (auto error = platform::write_temporary_file(folder, data, temporary)) {
-    return fail("write failed: {}", platform::os_error_text(error));
-  }
+namespace {
+
+// Gives the finished temporary file the first free name of the series.
+Result<std::string> name_uniquely(const fs::path& folder, std::string_view stem,
+                                  std::string_view extension, const fs::path& temporary) {
   for (std::uint64_t n = 0;; ++n) {
     std::string name = n == 0 ? fmt::format("{}.{}", stem, extension)
                               : fmt::format("{} ({}).{}", stem, n, extension);
@@ -45,6 +40,31 @@ Result<std::string> write_unique_file(const fs::path& folder, std::string_view s
       return fail("write failed: {}", platform::os_error_text(error));
     }
   }
+}
+
+}  // namespace
+
+Result<std::string> write_unique_file(const fs::path& folder, std::string_view stem,
+                                      std::string_view extension,
+                                      std::span<const std::uint8_t> data) {
+  // The bytes reach the disk under a hidden name first; the rename that gives them
+  // their real name refuses a taken name, so deciding on a name and writing it are
+  // one step and a crash never leaves a partial file under a preset's name.
+  fs::path temporary;
+  if (auto error = platform::write_temporary_file(folder, data, temporary)) {
+    return fail("write failed: {}", platform::os_error_text(error));
+  }
+  return name_uniquely(folder, stem, extension, temporary);
+}
+
+Result<std::string> copy_unique_file(const fs::path& folder, std::string_view stem,
+                                     std::string_view extension,
+                                     const platform::ReadableFile& source) {
+  fs::path temporary;
+  if (auto error = platform::write_temporary_copy(folder, source, temporary)) {
+    return fail("write failed: {}", platform::os_error_text(error));
+  }
+  return name_uniquely(folder, stem, extension, temporary);
 }
 
 Result<std::string> reveal_folder(const fs::path& folder) {

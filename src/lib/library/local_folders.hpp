@@ -3,6 +3,7 @@
 
 #include "lib/core/app_handle.hpp"
 #include "lib/core/result.hpp"
+#include "platform/safe_files.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,12 @@ Result<std::filesystem::path> library_dir(const AppHandle& app);
 Result<std::string> write_unique_file(const std::filesystem::path& folder, std::string_view stem,
                                       std::string_view extension,
                                       std::span<const std::uint8_t> data);
+
+// The same with a copy of `source`, read and written a piece at a time, so a file of
+// any size is copied without being held in memory.
+Result<std::string> copy_unique_file(const std::filesystem::path& folder, std::string_view stem,
+                                     std::string_view extension,
+                                     const platform::ReadableFile& source);
 
 // Shows `folder` in the file manager without waiting for it; returns the folder as text,
 // or "{} failed: {}" naming the file manager.

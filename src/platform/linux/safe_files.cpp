@@ -6,10 +6,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vesparo::platform {
 
@@ -35,6 +38,7 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   std::error_code close() {
     int fd = fd_;
     fd_ = -1;
@@ -218,6 +222,131 @@ std::error_code read_regular_file(const std::filesystem::path& path, std::size_t
       break;
     }
     content.bytes.insert(content.bytes.end(), chunk.begin(), chunk.begin() + step);
+  }
+  return {};
+}
+
+}  // namespace vesparo::platform
+
+namespace vesparo::platform {
+
+namespace {
+
+std::chrono::system_clock::time_point modified_time(const struct stat& state) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(state.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
+}
+
+constexpr std::size_t kCopyPieceBytes = std::size_t{1} << 20;
+
+// Copies bytes [from, to) of `source` to the same place in `target`.
+std::error_code copy_range(const ReadableFile& source, int target, std::uint64_t from,
+                           std::uint64_t to, std::vector<std::uint8_t>& piece) {
+  while (from < to) {
+    piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceBytes, to - from)));
+    if (auto error = source.read_at(from, piece)) return error;
+    std::size_t written = 0;
+    while (written < piece.size()) {
+      ssize_t step = ::pwrite(target, piece.data() + written, piece.size() - written,
+                              static_cast<off_t>(from + written));
+      if (step < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      written += static_cast<std::size_t>(step);
+    }
+    from += piece.size();
+  }
+  return {};
+}
+
+}  // namespace
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_) {}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    modified_ = other.modified_;
+  }
+  return *this;
+}
+
+ReadableFile::~ReadableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code ReadableFile::open(const std::filesystem::path& path) {
+  // Non-blocking, so a pipe under a file's name cannot stall the caller.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+  struct stat state {};
+  if (::fstat(file.get(), &state) != 0) return last_error();
+  if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(state.st_size);
+  modified_ = modified_time(state);
+  file.release();
+  return {};
+}
+
+std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t step =
+        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (step < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    // The file shrank since it was opened.
+    if (step == 0) return std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(step);
+  }
+  return {};
+}
+
+std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
+  if (offset >= size_) return offset;
+  off_t found = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (found >= 0) return std::max<std::uint64_t>(offset, static_cast<std::uint64_t>(found));
+  return errno == ENXIO ? size_ : offset;
+}
+
+std::error_code write_temporary_copy(const std::filesystem::path& folder,
+                                     const ReadableFile& source, std::filesystem::path& created) {
+  int fd = open_temporary_file(folder, created);
+  if (fd < 0) return last_error();
+  Descriptor file(fd);
+  std::vector<std::uint8_t> piece;
+  std::error_code error;
+  // Only the stretches that hold data are copied; the length set at the end makes the
+  // rest the same zeros the source's holes read as.
+  for (std::uint64_t at = 0; !error && at < source.size();) {
+    const std::uint64_t data = source.next_data(at);
+    if (data >= source.size()) break;
+    off_t hole = ::lseek(source.descriptor(), static_cast<off_t>(data), SEEK_HOLE);
+    const std::uint64_t data_end =
+        hole < 0 ? source.size() : std::min<std::uint64_t>(source.size(), hole);
+    error = copy_range(source, file.get(), data, std::max(data_end, data + 1), piece);
+    at = std::max(data_end, data + 1);
+  }
+  if (!error && ::ftruncate(file.get(), static_cast<off_t>(source.size())) != 0) {
+    error = last_error();
+  }
+  if (!error && ::fsync(file.get()) != 0) error = last_error();
+  if (!error) error = file.close();
+  if (error) {
+    ::unlink(created.c_str());
+    return error;
   }
   return {};
 }

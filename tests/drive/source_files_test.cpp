@@ -1,0 +1,122 @@
+// A user's file read where it lies: stretches of zeros, written or left as holes, are
+// walked past as quickly as the file system allows, and the header comes out as it does
+// from the same bytes in memory.
+
+#include "lib/drive/source_files.hpp"
+#include "storage/wav_file.hpp"
+#include "support/temporary_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vesparo {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+void put(Bytes& out, const char* text) {
+  out.insert(out.end(), text, text + std::strlen(text));
+}
+
+void put_u32(Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A mono 16-bit header with 8 bytes of samples.
+Bytes wav_head() {
+  Bytes out;
+  put(out, "RIFF");
+  put_u32(out, 0);
+  put(out, "WAVE");
+  put(out, "fmt ");
+  put_u32(out, 16);
+  const std::uint8_t fields[16] = {1, 0, 1, 0, 0x80, 0xBB, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0};
+  out.insert(out.end(), fields, fields + 16);
+  put(out, "data");
+  put_u32(out, 8);
+  out.resize(out.size() + 8, 3);
+  return out;
+}
+
+Bytes comment_chunk(const char* text) {
+  Bytes out;
+  put(out, "LIST");
+  put_u32(out, static_cast<std::uint32_t>(12 + std::strlen(text)));
+  put(out, "INFO");
+  put(out, "ICMT");
+  put_u32(out, static_cast<std::uint32_t>(std::strlen(text)));
+  put(out, text);
+  return out;
+}
+
+TEST(FileSource, WalksWrittenZerosAndHolesToALaterComment) {
+  const fs::path dir = testing::make_temporary_folder("vesparo-source");
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    std::uint64_t written_zeros;
+    std::uint64_t hole;
+  };
+  for (const Case c : {Case{0, 0}, Case{200000, 0}, Case{0, 3 << 20}, Case{70003, (5 << 20) + 5},
+                       Case{131076, (1 << 20) + 4}}) {
+    Bytes whole = wav_head();
+    whole.resize(whole.size() + c.written_zeros + c.hole);
+    const Bytes tail = comment_chunk("0,3,440.00");
+    whole.insert(whole.end(), tail.begin(), tail.end());
+
+    // The same bytes on disk, the hole left unwritten. The stretch keeps the 8-byte grid
+    // of empty chunks, so the comment lies where the walk looks.
+    const fs::path path = dir / "take.wav";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::size_t before_hole = wav_head().size() + c.written_zeros;
+    ASSERT_EQ(::pwrite(fd, whole.data(), before_hole, 0), static_cast<ssize_t>(before_hole));
+    ASSERT_EQ(
+        ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(whole.size() - tail.size())),
+        static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+
+    platform::ReadableFile file;
+    ASSERT_FALSE(open_source_file(path, file));
+    ASSERT_EQ(file.size(), whole.size());
+    FileSource source(file);
+    const auto on_disk = parse_wav(source);
+    const auto in_memory = parse_wav(whole);
+    ASSERT_TRUE(on_disk.ok()) << on_disk.error();
+    EXPECT_EQ(on_disk->icmt, in_memory->icmt) << c.written_zeros << "+" << c.hole;
+    EXPECT_EQ(on_disk->icmt, "0,3,440.00") << c.written_zeros << "+" << c.hole;
+    EXPECT_EQ(on_disk->frames, 4u);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(FileSource, RefusesWhatIsNoRegularFileAndReadsNoFurtherThanTheEnd) {
+  const fs::path dir = testing::make_temporary_folder("vesparo-source");
+  ASSERT_FALSE(dir.empty());
+  platform::ReadableFile file;
+  EXPECT_EQ(open_source_file(dir, file), std::errc::is_a_directory);
+  EXPECT_EQ(open_source_file(dir / "missing.wav", file), std::errc::no_such_file_or_directory);
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  EXPECT_EQ(open_source_file(dir / "pipe.wav", file), std::errc::invalid_argument);
+
+  const Bytes head = wav_head();
+  const int fd = ::open((dir / "short.wav").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ::close(fd);
+  ASSERT_FALSE(open_source_file(dir / "short.wav", file));
+  FileSource source(file);
+  std::uint8_t past[4];
+  EXPECT_FALSE(source.read(head.size() - 2, past).ok());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vesparo
