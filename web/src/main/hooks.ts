@@ -2,7 +2,6 @@
 // provides its function here at module load; the earlier part calls it through
 // `pageHooks` and does without it while nothing is provided. So no module
 // imports one that imports it back.
-import type { ShellEvent } from './bridge';
 import type { PresetImage } from './editor/presetImage';
 
 export interface ParamValue {
@@ -53,7 +52,6 @@ export interface PageHooks {
   // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
   readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
   resetSessionState(): void;
-  renderEditor(): void;
   applyParamNotify(entries: ParamValue[]): void;
   /** Whether a reported value is the pedal's echo of this page's own recent send. */
   isOwnEcho(entry: ParamValue): boolean;
@@ -133,7 +131,6 @@ export interface PageHooks {
   refreshFirmwareLocalList(): Promise<void>;
   /** Forgets the selected slot and local file of every storage kind. */
   clearStorageSelections(): void;
-  onDropEvent(e: ShellEvent): void;
   /** Lists the library folder again (a dropped preset landed there). */
   refreshLibraryList(): Promise<void>;
   updateTransferButtons(): void;

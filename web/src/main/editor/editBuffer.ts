@@ -94,5 +94,4 @@ export function resetSessionState(): void {
 }
 
 provideHook('readEditBuffer', readEditBuffer);
-provideHook('renderEditor', renderEditor);
 provideHook('resetSessionState', resetSessionState);
