@@ -27,7 +27,9 @@ export async function makeHome() {
 }
 
 export async function removeHome(home) {
-  await rm(home, { recursive: true, force: true });
+  // A program the test did not start itself (the restarted one) may still be
+  // writing its profile for a moment after it was told to exit.
+  await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
 }
 
 export function freePort() {
