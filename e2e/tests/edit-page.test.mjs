@@ -89,6 +89,33 @@ describe('the EDIT page offline', () => {
     });
     assert.deepEqual(lacking, []);
   });
+
+  it('draws the x of a hex number in the developer drawer as a letter, not as a multiplication sign', async () => {
+    const { page } = program.app;
+    // The drawers live at the foot of the LIBRARY page.
+    await page.evaluate(() => document.getElementById('nav-library').click());
+    const widths = await page.evaluate(() => {
+      const drawer = document.getElementById('legacy');
+      const button = document.getElementById('screen-capture');
+      const label = button.textContent;
+      drawer.hidden = false;
+      drawer.open = true;
+      const width = (text) => {
+        button.textContent = text;
+        const range = document.createRange();
+        range.selectNodeContents(button);
+        return range.getBoundingClientRect().width;
+      };
+      const result = { asTyped: width(label), withTimesSign: width(label.replace('x', '\u00d7')) };
+      button.textContent = label;
+      drawer.open = false;
+      drawer.hidden = true;
+      return result;
+    });
+    await page.evaluate(() => document.getElementById('nav-edit').click());
+    assert.match(await page.locator('#screen-capture').textContent(), /0x3F/);
+    assert.notEqual(widths.asTyped, widths.withTimesSign);
+  });
 });
 
 describe('the EDIT page against the simulated pedal', () => {

@@ -47,6 +47,27 @@ describe('the page frame in the window', () => {
     }
   });
 
+  it('keeps the tabs and the header in place between a page that scrolls and one that does not', async () => {
+    const { page } = program.app;
+    const places = () =>
+      page.evaluate(() =>
+        ['nav-edit', 'nav-site', 'hid-connect'].map((id) => Math.round(document.getElementById(id).getBoundingClientRect().x)),
+      );
+    await page.click('#nav-storage');
+    const unscrolled = await places();
+    await page.click('#nav-edit');
+    // The EDIT page taller than the window, as it is with every band filled.
+    await page.evaluate(() => {
+      const filler = document.createElement('div');
+      filler.id = 'test-filler';
+      filler.style.height = '3000px';
+      document.getElementById('editor').append(filler);
+    });
+    const scrolled = await places();
+    await page.evaluate(() => document.getElementById('test-filler').remove());
+    assert.deepEqual(scrolled, unscrolled);
+  });
+
   it('starts on EDIT after a restart, whatever page was shown last', async () => {
     await program.app.page.click('#nav-firmware');
     assert.equal((await frameState(program.app.page)).view, 'firmware');

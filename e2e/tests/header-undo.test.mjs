@@ -181,4 +181,24 @@ describe('the header and undo against the simulated pedal', () => {
     const shown = await Promise.all(ids.map((id) => cell(page, id).locator('input[type=range]').inputValue().then(Number)));
     assert.deepEqual(shown, turned);
   });
+  it('does not flash the header again on the way back to EDIT', async () => {
+    const { page } = app;
+    const running = () =>
+      page.evaluate(() => document.getElementById('app-header').getAnimations().map((a) => a.playState));
+    await page.evaluate(() => {
+      window.__flashEnded = false;
+      document
+        .getElementById('app-header')
+        .addEventListener('animationend', (event) => {
+          if (event.target === event.currentTarget) window.__flashEnded = true;
+        });
+    });
+    assert.equal(await sim.control('select 3'), 'ok');
+    await page.waitForFunction(() => window.__flashEnded, null, { timeout: WAIT_MS });
+    await page.evaluate(() => document.getElementById('nav-library').click());
+    // A frame drawn off EDIT, as when the user looks at another page.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+    await page.evaluate(() => document.getElementById('nav-edit').click());
+    assert.deepEqual(await running(), []);
+  });
 });

@@ -114,6 +114,8 @@ describe('the scope and the screen capture', () => {
           canvases: document.querySelectorAll('canvas#scope-canvas').length,
           size: Math.round(box.width),
           fit: Math.min(window.innerWidth, window.innerHeight),
+          overlayWidth: Math.round(document.getElementById('scope-fs').getBoundingClientRect().width),
+          windowWidth: window.innerWidth,
         };
       });
     // The EDIT page ignores the pointer while its editor is offline, so the scope's
@@ -122,6 +124,7 @@ describe('the scope and the screen capture', () => {
     let now = await state();
     assert.deepEqual([now.on, now.parent, now.canvases], [true, 'scope-fs', 1]);
     assert.equal(now.size, now.fit);
+    assert.equal(now.overlayWidth, now.windowWidth, 'the overlay covers the whole window, the scrollbar room too');
     // The scope keeps drawing into the moved canvas.
     await waitFor(async () => (await canvasColours(page, 'scope-canvas')).lit > 20, GUARD_MS, 'drawing in full window');
     await page.screenshot({ path: path.join(artefactDir, 'scope-full-window.png') });

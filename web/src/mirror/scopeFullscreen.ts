@@ -13,6 +13,8 @@ export function toggleScopeFullscreen(on?: boolean): void {
   const isOn = !overlay.hidden;
   const wanted = on ?? !isOn;
   if (wanted === isOn) return;
+  // The page keeps room for a scrollbar that no fixed overlay can cover.
+  document.documentElement.classList.toggle('scope-fs-open', wanted);
   if (wanted) {
     overlay.append(canvas);
     overlay.hidden = false;
