@@ -28,11 +28,12 @@ async function waitForMode(sim, mode) {
 // The header enables "Enter storage mode" while the editor holds an edit buffer;
 // the test presses it once the pedal is connected and synchronised.
 async function enterStorageMode(page, button) {
-  await page.evaluate((id) => {
-    const b = document.getElementById(id);
-    b.disabled = false;
-    b.click();
-  }, button);
+  await waitFor(
+    () => page.evaluate((id) => !document.getElementById(id).disabled, button),
+    GUARD_MS,
+    `${button} enabled`,
+  );
+  await page.evaluate((id) => document.getElementById(id).click(), button);
 }
 
 async function managerOpenOn(page, mount) {
