@@ -10,9 +10,10 @@ import { buildDir, START_TIMEOUT_MS, waitFor } from './program.mjs';
 export const simulatorPath = path.join(buildDir, 'tools/pedalsim/pedalsim');
 
 // `storage`: the pedal starts in storage mode, as it is right after it is plugged in.
-export async function startSimulator({ storage = false } = {}) {
+// `pace`: reports at USB full-speed timing, as the benchmarks want.
+export async function startSimulator({ storage = false, pace = false } = {}) {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-sim-'));
-  const args = ['--dir', dir, ...(storage ? ['--storage'] : [])];
+  const args = ['--dir', dir, ...(storage ? ['--storage'] : []), ...(pace ? ['--pace'] : [])];
   const child = spawn(simulatorPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
