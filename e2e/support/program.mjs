@@ -26,6 +26,11 @@ export async function makeHome() {
   return mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-home-'));
 }
 
+// Where the program keeps its library inside a home folder.
+export function libraryIn(home) {
+  return path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
+}
+
 export async function removeHome(home) {
   await rm(home, { recursive: true, force: true });
 }
