@@ -2,9 +2,9 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { exchangeLine } from './lineSocket.mjs';
 import { buildDir, START_TIMEOUT_MS, waitFor } from './program.mjs';
 
 export const simulatorPath = path.join(buildDir, 'tools/pedalsim/pedalsim');
@@ -41,18 +41,5 @@ export async function startSimulator({ storage = false, pace = false } = {}) {
 
 // Sends one control line and resolves with the one answer line.
 export function control(dir, line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(dir, 'control.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      const end = answer.indexOf('\n');
-      if (end >= 0) {
-        socket.end();
-        resolve(answer.slice(0, end));
-      }
-    });
-    socket.on('connect', () => socket.write(`${line}\n`));
-  });
+  return exchangeLine(path.join(dir, 'control.sock'), line);
 }
