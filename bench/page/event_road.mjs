@@ -5,19 +5,11 @@
 // reports the delay's median and 99th percentile per stream and per 20 s window,
 // and whether the delay grows over the run.
 //   node bench/page/event_road.mjs [build folder]
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import net from 'node:net';
-import os from 'node:os';
+import './buildFolder.mjs';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const buildDir = path.resolve(process.argv[2] ?? process.env.BUILD_DIR ?? path.join(root, 'build'));
-const { chromium } = await import(
-  pathToFileURL(path.join(root, 'e2e/node_modules/playwright-core/index.mjs')).href
-);
+import { buildDir, waitFor } from '../../e2e/support/program.mjs';
+import { startWithPedal, waitUntilConnected } from '../../e2e/support/withPedal.mjs';
 
 const DURATION_S = Number(process.env.DURATION_S ?? 120);
 const WINDOW_S = 20;
@@ -26,43 +18,7 @@ const GUARD_MS = 60_000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(check, what) {
-  const deadline = Date.now() + GUARD_MS;
-  while (Date.now() < deadline) {
-    try {
-      if (await check()) return;
-    } catch {}
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function control(dir, line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(dir, 'control.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      if (answer.includes('\n')) {
-        socket.end();
-        resolve(answer.trim());
-      }
-    });
-    socket.on('connect', () => socket.write(`${line}\n`));
-  });
-}
+const until = (check, what) => waitFor(check, GUARD_MS, what);
 
 function quantile(sorted, q) {
   if (sorted.length === 0) return NaN;
@@ -76,46 +32,15 @@ function summary(delays) {
 
 const fmt = (ms) => `${ms.toFixed(2)} ms`;
 
-const simDir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-sim-'));
-const home = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-home-'));
-const children = [];
-const cleanUp = async () => {
-  for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
-  await rm(simDir, { recursive: true, force: true });
-  await rm(home, { recursive: true, force: true });
-};
+const pedal = await startWithPedal({
+  beforeStart: async (sim) => {
+    if ((await sim.control('stamp on')) !== 'ok') throw new Error('pedalsim refused "stamp on"');
+  },
+});
+const { sim, page } = pedal;
 
 try {
-  const sim = spawn(path.join(buildDir, 'tools/pedalsim/pedalsim'), ['--dir', simDir], { stdio: 'ignore' });
-  children.push(sim);
-  await until(() => existsSync(path.join(simDir, 'control.sock')) && existsSync(path.join(simDir, 'hid.sock')), 'pedalsim');
-  if ((await control(simDir, 'stamp on')) !== 'ok') throw new Error('pedalsim refused "stamp on"');
-
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    VESPARO_SIMULATOR: simDir,
-  };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const program = spawn(path.join(buildDir, 'src/shell/vesparo-librarian'), [], { env, stdio: 'ignore' });
-  children.push(program);
-
-  const endpoint = `http://127.0.0.1:${port}`;
-  await until(async () => (await fetch(`${endpoint}/json/version`)).ok, 'the debugging port');
-  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  let page;
-  await until(() => (page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('app://'))), 'the page');
-  await until(
-    () => page.evaluate(() => document.getElementById('conn-state')?.textContent === 'connected'),
-    'the connect at start-up',
-  );
+  await waitUntilConnected(page, GUARD_MS);
   await sleep(2000); // past the connect's own reads
 
   await page.evaluate(async () => {
@@ -145,8 +70,7 @@ try {
     const r = window.__eventRoad;
     return { ...r, clockSkewEnd: Date.now() - (performance.timeOrigin + performance.now()) };
   });
-  const streams = await control(simDir, 'streams');
-  await browser.close().catch(() => {});
+  const streams = await sim.control('streams');
 
   const report = { durationS: DURATION_S, goalP99Ms: GOAL_P99_MS, streams: {}, simulator: streams };
   let meetsGoal = true;
@@ -178,5 +102,5 @@ try {
   console.log(`goal: p99 under ${GOAL_P99_MS} ms and no growth — ${meetsGoal ? 'met' : 'NOT met'}`);
   await writeFile(path.join(buildDir, 'event-road-bench.json'), JSON.stringify(report, null, 2));
 } finally {
-  await cleanUp();
+  await pedal.stop();
 }

@@ -5,19 +5,11 @@
 // its wire floor: every report the run's requests and replies must carry, at
 // one millisecond each, one request after another.
 //   node bench/page/library_backup.mjs [build folder]
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import net from 'node:net';
-import os from 'node:os';
+import './buildFolder.mjs';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const buildDir = path.resolve(process.argv[2] ?? process.env.BUILD_DIR ?? path.join(root, 'build'));
-const { chromium } = await import(
-  pathToFileURL(path.join(root, 'e2e/node_modules/playwright-core/index.mjs')).href
-);
+import { buildDir, waitFor } from '../../e2e/support/program.mjs';
+import { startWithPedal } from '../../e2e/support/withPedal.mjs';
 
 const REPEATS = Number(process.env.REPEATS ?? 3);
 const GUARD_MS = 120_000;
@@ -36,43 +28,7 @@ const RESTORE_FLOOR_MS = 128 * (PRESET_WRITE_MS + META_READ_MS);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(check, what) {
-  const deadline = Date.now() + GUARD_MS;
-  while (Date.now() < deadline) {
-    try {
-      if (await check()) return;
-    } catch {}
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function control(dir, line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(dir, 'control.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      if (answer.includes('\n')) {
-        socket.end();
-        resolve(answer.trim());
-      }
-    });
-    socket.on('connect', () => socket.write(`${line}\n`));
-  });
-}
+const until = (check, what) => waitFor(check, GUARD_MS, what);
 
 // Runs inside the page: presses a button and resolves with the milliseconds
 // until the status element's text matches.
@@ -115,41 +71,10 @@ async function bareRuns(stamp) {
   return { readsMs, saveMs, writesMs: performance.now() - start };
 }
 
-const simDir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-sim-'));
-const home = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-home-'));
-const children = [];
-const cleanUp = async () => {
-  for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
-  await rm(simDir, { recursive: true, force: true });
-  await rm(home, { recursive: true, force: true });
-};
+const pedal = await startWithPedal({ pace: true });
+const { sim, page } = pedal;
 
 try {
-  const sim = spawn(path.join(buildDir, 'tools/pedalsim/pedalsim'), ['--dir', simDir, '--pace'], { stdio: 'ignore' });
-  children.push(sim);
-  await until(() => existsSync(path.join(simDir, 'control.sock')) && existsSync(path.join(simDir, 'hid.sock')), 'pedalsim');
-
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    VESPARO_SIMULATOR: simDir,
-  };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const program = spawn(path.join(buildDir, 'src/shell/vesparo-librarian'), [], { env, stdio: 'ignore' });
-  children.push(program);
-
-  const endpoint = `http://127.0.0.1:${port}`;
-  await until(async () => (await fetch(`${endpoint}/json/version`)).ok, 'the debugging port');
-  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  let page;
-  await until(() => (page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('app://'))), 'the page');
   await until(() => page.evaluate(() => window.__VESPARO_EDITOR__?.editState.editBuffer != null), 'the first read of the buffer');
   // The connect's own scan of the slot names must not share the wire with the runs.
   await until(
@@ -202,9 +127,8 @@ try {
       `bare writes ${best('bareWritesRatio').toFixed(2)}×; goal ≤ ${GOAL}×: ` +
       `${best('backupRatio') <= GOAL && best('restoreRatio') <= GOAL ? 'met' : 'NOT met'}`,
   );
-  console.log(`pedal requests served: ${await control(simDir, 'requests')}`);
-  await browser.close().catch(() => {});
+  console.log(`pedal requests served: ${await sim.control('requests')}`);
   await writeFile(path.join(buildDir, 'library-backup-bench.json'), JSON.stringify(report, null, 2));
 } finally {
-  await cleanUp();
+  await pedal.stop();
 }

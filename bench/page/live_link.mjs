@@ -7,19 +7,11 @@
 // read from the simulator itself. The single round trip of one idle change is
 // measured first, as the yardstick.
 //   node bench/page/live_link.mjs [build folder]
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import net from 'node:net';
-import os from 'node:os';
+import './buildFolder.mjs';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const buildDir = path.resolve(process.argv[2] ?? process.env.BUILD_DIR ?? path.join(root, 'build'));
-const { chromium } = await import(
-  pathToFileURL(path.join(root, 'e2e/node_modules/playwright-core/index.mjs')).href
-);
+import { buildDir, waitFor } from '../../e2e/support/program.mjs';
+import { startWithPedal } from '../../e2e/support/withPedal.mjs';
 
 const CHANGE_S = Number(process.env.CHANGE_S ?? 2);
 const RATE_HZ = 1000;
@@ -29,46 +21,10 @@ const GUARD_MS = 60_000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(check, what) {
-  const deadline = Date.now() + GUARD_MS;
-  while (Date.now() < deadline) {
-    try {
-      if (await check()) return;
-    } catch {}
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+const until = (check, what) => waitFor(check, GUARD_MS, what);
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function control(dir, line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(dir, 'control.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      if (answer.includes('\n')) {
-        socket.end();
-        resolve(answer.trim());
-      }
-    });
-    socket.on('connect', () => socket.write(`${line}\n`));
-  });
-}
-
-async function pedalParam(dir, id) {
-  const answer = await control(dir, `param ${id}`);
+async function pedalParam(sim, id) {
+  const answer = await sim.control(`param ${id}`);
   const m = /^ok (\d+)$/.exec(answer);
   if (!m) throw new Error(`param ${id} answered ${answer}`);
   return Number(m[1]);
@@ -127,41 +83,10 @@ async function drive({ ids, seconds, rateHz }) {
   };
 }
 
-const simDir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-sim-'));
-const home = await mkdtemp(path.join(os.tmpdir(), 'vesparo-bench-home-'));
-const children = [];
-const cleanUp = async () => {
-  for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
-  await rm(simDir, { recursive: true, force: true });
-  await rm(home, { recursive: true, force: true });
-};
+const pedal = await startWithPedal({ pace: true });
+const { sim, page } = pedal;
 
 try {
-  const sim = spawn(path.join(buildDir, 'tools/pedalsim/pedalsim'), ['--dir', simDir, '--pace'], { stdio: 'ignore' });
-  children.push(sim);
-  await until(() => existsSync(path.join(simDir, 'control.sock')) && existsSync(path.join(simDir, 'hid.sock')), 'pedalsim');
-
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    VESPARO_SIMULATOR: simDir,
-  };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const program = spawn(path.join(buildDir, 'src/shell/vesparo-librarian'), [], { env, stdio: 'ignore' });
-  children.push(program);
-
-  const endpoint = `http://127.0.0.1:${port}`;
-  await until(async () => (await fetch(`${endpoint}/json/version`)).ok, 'the debugging port');
-  const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
-  let page;
-  await until(() => (page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('app://'))), 'the page');
   await until(() => page.evaluate(() => window.__VESPARO_EDITOR__?.editState.editBuffer != null), 'the first read of the buffer');
   await sleep(1000); // past the connect's own reads
 
@@ -178,7 +103,7 @@ try {
     for (let repeat = 0; repeat < REPEATS; repeat++) {
       const run = await page.evaluate(drive, { ids, seconds: CHANGE_S, rateHz: RATE_HZ });
       const held = {};
-      for (const id of ids) held[id] = await pedalParam(simDir, id);
+      for (const id of ids) held[id] = await pedalParam(sim, id);
       const holdsLast = ids.every((id) => held[id] === run.last[id]);
       allHeld &&= holdsLast;
       mostInFlight = Math.max(mostInFlight, run.mostInFlight);
@@ -196,7 +121,6 @@ try {
   }
   const lags = report.runs.map((r) => r.roundTrips).sort((a, b) => a - b);
   console.log(`last change → held, in round trips: median ${lags[Math.floor(lags.length / 2)].toFixed(2)}, max ${lags.at(-1).toFixed(2)}`);
-  await browser.close().catch(() => {});
   const withinOneTrip = report.runs.every((r) => r.roundTrips <= 1);
   console.log(
     `most in flight: ${mostInFlight} (must be 1); last values held: ${allHeld ? 'yes' : 'NO'}; ` +
@@ -204,5 +128,5 @@ try {
   );
   await writeFile(path.join(buildDir, 'live-link-bench.json'), JSON.stringify(report, null, 2));
 } finally {
-  await cleanUp();
+  await pedal.stop();
 }

@@ -1,8 +1,8 @@
 // Real Qt file drags into the running window, through the drop test build's
 // socket: the program sends QDragEnterEvent, QDragMoveEvent and QDropEvent to
 // its web view exactly as a desktop drag would reach it.
-import net from 'node:net';
 import path from 'node:path';
+import { exchangeLine } from './lineSocket.mjs';
 import { buildDir } from './program.mjs';
 
 export const dropTestProgramPath = path.join(buildDir, 'tests/shell/vesparo-librarian-drop-test');
@@ -12,23 +12,9 @@ export function dropSocketEnv(home) {
   return { VESPARO_TEST_DROP_SOCKET: path.join(home, 'drop.sock') };
 }
 
-function request(home, message) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(home, 'drop.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      const end = answer.indexOf('\n');
-      if (end >= 0) {
-        socket.end();
-        const line = answer.slice(0, end);
-        if (line === 'ok') resolve();
-        else reject(new Error(`drag ${message.event}: ${line}`));
-      }
-    });
-    socket.on('connect', () => socket.write(`${JSON.stringify(message)}\n`));
-  });
+async function request(home, message) {
+  const line = await exchangeLine(path.join(home, 'drop.sock'), JSON.stringify(message));
+  if (line !== 'ok') throw new Error(`drag ${message.event}: ${line}`);
 }
 
 // One drag step at a point of the view, in its own (CSS) pixels.

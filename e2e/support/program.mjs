@@ -26,6 +26,11 @@ export async function makeHome() {
   return mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-home-'));
 }
 
+// Where the program keeps its library inside a home folder.
+export function libraryIn(home) {
+  return path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
+}
+
 export async function removeHome(home) {
   // A program the test did not start itself (the restarted one) may still be
   // writing its profile for a moment after it was told to exit.

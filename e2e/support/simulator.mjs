@@ -2,17 +2,18 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { exchangeLine } from './lineSocket.mjs';
 import { buildDir, START_TIMEOUT_MS, waitFor } from './program.mjs';
 
 export const simulatorPath = path.join(buildDir, 'tools/pedalsim/pedalsim');
 
 // `storage`: the pedal starts in storage mode, as it is right after it is plugged in.
-export async function startSimulator({ storage = false } = {}) {
+// `pace`: reports at USB full-speed timing, as the benchmarks want.
+export async function startSimulator({ storage = false, pace = false } = {}) {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-sim-'));
-  const args = ['--dir', dir, ...(storage ? ['--storage'] : [])];
+  const args = ['--dir', dir, ...(storage ? ['--storage'] : []), ...(pace ? ['--pace'] : [])];
   const child = spawn(simulatorPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
@@ -40,18 +41,5 @@ export async function startSimulator({ storage = false } = {}) {
 
 // Sends one control line and resolves with the one answer line.
 export function control(dir, line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(path.join(dir, 'control.sock'));
-    let answer = '';
-    socket.on('error', reject);
-    socket.on('data', (chunk) => {
-      answer += chunk;
-      const end = answer.indexOf('\n');
-      if (end >= 0) {
-        socket.end();
-        resolve(answer.slice(0, end));
-      }
-    });
-    socket.on('connect', () => socket.write(`${line}\n`));
-  });
+  return exchangeLine(path.join(dir, 'control.sock'), line);
 }

@@ -2,11 +2,11 @@
 // window against the simulated pedal. What reached the pedal is read from the
 // simulator's control socket, never back through the page.
 import assert from 'node:assert/strict';
-import { mkdir, readdir, readFile } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -49,33 +49,28 @@ async function assignButton(page, bank, fs) {
 }
 
 describe('slot picker, Save As, bank grid and audition', () => {
+  const pedal = pedalProgramForSuite({
+    beforeStart: async (sim) => {
+      assert.equal(await sim.control(`slot-name 3 ${hexOf(MARKUP_NAME)}`), 'ok');
+      assert.equal(await sim.control(`slot-name 7 ${INVALID_UTF8_HEX}`), 'ok');
+      assert.equal(await sim.control('slot-name 5 00'), 'ok');
+      assert.equal(await sim.control('slot-erase 9'), 'ok');
+    },
+  });
   let home;
   let sim;
   let app;
   let libraryDir;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    libraryDir = path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
-    sim = await startSimulator();
-    assert.equal(await sim.control(`slot-name 3 ${hexOf(MARKUP_NAME)}`), 'ok');
-    assert.equal(await sim.control(`slot-name 7 ${INVALID_UTF8_HEX}`), 'ok');
-    assert.equal(await sim.control('slot-name 5 00'), 'ok');
-    assert.equal(await sim.control('slot-erase 9'), 'ok');
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ home, sim, app } = pedal);
+    libraryDir = libraryIn(home);
     await app.page.setViewportSize({ width: 1600, height: 1000 }).catch(() => {});
     // The whole connect: the table read and both streams on.
     await app.page.waitForFunction(() => window.__VESPARO_BANKS__?.bankState.bankAssign !== null, null, {
       timeout: GUARD_MS,
     });
     await waitFor(async () => /viz on .* telemetry on/.test(await sim.control('streams')), GUARD_MS, 'both streams on');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('lists the pedal’s 128 names, a name holding markup as text with no element made from it', async () => {

@@ -3,19 +3,12 @@
 // a slot of the simulated pedal's drive.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdir, readdir, stat, writeFile } from 'node:fs/promises';
+import { readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
-import {
-  artefactDir,
-  invokeInPage,
-  makeHome,
-  removeHome,
-  START_TIMEOUT_MS,
-  startProgram,
-} from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { artefactDir, invokeInPage, START_TIMEOUT_MS } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // The frame's own busy helper, so the overlay is shown exactly as the pages show it.
 const BUSY_SOURCE = `
@@ -100,14 +93,13 @@ function overlayState(page) {
 }
 
 describe('the busy overlay during a drive write', () => {
+  const pedal = pedalProgramForSuite();
   let home;
   let simulator;
   let app;
 
   before(async () => {
-    simulator = await startSimulator();
-    home = await makeHome();
-    app = await startProgram({ home, simulator: simulator.dir });
+    ({ home, sim: simulator, app } = pedal);
     // A drive seen while EDIT is shown is ejected at once; on STORAGE it stays mounted.
     await app.page.evaluate(() => document.getElementById('nav-storage').click());
     assert.equal(await simulator.control('storage'), 'ok');
@@ -115,13 +107,6 @@ describe('the busy overlay during a drive write', () => {
       timeout: START_TIMEOUT_MS,
     });
     await app.page.evaluate(await bundleForPage('FrameBusy', BUSY_SOURCE));
-    await mkdir(artefactDir, { recursive: true });
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (home) await removeHome(home);
-    if (simulator) await simulator.stop();
   });
 
   // Puts a file into the local library's folder of `kind` and answers its path

@@ -2,11 +2,10 @@
 // real window against the simulated pedal. What reached the pedal is read from
 // the simulator's control socket, never back through the page.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -32,22 +31,13 @@ async function waitForPageByte(page, id, value) {
 }
 
 describe('the edit buffer and the live link', () => {
-  let home;
+  const pedal = pedalProgramForSuite();
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ sim, app } = pedal);
     await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('holds the pedal’s edit buffer byte for byte after connecting', async () => {

@@ -1,13 +1,11 @@
 // The EDIT page in the real window: its cards offline, then connected to the
 // simulated pedal, turned with the mouse and from the pedal's side.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
-import { programForSuite } from '../support/suite.mjs';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite, programForSuite } from '../support/suite.mjs';
 
 const WAIT_MS = 10_000;
 
@@ -119,24 +117,15 @@ describe('the EDIT page offline', () => {
 });
 
 describe('the EDIT page against the simulated pedal', () => {
+  const pedal = pedalProgramForSuite();
   let sim;
-  let home;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    sim = await startSimulator();
-    home = await makeHome();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ sim, app } = pedal);
     await app.page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
       timeout: 30_000,
     });
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (home) await removeHome(home);
-    if (sim) await sim.stop();
   });
 
   it("shows the pedal's sound on every widget", async () => {

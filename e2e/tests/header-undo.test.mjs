@@ -2,12 +2,11 @@
 // keyboard, in the real window against the simulated pedal. What reached the
 // pedal is read from the simulator's control socket.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const WAIT_MS = 15_000;
@@ -66,27 +65,18 @@ async function rename(page, typed) {
 }
 
 describe('the header and undo against the simulated pedal', () => {
+  const pedal = pedalProgramForSuite();
   let sim;
-  let home;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    sim = await startSimulator();
-    home = await makeHome();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ sim, app } = pedal);
     const { page } = app;
     await page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
       timeout: 30_000,
     });
     assert.equal(await sim.control(`select ${SLOT} 2`), 'ok');
     await waitFor(async () => (await header(page)).slot === '005', WAIT_MS, 'the header on slot 005');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (home) await removeHome(home);
-    if (sim) await sim.stop();
   });
 
   it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {

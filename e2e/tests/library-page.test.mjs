@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, invokeInPage, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
@@ -49,28 +49,30 @@ async function waitForText(page, id, pattern) {
 }
 
 describe('the LIBRARY page', () => {
+  const pedal = pedalProgramForSuite({
+    beforeStart: async (_sim, home) => {
+      const libraryDir = libraryIn(home);
+      // A damaged backup, listed at start-up: a row for slot 200, a row whose
+      // file is missing, and one good row whose file the last test writes.
+      const damaged = path.join(libraryDir, 'backups', DAMAGED);
+      await mkdir(damaged, { recursive: true });
+      const rows = [
+        { slot: 200, name: 'HIGH', color: 0, file: 'slot200_HIGH.vps' },
+        { slot: 5, name: 'GONE', color: 0, file: 'slot005_GONE.vps' },
+        { slot: 3, name: 'GOOD', color: 0, file: 'slot003_GOOD.vps' },
+      ];
+      await writeFile(path.join(damaged, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
+      await writeFile(path.join(damaged, 'slot200_HIGH.vps'), Buffer.alloc(256, 1));
+    },
+  });
   let home;
   let sim;
   let app;
   let libraryDir;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    libraryDir = path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
-    // A damaged backup, listed at start-up: a row for slot 200, a row whose
-    // file is missing, and one good row whose file the last test writes.
-    const damaged = path.join(libraryDir, 'backups', DAMAGED);
-    await mkdir(damaged, { recursive: true });
-    const rows = [
-      { slot: 200, name: 'HIGH', color: 0, file: 'slot200_HIGH.vps' },
-      { slot: 5, name: 'GONE', color: 0, file: 'slot005_GONE.vps' },
-      { slot: 3, name: 'GOOD', color: 0, file: 'slot003_GOOD.vps' },
-    ];
-    await writeFile(path.join(damaged, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
-    await writeFile(path.join(damaged, 'slot200_HIGH.vps'), Buffer.alloc(256, 1));
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ home, sim, app } = pedal);
+    libraryDir = libraryIn(home);
     await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
     // Empty slots hold no image to compare: give each a sound of its own.
     const sample = await pedalImage(sim, 'edit-buffer');
@@ -80,12 +82,6 @@ describe('the LIBRARY page', () => {
       assert.ok(answer.ok, JSON.stringify(answer));
     }
     await app.page.click('#nav-library');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('lists the pedal’s 128 slot names', async () => {

@@ -3,11 +3,11 @@
 // draws, and the oscillator canvases show the edit buffer's waves with their
 // captions. The sound is set on the pedal itself (its knobs), as a user would.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
+import { waitUntilConnected } from '../support/withPedal.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -59,28 +59,14 @@ const captionOf = (page, id) =>
   );
 
 describe('the monitors on the editor cards', () => {
-  let home;
+  const pedal = pedalProgramForSuite();
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
-    const { page } = app;
-    await waitFor(
-      async () => (await page.evaluate(() => document.getElementById('conn-state').textContent)) === 'connected',
-      GUARD_MS,
-      'the connect',
-    );
+    ({ sim, app } = pedal);
+    await waitUntilConnected(app.page, GUARD_MS);
     for (const [id, value] of SOUND) assert.equal(await sim.control(`knob ${id} ${value}`), 'ok');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('draw every monitor from the telemetry stream', async () => {

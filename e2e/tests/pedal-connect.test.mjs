@@ -3,17 +3,10 @@
 // a pedal that vanishes and comes back, and Disconnect. What reached the pedal
 // is read from the simulator's control socket.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import {
-  artefactDir,
-  makeHome,
-  removeHome,
-  startProgram,
-  waitFor,
-} from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -67,21 +60,12 @@ async function waitForWholeConnect(page, sim) {
 }
 
 describe('the pedal on the page', () => {
-  let home;
+  const pedal = pedalProgramForSuite();
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
+    ({ sim, app } = pedal);
   });
 
   it('connects by itself at start-up and logs the device information', async () => {

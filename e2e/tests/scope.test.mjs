@@ -5,9 +5,10 @@
 import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
+import { waitUntilConnected } from '../support/withPedal.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -48,22 +49,14 @@ async function setScopeMode(sim, page, mode) {
 }
 
 describe('the scope and the screen capture', () => {
+  const pedal = pedalProgramForSuite();
   let home;
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
-    await waitFor(async () => (await textOf(app.page, 'conn-state')) === 'connected', GUARD_MS, 'the connect');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
+    ({ home, sim, app } = pedal);
+    await waitUntilConnected(app.page, GUARD_MS);
   });
 
   it('draws the pedal’s frames in each mode, in shades of the preset’s colour', async () => {

@@ -4,12 +4,11 @@
 // takes a knob turned on the pedal. What reached the pedal is read from the
 // simulator's control socket.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -41,25 +40,16 @@ async function imageWrites(sim) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the UTIL band against the pedal', () => {
-  let home;
+  const pedal = pedalProgramForSuite();
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ sim, app } = pedal);
     await app.page.setViewportSize({ width: 1760, height: 1300 });
     await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
     await app.page.locator('#global-card').waitFor({ state: 'visible', timeout: GUARD_MS });
     await app.page.evaluate(await bundleForPage('ColourCheck', "export { rgb565ToCss } from './main/colors';\nexport { RAINBOW_565 } from './mirror/palette';"));
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('stages a TUNING change, sends nothing until Apply, then the pedal’s edit buffer holds it', async () => {

@@ -3,11 +3,11 @@
 // program, Done, and a pedal that is already a drive when the program starts.
 // The pedal's mode is read from the simulator's control socket.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { before, describe, it } from 'node:test';
+import { artefactDir, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
+import { startWithPedal } from '../support/withPedal.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -50,22 +50,13 @@ async function managerOpenOn(page, mount) {
 }
 
 describe('storage mode with a connected pedal', () => {
-  let home;
+  const pedal = pedalProgramForSuite();
   let sim;
   let app;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    sim = await startSimulator();
-    app = await startProgram({ home, simulator: sim.dir });
+    ({ sim, app } = pedal);
     await waitForConnState(app.page, 'connected');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('"Enter storage mode" switches the pedal and opens the manager on its drive', async () => {
@@ -125,12 +116,12 @@ describe('storage mode with a connected pedal', () => {
 
 describe('a pedal that is a drive when the program starts', () => {
   it('is ejected and connected by itself on EDIT', async () => {
-    const home = await makeHome();
-    const sim = await startSimulator({ storage: true });
-    let app;
+    const pedal = await startWithPedal({
+      storage: true,
+      beforeStart: async (sim) => assert.equal(await sim.control('mode'), 'ok storage'),
+    });
+    const { sim, app } = pedal;
     try {
-      assert.equal(await sim.control('mode'), 'ok storage');
-      app = await startProgram({ home, simulator: sim.dir });
       await waitForConnState(app.page, 'connected');
       assert.equal(await sim.control('mode'), 'ok hid');
       const log = await textOf(app.page, 'event-log');
@@ -140,9 +131,7 @@ describe('a pedal that is a drive when the program starts', () => {
       );
       assert.equal(await hiddenOf(app.page, 'storage-band'), true);
     } finally {
-      if (app) await app.quit();
-      await sim.stop();
-      await removeHome(home);
+      await pedal.stop();
     }
   });
 });

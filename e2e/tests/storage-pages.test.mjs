@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import { dropFiles, drag, dropSocketEnv, dropTestProgramPath } from '../support/drops.mjs';
-import { artefactDir, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
+import { pedalProgramForSuite } from '../support/suite.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -87,6 +87,19 @@ async function centreOf(page, selector) {
 }
 
 describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
+  const pedal = pedalProgramForSuite({
+    beforeStart: async (_sim, home) => {
+      const library = libraryIn(home);
+      for (const folder of ['tables', 'samples', 'firmware']) await mkdir(path.join(library, folder), { recursive: true });
+      await writeFile(path.join(library, 'tables', 'sawcycle.wav'), wav16Mono(48000, 8192, 128));
+      // Three bytes of a RIFF header: no WAV the pedal could read.
+      await writeFile(path.join(library, 'tables', 'broken.wav'), Buffer.from('RIFF'));
+      await writeFile(path.join(library, 'firmware', 'vesparo_fw.bin'), firmwareImage(3 * 65536));
+      await writeFile(path.join(library, 'firmware', 'bad header.bin'), Buffer.alloc(4096, 0x11));
+    },
+    program: dropTestProgramPath,
+    env: dropSocketEnv,
+  });
   let home;
   let sim;
   let app;
@@ -94,34 +107,13 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   let drive;
 
   before(async () => {
-    await mkdir(artefactDir, { recursive: true });
-    home = await makeHome();
-    library = path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
-    for (const folder of ['tables', 'samples', 'firmware']) await mkdir(path.join(library, folder), { recursive: true });
-    await writeFile(path.join(library, 'tables', 'sawcycle.wav'), wav16Mono(48000, 8192, 128));
-    // Three bytes of a RIFF header: no WAV the pedal could read.
-    await writeFile(path.join(library, 'tables', 'broken.wav'), Buffer.from('RIFF'));
-    await writeFile(path.join(library, 'firmware', 'vesparo_fw.bin'), firmwareImage(3 * 65536));
-    await writeFile(path.join(library, 'firmware', 'bad header.bin'), Buffer.alloc(4096, 0x11));
-
-    sim = await startSimulator();
+    ({ home, sim, app } = pedal);
+    library = libraryIn(home);
     drive = path.join(sim.dir, 'drive');
-    app = await startProgram({
-      home,
-      simulator: sim.dir,
-      program: dropTestProgramPath,
-      env: dropSocketEnv(home),
-    });
     // A drive that appears while STORAGE is shown stays mounted for the manager.
     await app.page.locator('#nav-storage').click();
     assert.equal(await sim.control('storage'), 'ok');
     await waitFor(async () => !(await hiddenOf(app.page, 'storage-band')), GUARD_MS, 'the storage manager');
-  });
-
-  after(async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    if (home) await removeHome(home);
   });
 
   it('lists the ten slots of each kind and the local tables', async () => {

@@ -1,4 +1,4 @@
-import { byId } from './dom';
+import { byId, closeOnBackdrop } from './dom';
 import { openUrl } from './bridge';
 
 /** The maker's page that offers the pedal's firmware update images. */
@@ -118,10 +118,7 @@ export function bindConfirmDialog(): void {
   byId('confirm-ok')?.addEventListener('click', pressOk);
   byId('confirm-alt')?.addEventListener('click', pressAlt);
   byId('confirm-cancel')?.addEventListener('click', closeConfirmDialog);
-  const modal = byId('confirm-modal');
-  modal?.addEventListener('click', (event) => {
-    if (event.target === modal) closeConfirmDialog();
-  });
+  closeOnBackdrop('confirm-modal', closeConfirmDialog);
   window.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && isConfirmShown()) closeConfirmDialog();
   });

@@ -1,7 +1,7 @@
 // A fake bridge whose answers the test releases one by one, and a clean
 // editor state for each test.
 import { afterEach, beforeEach, vi } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
+import { resetEditState } from '../../src/main/editor/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
 import { pageHooks, type PageHooks } from '../../src/main/hooks';
 import { FakeBridge, loadPage } from '../support/page';
@@ -65,19 +65,7 @@ export function logLines(): string[] {
 }
 
 export function resetEditor(): void {
-  Object.assign(editState, {
-    editBuffer: null,
-    editingSlot: null,
-    loadedLibraryFile: null,
-    baselineImage: null,
-    pendingName: null,
-    appWroteBuffer: false,
-    seenEngaged: false,
-    sampleMode: false,
-    lastPresetChangeAt: 0,
-    globalSettings: null,
-  });
-  editState.stagedChanges.clear();
+  resetEditState();
   liveLink.sentParams.clear();
   liveLink.pendingParams.clear();
   liveLink.paramSendBusy = false;

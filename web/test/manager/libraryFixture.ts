@@ -4,7 +4,7 @@ import { applyDictionary } from '../../src/i18n';
 import { editState } from '../../src/main/editor/editState';
 import { withPresetColor, withPresetName } from '../../src/main/editor/presetImage';
 import { clearUndoHistory } from '../../src/main/editor/undoHistory';
-import { libraryPage } from '../../src/main/manager/libraryState';
+import { resetLibraryPage } from '../../src/main/manager/libraryState';
 import { FakeBridge } from '../support/page';
 import { freshPage } from '../editor/linkFixture';
 
@@ -52,18 +52,6 @@ export class LibraryBridge extends FakeBridge {
   commands(): string[] {
     return this.calls.map((c) => c.command);
   }
-}
-
-export function resetLibraryPage(): void {
-  Object.assign(libraryPage, {
-    selectedSlot: null,
-    selectedLibraryEntry: null,
-    slotScanRunning: false,
-    slotTransferArmedAt: 0,
-    lastBadgeKey: '',
-    libActionsFile: null,
-    libDeleteArmedAt: 0,
-  });
 }
 
 /** A fresh page and bridge per test, on a fake clock. */

@@ -34,19 +34,30 @@ export interface EditState {
   stagedChanges: Map<number, number>;
 }
 
-export const editState: EditState = {
-  editBuffer: null,
-  editingSlot: null,
-  loadedLibraryFile: null,
-  baselineImage: null,
-  pendingName: null,
-  appWroteBuffer: false,
-  seenEngaged: false,
-  sampleMode: false,
-  lastPresetChangeAt: 0,
-  globalSettings: null,
-  stagedChanges: new Map(),
-};
+function startValues(): EditState {
+  return {
+    editBuffer: null,
+    editingSlot: null,
+    loadedLibraryFile: null,
+    baselineImage: null,
+    pendingName: null,
+    appWroteBuffer: false,
+    seenEngaged: false,
+    sampleMode: false,
+    lastPresetChangeAt: 0,
+    globalSettings: null,
+    stagedChanges: new Map(),
+  };
+}
+
+export const editState: EditState = startValues();
+
+/** Back to the state of a page that never saw a pedal; the staged map stays the same object. */
+export function resetEditState(): void {
+  const { stagedChanges } = editState;
+  Object.assign(editState, startValues(), { stagedChanges });
+  stagedChanges.clear();
+}
 
 /** A copy of the buffer with the pending name written in, or null. */
 export function currentImage(): PresetImage | null {

@@ -7,10 +7,10 @@ import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { registerStartupStep } from '../startup';
-import { bufferMeta, currentImage, editState, type BufferMeta } from './editState';
+import { currentImage, editState } from './editState';
 import { renderHeader } from './header';
-import { enqueueImageWrite, enqueueSlotWrite } from './imageWriteQueue';
-import { defaultImage, presetName, type PresetImage } from './presetImage';
+import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from './imageWriteQueue';
+import { defaultImage, presetName } from './presetImage';
 import { recordBufferEdit } from './undoHistory';
 
 const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
@@ -50,16 +50,10 @@ export async function setDefaultSound(): Promise<void> {
     logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
     return;
   }
-  let before: PresetImage | null = null;
-  let meta: BufferMeta | null = null;
+  // Taken at the write's turn: the undo step runs from the sound the writes before it left.
+  const replace = replacingBuffer(defaultImage);
   const outcome = await enqueueImageWrite({
-    // Taken at the write's turn: the undo step runs from the sound the writes before it left.
-    image: () => {
-      if (!editState.editBuffer) return null;
-      before = editState.editBuffer.slice();
-      meta = bufferMeta();
-      return defaultImage();
-    },
+    image: replace.image,
     reason: 'set default',
     afterWrite: (image) => {
       editState.stagedChanges.clear();
@@ -67,7 +61,8 @@ export async function setDefaultSound(): Promise<void> {
       editState.loadedLibraryFile = null;
       editState.pendingName = null;
       logEvent('SET DEFAULT \u2192 EDIT_BUFFER_WRITE OK(本体の UTIL \u2192 PRESET \u2192 SET DEFAULT 相当)');
-      if (before && meta) recordBufferEdit('default', before, image, meta);
+      const replaced = replace.replaced();
+      if (replaced) recordBufferEdit('default', replaced.before, image, replaced.meta);
     },
   });
   if (outcome.kind === 'failed') logEvent(`set default failed: ${outcome.error}`);

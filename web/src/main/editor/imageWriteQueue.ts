@@ -4,7 +4,7 @@
 // half-done state.
 import { invoke } from '../bridge';
 import { readEditBuffer } from './editBuffer';
-import { editState } from './editState';
+import { bufferMeta, editState, type BufferMeta } from './editState';
 import { PRESET_SIZE, type PresetImage } from './presetImage';
 
 export interface ImageWrite {
@@ -21,12 +21,13 @@ export interface ImageWrite {
   afterWrite?: (written: PresetImage) => void;
 }
 
+/** Not written: failed, or skipped (the pedal shows its sample-editing screen, or there was nothing to write). */
+type NotWritten = { kind: 'failed'; error: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+
 export type ImageWriteOutcome =
   /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */
   | { kind: 'written'; image: PresetImage; readBack: boolean }
-  | { kind: 'failed'; error: string }
-  /** Not written: the pedal shows its sample-editing screen, or there was nothing to write. */
-  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+  | NotWritten;
 
 let tail: Promise<unknown> = Promise.resolve();
 let waiting = 0;
@@ -36,14 +37,23 @@ export function pendingImageWrites(): number {
   return waiting;
 }
 
-async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
+/** The image a write's turn builds, checked; or why nothing goes to the pedal. */
+function imageAtTurn(
+  source: PresetImage | (() => PresetImage | null),
+): { kind: 'ready'; image: PresetImage } | NotWritten {
   if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
-  const built = typeof write.image === 'function' ? write.image() : write.image;
+  const built = typeof source === 'function' ? source() : source;
   if (!built) return { kind: 'skipped', why: 'no-image' };
   if (built.length !== PRESET_SIZE) {
     return { kind: 'failed', error: `vps must be exactly ${PRESET_SIZE} bytes, got ${built.length}` };
   }
-  const image = built.slice();
+  return { kind: 'ready', image: built.slice() };
+}
+
+async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
+  const taken = imageAtTurn(write.image);
+  if (taken.kind !== 'ready') return taken;
+  const { image } = taken;
   try {
     await invoke('edit_buffer_write', { vps: image });
   } catch (error) {
@@ -71,6 +81,32 @@ function enqueue<T extends { kind: string }>(job: () => Promise<T>): Promise<T |
   return outcome;
 }
 
+/** The buffer and its facts as a whole-buffer write found them at its turn. */
+export interface ReplacedBuffer {
+  before: PresetImage;
+  meta: BufferMeta;
+}
+
+/**
+ * The image of a write that replaces the whole buffer, built when its turn
+ * comes; it keeps what it replaced there, for the undo step. Nothing is
+ * written while no buffer was read.
+ */
+export function replacingBuffer(next: () => PresetImage): {
+  image: () => PresetImage | null;
+  replaced: () => ReplacedBuffer | null;
+} {
+  let replaced: ReplacedBuffer | null = null;
+  return {
+    image: () => {
+      if (!editState.editBuffer) return null;
+      replaced = { before: editState.editBuffer.slice(), meta: bufferMeta() };
+      return next();
+    },
+    replaced: () => replaced,
+  };
+}
+
 /** A whole image for one of the pedal's preset slots. */
 export interface SlotWrite {
   slot: number;
@@ -78,19 +114,12 @@ export interface SlotWrite {
   image: PresetImage | (() => PresetImage | null);
 }
 
-export type SlotWriteOutcome =
-  | { kind: 'written'; image: PresetImage }
-  | { kind: 'failed'; error: string }
-  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+export type SlotWriteOutcome = { kind: 'written'; image: PresetImage } | NotWritten;
 
 async function runSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
-  if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
-  const built = typeof write.image === 'function' ? write.image() : write.image;
-  if (!built) return { kind: 'skipped', why: 'no-image' };
-  if (built.length !== PRESET_SIZE) {
-    return { kind: 'failed', error: `vps must be exactly ${PRESET_SIZE} bytes, got ${built.length}` };
-  }
-  const image = built.slice();
+  const taken = imageAtTurn(write.image);
+  if (taken.kind !== 'ready') return taken;
+  const { image } = taken;
   try {
     await invoke('preset_write', { slot: write.slot, vps: image });
   } catch (error) {

@@ -2,7 +2,7 @@
 // slot is written after the row and the confirm button; the library file
 // "Overwrite" takes two presses of its own, a new library file one.
 import { translate } from '../../i18n';
-import { byId, onClick } from '../dom';
+import { byId, closeOnBackdrop, onClick } from '../dom';
 import { pageHooks } from '../hooks';
 import { registerStartupStep } from '../startup';
 import { editState } from './editState';
@@ -100,8 +100,5 @@ registerStartupStep('save-as', () => {
   onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
   onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
   onClick('saveas-cancel', closeSlotPicker);
-  const modal = byId('saveas-modal');
-  modal?.addEventListener('click', (e) => {
-    if (e.target === modal) closeSlotPicker();
-  });
+  closeOnBackdrop('saveas-modal', closeSlotPicker);
 });

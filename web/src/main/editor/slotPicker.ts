@@ -6,7 +6,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
-import { byId, qs } from '../dom';
+import { byId, qs, selectRow } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { editState } from './editState';
@@ -86,8 +86,7 @@ function pickerRow(meta: PresetMeta): HTMLTableRowElement {
   name.textContent = rowName(meta);
   row.append(number, chipCell, name, badgesCell(meta.slot));
   row.addEventListener('click', () => {
-    row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
-    row.classList.add('selected');
+    selectRow(row);
     picker.selection = meta;
     updatePickerFooter();
   });

@@ -12,7 +12,7 @@ import { closeStorageManager } from '../pedal/storageManager';
 import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
 import { registerStartupStep } from '../startup';
 import type { FirmwareFile } from './driveRecords';
-import { errorText, isArmed, nowMs, pressArms, restoreAfterArming, showArmedNote } from './pressTwice';
+import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 
 export const firmwareState = {
   selectedFirmware: null as FirmwareFile | null,
@@ -141,13 +141,14 @@ async function reportDriveFailure(operation: string, error: unknown): Promise<vo
 export async function installFirmware(): Promise<void> {
   const selected = firmwareState.selectedFirmware;
   if (!selected?.valid) return;
-  if (pressArms(firmwareState.fwInstallArmedAt)) {
-    firmwareState.fwInstallArmedAt = nowMs();
-    showArmedNote(byId('fw-note'), translate('confirm.schedule_update'));
-    restoreAfterArming(() => firmwareState.fwInstallArmedAt, updateFirmwareButtons);
-    return;
-  }
-  firmwareState.fwInstallArmedAt = 0;
+  const runs = secondPress(
+    firmwareState,
+    'fwInstallArmedAt',
+    byId('fw-note'),
+    translate('confirm.schedule_update'),
+    updateFirmwareButtons,
+  );
+  if (!runs) return;
   showBusy(translate('busy.fw_install'));
   try {
     const message = await invoke<string>('storage_fw_install', { path: selected.path });
@@ -166,13 +167,14 @@ export async function installFirmware(): Promise<void> {
 }
 
 export async function clearFirmware(): Promise<void> {
-  if (pressArms(firmwareState.fwClearArmedAt)) {
-    firmwareState.fwClearArmedAt = nowMs();
-    showArmedNote(byId('fw-note'), translate('confirm.delete_all'));
-    restoreAfterArming(() => firmwareState.fwClearArmedAt, updateFirmwareButtons);
-    return;
-  }
-  firmwareState.fwClearArmedAt = 0;
+  const runs = secondPress(
+    firmwareState,
+    'fwClearArmedAt',
+    byId('fw-note'),
+    translate('confirm.delete_all'),
+    updateFirmwareButtons,
+  );
+  if (!runs) return;
   try {
     const removed = await invoke<string[]>('storage_fw_clear');
     logEvent(`FIRMWARE Clear: ${removed.length > 0 ? removed.join(', ') : '(empty)'}`);

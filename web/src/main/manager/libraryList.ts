@@ -3,11 +3,11 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
-import { byId, onClick } from '../dom';
-import { bufferMeta, currentImage, editState, type BufferMeta } from '../editor/editState';
+import { byId, onClick, selectRow } from '../dom';
+import { currentImage, editState } from '../editor/editState';
 import { renderHeader } from '../editor/header';
-import { enqueueImageWrite } from '../editor/imageWriteQueue';
-import { cleanTypedName, presetColor, presetName, withPresetName, type PresetImage } from '../editor/presetImage';
+import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
+import { cleanTypedName, presetColor, presetName, withPresetName } from '../editor/presetImage';
 import { recordBufferEdit } from '../editor/undoHistory';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
@@ -44,8 +44,7 @@ function libraryRow(entry: LibraryEntry): HTMLTableRowElement {
     cell(rowDate(entry.modified_ms), 'lib-file'),
   );
   row.addEventListener('click', () => {
-    row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
-    row.classList.add('selected');
+    selectRow(row);
     libraryPage.selectedLibraryEntry = entry;
     libraryPage.slotTransferArmedAt = 0;
     pageHooks.updateTransferButtons?.();
@@ -223,15 +222,9 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
     return;
   }
   if (!editState.editBuffer) return;
-  let before: PresetImage | null = null;
-  let meta: BufferMeta | null = null;
+  const replace = replacingBuffer(() => entry.vps);
   const outcome = await enqueueImageWrite({
-    image: () => {
-      if (!editState.editBuffer) return null;
-      before = editState.editBuffer.slice();
-      meta = bufferMeta();
-      return entry.vps;
-    },
+    image: replace.image,
     reason: 'library load',
     afterWrite: () => {
       editState.stagedChanges.clear();
@@ -253,7 +246,8 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
     editState.baselineImage = editState.editBuffer.slice();
   }
   renderHeader();
-  if (before && meta) recordBufferEdit('load', before, outcome.image, meta);
+  const replaced = replace.replaced();
+  if (replaced) recordBufferEdit('load', replaced.before, outcome.image, replaced.meta);
 }
 
 function loadSelected(): void {

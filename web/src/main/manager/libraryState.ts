@@ -24,15 +24,24 @@ export interface LibraryPageState {
   libDeleteArmedAt: number;
 }
 
-export const libraryPage: LibraryPageState = {
-  selectedSlot: null,
-  selectedLibraryEntry: null,
-  slotScanRunning: false,
-  slotTransferArmedAt: 0,
-  lastBadgeKey: '',
-  libActionsFile: null,
-  libDeleteArmedAt: 0,
-};
+function startValues(): LibraryPageState {
+  return {
+    selectedSlot: null,
+    selectedLibraryEntry: null,
+    slotScanRunning: false,
+    slotTransferArmedAt: 0,
+    lastBadgeKey: '',
+    libActionsFile: null,
+    libDeleteArmedAt: 0,
+  };
+}
+
+export const libraryPage: LibraryPageState = startValues();
+
+/** Nothing selected, nothing armed, as on a fresh page. */
+export function resetLibraryPage(): void {
+  Object.assign(libraryPage, startValues());
+}
 
 /** How long a first press stays armed, and when its label is looked at again. */
 export const ARM_WINDOW_MS = 4000;

@@ -36,6 +36,29 @@ export function showArmedNote(note: HTMLElement | null, text: string): void {
   note.textContent = text;
 }
 
+/**
+ * One press of a control that runs on its second press. The armed time lives
+ * in `state[key]`. A first press arms it, shows `text` in `note` and calls
+ * `restore` once the window has passed, and answers false; a press within the
+ * window disarms it and answers true: run the action now.
+ */
+export function secondPress<K extends string>(
+  state: Record<K, number>,
+  key: K,
+  note: HTMLElement | null,
+  text: string,
+  restore: () => void,
+): boolean {
+  if (pressArms(state[key])) {
+    state[key] = nowMs();
+    showArmedNote(note, text);
+    restoreAfterArming(() => state[key], restore);
+    return false;
+  }
+  state[key] = 0;
+  return true;
+}
+
 /** A rejection as the text a status or log line shows. */
 export function errorText(error: unknown): string {
   return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);

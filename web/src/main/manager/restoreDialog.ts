@@ -2,7 +2,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
-import { byId, onClick } from '../dom';
+import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../editor/presetImage';
 import { logEvent } from '../eventLog';
 import { registerStartupStep } from '../startup';
@@ -69,8 +69,7 @@ function restoreRow(row: ManifestSlot): HTMLTableRowElement {
     return tr;
   }
   tr.addEventListener('click', () => {
-    tr.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
-    tr.classList.add('selected');
+    selectRow(tr);
     restoreState.restorePick = row;
     updateRestorePick();
   });
@@ -176,8 +175,5 @@ registerStartupStep('restore-dialog', () => {
   onClick('restore-write', () => void restoreSelected());
   onClick('restore-all', () => void restoreAll());
   onClick('restore-cancel', closeRestoreModal);
-  const modal = byId('restore-modal');
-  modal?.addEventListener('click', (e) => {
-    if (e.target === modal) closeRestoreModal();
-  });
+  closeOnBackdrop('restore-modal', closeRestoreModal);
 });

@@ -3,7 +3,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
-import { byId, qs } from '../dom';
+import { byId, qs, selectRow } from '../dom';
 import { editState } from '../editor/editState';
 import { SLOT_COUNT, type PresetImage } from '../editor/presetImage';
 import { asPresetMeta } from '../editor/slotMeta';
@@ -117,8 +117,7 @@ export function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void 
     slotBadgesCell(meta.slot),
   );
   row.onclick = () => {
-    row.parentElement?.querySelector('tr.selected')?.classList.remove('selected');
-    row.classList.add('selected');
+    selectRow(row);
     libraryPage.selectedSlot = meta;
     libraryPage.slotTransferArmedAt = 0;
     pageHooks.updateTransferButtons?.();

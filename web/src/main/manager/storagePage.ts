@@ -15,7 +15,7 @@ import {
   type StorageKind,
   type StorageSlot,
 } from './driveRecords';
-import { errorText, isArmed, nowMs, pressArms, restoreAfterArming, showArmedNote } from './pressTwice';
+import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
 
 export type TableMethod = 'auto' | 'slice' | 'pitch';
@@ -235,16 +235,14 @@ export async function importToStorageSlot(kind: StorageKind): Promise<void> {
   const local = state.selLocal;
   if (!sel || !local?.importable) return;
   const label = slotLabel(kind, sel.slot);
-  if (pressArms(state.importArmedAt)) {
-    state.importArmedAt = nowMs();
-    showArmedNote(storageEl('storage-note', kind), translate('confirm.replace', { label }));
-    restoreAfterArming(
-      () => state.importArmedAt,
-      () => updateStorageButtons(kind),
-    );
-    return;
-  }
-  state.importArmedAt = 0;
+  const runs = secondPress(
+    state,
+    'importArmedAt',
+    storageEl('storage-note', kind),
+    translate('confirm.replace', { label }),
+    () => updateStorageButtons(kind),
+  );
+  if (!runs) return;
   showBusy(translate('busy.placing'));
   try {
     const message = await invoke<string>('storage_import_wav', {
@@ -268,16 +266,14 @@ export async function deleteStorageSlot(kind: StorageKind): Promise<void> {
   const sel = state.sel;
   if (!sel) return;
   const label = slotLabel(kind, sel.slot);
-  if (pressArms(state.delArmedAt)) {
-    state.delArmedAt = nowMs();
-    showArmedNote(storageEl('storage-note', kind), translate('sto.note.delete', { slot: label }));
-    restoreAfterArming(
-      () => state.delArmedAt,
-      () => updateStorageButtons(kind),
-    );
-    return;
-  }
-  state.delArmedAt = 0;
+  const runs = secondPress(
+    state,
+    'delArmedAt',
+    storageEl('storage-note', kind),
+    translate('sto.note.delete', { slot: label }),
+    () => updateStorageButtons(kind),
+  );
+  if (!runs) return;
   try {
     const removed = await invoke<string[]>('storage_delete_slot', { kind, slot: sel.slot });
     logEvent(`STORAGE DELETE ${label}: ${removed.length > 0 ? removed.join(', ') : '(empty)'}`);

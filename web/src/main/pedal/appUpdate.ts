@@ -4,7 +4,7 @@
 import { translate } from '../../i18n';
 import { invoke, listen } from '../bridge';
 import { showBusy, showBusyProgress } from '../busy';
-import { byId, onClick } from '../dom';
+import { byId, closeOnBackdrop, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { registerStartupStep } from '../startup';
 
@@ -152,10 +152,7 @@ function bindUpdateControls(): void {
     void installAppUpdate();
   });
   onClick('update-later', () => showUpdateModal(false));
-  const modal = byId('update-modal');
-  modal?.addEventListener('click', (e) => {
-    if (e.target === modal) showUpdateModal(false);
-  });
+  closeOnBackdrop('update-modal', () => showUpdateModal(false));
 }
 
 registerStartupStep('update-controls', bindUpdateControls);

@@ -1,0 +1,36 @@
+// The program in a fresh home folder against a fresh simulated pedal, the way
+// the suites and the benchmarks start it.
+import { makeHome, removeHome, START_TIMEOUT_MS, startProgram, waitFor } from './program.mjs';
+import { startSimulator } from './simulator.mjs';
+
+// `beforeStart(sim, home)` sets the pedal or the home folder up before the
+// program first sees them; `program` and `env` (an object, or made from the
+// home folder) go to startProgram. `stop()` ends and removes all of it.
+export async function startWithPedal({ storage = false, pace = false, beforeStart, program, env } = {}) {
+  const home = await makeHome();
+  let sim;
+  let app;
+  const stop = async () => {
+    if (app) await app.quit();
+    if (sim) await sim.stop();
+    await removeHome(home);
+  };
+  try {
+    sim = await startSimulator({ storage, pace });
+    if (beforeStart) await beforeStart(sim, home);
+    const programEnv = typeof env === 'function' ? env(home) : env;
+    app = await startProgram({ home, simulator: sim.dir, program, env: programEnv });
+  } catch (error) {
+    await stop().catch(() => {});
+    throw error;
+  }
+  return { home, sim, app, page: app.page, stop };
+}
+
+export async function waitUntilConnected(page, timeoutMs = START_TIMEOUT_MS) {
+  await waitFor(
+    async () => (await page.evaluate(() => document.getElementById('conn-state')?.textContent)) === 'connected',
+    timeoutMs,
+    'the connect',
+  );
+}
