@@ -46,7 +46,7 @@ run_target() {
     -print_final_stats=1 "-artifact_prefix=$build/findings/$target-" "$corpus" \
     >"$build/logs/$target.log" 2>&1 || status=$?
   local runs
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/$target.log" | tail -1 |
+  runs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$build/logs/$target.log" | tail -1 |
     grep -o '[0-9]*$' || echo "?")
   echo "$target: ${runs} runs, status $status (log: $build/logs/$target.log)"
   return $status
