@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The C++ suites again under ThreadSanitizer and under AddressSanitizer with UBSan, each in a
 # build folder of its own; any sanitizer report fails the run. The fuzz targets carry their
-# own sanitizers and run once, in the main build.
+# own sanitizers and run once, in the main build, so neither build makes them.
+# Optimised at -O1 with line tables only: reports keep their file and line, and the
+# instrumented code compiles in less than half the time that -O2 -g takes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESPARO_BUILD_SHELL=OFF -DVESPARO_BUILD_BENCH=OFF)
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESPARO_BUILD_SHELL=OFF -DVESPARO_BUILD_BENCH=OFF
+  -DVESPARO_BUILD_FUZZ=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 status=0
 
 tsan_flags="-fsanitize=thread -fno-omit-frame-pointer"

@@ -3,6 +3,8 @@
 // report out and one back, so 128 exchanges cannot take less than 256 ms on the wire;
 // `wire_floor_ratio` is the measured time over that floor.
 
+#include "lib/commands/dispatch.hpp"
+#include "lib/commands/task_pool.hpp"
 #include "lib/core/app_handle.hpp"
 #include "lib/link/connection.hpp"
 #include "lib/link/exchange.hpp"
@@ -11,10 +13,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
+#include <string>
+#include <string_view>
+
+extern char** environ;
 
 namespace {
 
@@ -63,6 +74,135 @@ void BM_SequentialExchangesAtFullSpeed(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SequentialExchangesAtFullSpeed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The same 128 paced exchanges as preset name reads ("preset_meta_read") through the command
+// surface: in this process through the dispatcher, and through vesparo-invoke as a process of
+// its own, one request line after the other. Both against one simulated pedal, in one run.
+constexpr int kNameReads = 128;
+
+std::string name_read_line(int i) {
+  return R"({"cmd":"preset_meta_read","args":{"slot":)" + std::to_string(i % 128) + "}}";
+}
+
+void BM_NameReadsThroughTheDispatcher(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "vesparo-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return state.SkipWithError("no temporary folder");
+  const fs::path dir = pattern;
+  vesparo::pedalsim::SimulatorOptions options;
+  options.pace_full_speed = true;
+  auto pedal = vesparo::pedalsim::Simulator::start(dir, options);
+  if (!pedal) return state.SkipWithError(pedal.error().c_str());
+  ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
+
+  DiscardingSink sink;
+  vesparo::AppHandle app([dir]() -> vesparo::Result<fs::path> { return dir; }, sink);
+  vesparo::HidState link;
+  vesparo::TaskPool tasks;
+  const vesparo::CommandContext context{app, link, tasks};
+  auto call = [&](const std::string& name, const std::string& args) {
+    std::promise<bool> answered;
+    vesparo::Responder responder([&](bool ok, std::string) { answered.set_value(ok); });
+    auto future = answered.get_future();
+    vesparo::dispatch_command(vesparo::Invocation{name, vesparo::JsonText{args}, responder},
+                              context);
+    return future.get();
+  };
+  if (!call("connect", R"({"path":null})")) return state.SkipWithError("connect failed");
+
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kNameReads; ++i) {
+      if (!call("preset_meta_read", "{\"slot\":" + std::to_string(i % 128) + "}"))
+        return state.SkipWithError("name read failed");
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    seconds += took.count();
+    state.SetIterationTime(took.count());
+  }
+  state.counters["wire_floor_ratio"] = seconds / static_cast<double>(state.iterations()) / 0.256;
+  call("disconnect", "{}");
+  ::unsetenv("VESPARO_SIMULATOR");
+  pedal->reset();
+  fs::remove_all(dir);
+}
+
+void BM_NameReadsThroughInvoke(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "vesparo-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return state.SkipWithError("no temporary folder");
+  const fs::path dir = pattern;
+  vesparo::pedalsim::SimulatorOptions options;
+  options.pace_full_speed = true;
+  auto pedal = vesparo::pedalsim::Simulator::start(dir, options);
+  if (!pedal) return state.SkipWithError(pedal.error().c_str());
+
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return state.SkipWithError("no pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  posix_spawn_file_actions_addclose(&actions, to_child[1]);
+  posix_spawn_file_actions_addclose(&actions, from_child[0]);
+  ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
+  std::string program = VESPARO_INVOKE_PATH;
+  std::string app_data = "--app-data=" + dir.string();
+  char* argv[] = {program.data(), app_data.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  ::unsetenv("VESPARO_SIMULATOR");
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (spawned != 0) return state.SkipWithError("vesparo-invoke did not start");
+  FILE* requests = ::fdopen(to_child[1], "w");
+  FILE* answers = ::fdopen(from_child[0], "r");
+  char buffer[4096];
+  auto call = [&](const std::string& line) {
+    std::fputs((line + "\n").c_str(), requests);
+    std::fflush(requests);
+    return std::fgets(buffer, sizeof buffer, answers) != nullptr &&
+           std::string_view(buffer).starts_with(R"({"ok")");
+  };
+
+  bool connected = call(R"({"cmd":"connect","args":{"path":null}})");
+  double seconds = 0;
+  for (auto _ : state) {
+    if (!connected) {
+      state.SkipWithError("connect failed");
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool failed = false;
+    for (int i = 0; i < kNameReads && !failed; ++i) failed = !call(name_read_line(i));
+    if (failed) {
+      state.SkipWithError("name read failed");
+      break;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    seconds += took.count();
+    state.SetIterationTime(took.count());
+  }
+  if (state.iterations() > 0) {
+    state.counters["wire_floor_ratio"] = seconds / static_cast<double>(state.iterations()) / 0.256;
+  }
+  std::fclose(requests);
+  std::fclose(answers);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  pedal->reset();
+  fs::remove_all(dir);
+}
+
+BENCHMARK(BM_NameReadsThroughTheDispatcher)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_NameReadsThroughInvoke)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

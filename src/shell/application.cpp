@@ -5,6 +5,7 @@
 #include "shell/file_drop_filter.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/quit_on_signals.hpp"
 #include "shell/zoom_guard.hpp"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder buil
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
   // Lets the desktop match the window to the installed desktop entry and icon.
   QGuiApplication::setDesktopFileName(QString::fromStdString(context.config.identifier));
+  QuitOnSignals quit_on_signals;
 
   ProcessRequests process;
   builder.facilities.insert(builder.facilities.begin(), std::make_unique<AppFacility>());

@@ -3,6 +3,7 @@
 #include "lib/commands/dispatch.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/core/app_handle.hpp"
+#include "lib/library/leftover_files.hpp"
 #include "lib/link/hid_state.hpp"
 #include "platform/folders.hpp"
 #include "shell/app_context.hpp"
@@ -70,6 +71,9 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
 
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
+  if (auto data_dir = platform::application_data_dir()) {
+    remove_leftover_files(*data_dir / "library");
+  }
 
   // 1. The builder, then the facilities in their order: opener, self-update, process.
   ShellBuilder builder;

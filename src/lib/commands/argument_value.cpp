@@ -134,8 +134,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       parent.items.push_back(std::move(node));
       return &parent.items.back();
     }
-    parent.members.emplace_back(std::move(pending_key_), std::move(node));
-    return &parent.members.back().second;
+    parent.members.push_back(ArgMember{std::move(pending_key_), std::move(node)});
+    return &parent.members.back().value;
   }
 
   ArgValue root_;

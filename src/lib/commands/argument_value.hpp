@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vesparo {
+
+struct ArgMember;
 
 struct ArgValue {
   enum class Kind { null, boolean, integer, floating, string, array, object };
@@ -28,10 +29,17 @@ struct ArgValue {
   double floating = 0.0;
   std::string text;  // a string's content, or a number as written
   std::vector<ArgValue> items;
-  std::vector<std::pair<std::string, ArgValue>> members;
+  std::vector<ArgMember> members;
 
   // Every value of a member named `key`, in written order.
   std::vector<const ArgValue*> members_named(std::string_view key) const;
+};
+
+// A named struct rather than a pair: clang cannot take a pair of a type still being
+// defined, and the fuzz targets are built by clang.
+struct ArgMember {
+  std::string name;
+  ArgValue value;
 };
 
 // Nesting deeper than this is refused, so no input can exhaust the stack of the

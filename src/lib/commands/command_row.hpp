@@ -31,6 +31,9 @@ struct CommandRow {
   Runs runs;
   // Takes the parameters, calls the body and answers the responder, always.
   std::function<void(Invocation&, const CommandContext&)> run;
+  // Takes the parameters as `run` does and answers the first bad one; resolves null where
+  // `run` would call the body. Lets the decoding be exercised without the body's effects.
+  std::function<void(Invocation&, const CommandContext&)> take_only;
 };
 
 namespace command_rows {
@@ -160,7 +163,12 @@ CommandRow make_row(std::string name, Runs runs, Body body, Params... params) {
     };
     take_parameters(call, taker, invocation.responder, std::tuple<>{}, params...);
   };
-  return CommandRow{std::move(name), runs, std::move(run)};
+  auto take_only = [params...](Invocation& invocation, const CommandContext& context) {
+    ParameterTaker taker(invocation, context);
+    auto call = [&](auto&&) { invocation.responder.resolve(nullptr); };
+    take_parameters(call, taker, invocation.responder, std::tuple<>{}, params...);
+  };
+  return CommandRow{std::move(name), runs, std::move(run), std::move(take_only)};
 }
 
 }  // namespace detail
