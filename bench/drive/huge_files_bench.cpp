@@ -9,6 +9,7 @@
 
 #include "support/measured_host.hpp"
 #include "support/pedalsim_process.hpp"
+#include "support/sparse_files.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -27,38 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using vesparo::testing::firmware_header;
+using vesparo::testing::recording_header;
+using vesparo::testing::write_sparse;
 
-constexpr std::uint64_t SIX_GIB = std::uint64_t{6} << 30;
-
-void put_le(std::vector<char>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-std::vector<char> recording_header() {
-  std::vector<char> out;
-  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  text("RIFF");
-  put_le(out, 0xFFFFFFFF, 4);
-  text("WAVE");
-  text("fmt ");
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);
-  put_le(out, 2, 2);
-  put_le(out, 48000, 4);
-  put_le(out, 192000, 4);
-  put_le(out, 4, 2);
-  put_le(out, 16, 2);
-  text("data");
-  put_le(out, 0xFFFFFFFF, 4);
-  return out;
-}
-
-void write_sparse(const fs::path& path, const std::vector<char>& head) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(head.data(), static_cast<std::streamsize>(head.size()));
-  fs::resize_file(path, SIX_GIB);
-}
 
 // The folder with the files and the simulated pedal's drive, made once for all runs.
 struct Stage {
@@ -74,13 +47,13 @@ struct Stage {
     fs::remove_all(dir);
     library = dir / "data" / "library";
     drops = dir / "drops";
-    const std::vector<char> firmware = {'\x87', '\x77', '\xEF', '\xFC', '\xF0', 0, 0, 0};
+    
     write_sparse(drops / "zeros.vps", {});
     write_sparse(drops / "recording.wav", recording_header());
     write_sparse(drops / "zeros.bin", {});
     write_sparse(library / "samples" / "recording.wav", recording_header());
     write_sparse(library / "tables" / "recording.wav", recording_header());
-    write_sparse(library / "firmware" / "app.bin", firmware);
+    write_sparse(library / "firmware" / "app.bin", firmware_header());
     pedal = std::make_unique<vesparo::testing::PedalsimProcess>(
         PEDALSIM_PATH, dir / "pedal", std::vector<std::string>{"--storage"});
     if (!pedal->ready()) throw std::runtime_error("pedalsim did not start");
