@@ -32,7 +32,6 @@ using vesparo::testing::firmware_header;
 using vesparo::testing::recording_header;
 using vesparo::testing::write_sparse;
 
-
 // The folder with the files and the simulated pedal's drive, made once for all runs.
 struct Stage {
   fs::path dir;
@@ -47,7 +46,7 @@ struct Stage {
     fs::remove_all(dir);
     library = dir / "data" / "library";
     drops = dir / "drops";
-    
+
     write_sparse(drops / "zeros.vps", {});
     write_sparse(drops / "recording.wav", recording_header());
     write_sparse(drops / "zeros.bin", {});
