@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using vesparo::testing::firmware_header;
 using vesparo::testing::recording_header;
+using vesparo::testing::SIX_GIB;
 using vesparo::testing::write_sparse;
 
 constexpr std::uint64_t PEAK_LIMIT_KIB = 100'000'000 / 1024;
