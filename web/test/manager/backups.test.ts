@@ -179,6 +179,27 @@ describe('restore', () => {
     expect(page.bridge.slots[3]).toEqual(sound('S3', 3));
   });
 
+  it('a slot that was empty in the backup is left as it is, never written as zeros', async () => {
+    const { rows, files } = fullManifest();
+    const empty = new Array<number>(256).fill(0);
+    for (const n of [120, 127]) {
+      rows[n] = manifestSlot(n, empty);
+      files[n] = { file_name: rows[n]!.file, vps: empty };
+    }
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    const shown = el('restore-list').querySelectorAll('tr')[120]!;
+    expect(shown.textContent).toBe('120(empty)');
+    shown.click();
+    expect(restoreState.restorePick).toBeNull();
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 126 restored, 2 empty in the backup, left as they are');
+    const written = page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => (c.args as { slot: number }).slot);
+    expect(written).toHaveLength(126);
+    expect(written).not.toContain(120);
+    expect(written).not.toContain(127);
+    expect(page.bridge.slots[120]).toEqual(sound('S120', 120));
+  });
+
   it.each([
     ['slot 200', { slot: 200, name: 'X', color: 0, file: 'slot000_preset.vps' }],
     ['slot 1.5', { slot: 1.5, name: 'X', color: 0, file: 'slot000_preset.vps' }],
