@@ -27,6 +27,8 @@ describe('setConnState', () => {
     setConnState(key, vars);
     const state = el('conn-state');
     expect(state.textContent).toBe(text);
+    // Where the header cuts the line, its tooltip still holds it whole.
+    expect(state.title).toBe(text);
     expect(state.classList.contains('on')).toBe(on);
     expect(state.classList.contains('storage')).toBe(storage);
   });

@@ -262,7 +262,7 @@ function loadSelected(): void {
   if (entry && editState.editBuffer) void loadLibraryEntry(entry);
 }
 
-function revealLibrary(): void {
+export function revealLibrary(): void {
   invoke('library_reveal').catch((error: unknown) => {
     logEvent(`library_reveal failed: ${String(error)}`);
     showNotice('reveal', failureText('Open folder', error));
