@@ -215,8 +215,9 @@ export async function exportStorageSlot(kind: StorageKind): Promise<void> {
     logEvent(`STORAGE ${slotLabel(kind, sel.slot)} → Library: ${path}`);
     await refreshStorageLocal(kind);
   } catch (error) {
-    logEvent(`storage export failed: ${errorText(error)}`);
-    setStorageStatus(kind, failureText('export', error));
+    const text = `storage export failed: ${errorText(error)}`;
+    logEvent(text);
+    setStorageStatus(kind, text);
   }
 }
 
