@@ -110,7 +110,7 @@ export async function openRestoreModal(entry: BackupRef): Promise<void> {
   }
 }
 
-/** True when written; false when the backup holds no file for the row. Rejects with the write's error. */
+/** True when written; false when the backup holds no file for the row, or holds it as empty. Rejects with the write's error. */
 export async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
   const image = restoreState.restoreImages.get(row.file);
   if (!image || isEmptySlotImage(image)) return false;
