@@ -52,13 +52,14 @@ describe('a library of thousands of files', () => {
       await writeFile(file, image(n));
       await utimes(file, base + n * 60, base + n * 60);
     }
-    await page.click('#nav-library');
-    await page.click('#lib-refresh');
+    // Listed while another page is shown, as a drop's import does: no row can be measured then.
+    await page.evaluate(() => document.getElementById('lib-refresh').click());
     await waitFor(
       async () => (await page.textContent('#lib-status')) === `${FILES} items`,
       GUARD_MS,
       'the listing',
     );
+    await page.click('#nav-library');
   });
 
   it('scrolls over the whole list with each row in its place, and a click picks the file under the pointer', async () => {
@@ -70,6 +71,16 @@ describe('a library of thousands of files', () => {
     );
     const heights = new Set(top.rows.map((r) => r.height));
     assert.equal(heights.size, 1, `row heights ${[...heights]}`);
+    // The box scrolls over every row at their true height, before any scrolling.
+    const [rowPx] = heights;
+    await waitFor(
+      async () => {
+        const scrollPx = await page.evaluate(() => document.getElementById('lib-list').parentElement.scrollHeight);
+        return Math.abs(scrollPx - FILES * rowPx) < 2 * rowPx;
+      },
+      GUARD_MS,
+      'the scroll height of all rows',
+    );
 
     for (const fraction of [0.5, 1]) {
       await page.evaluate((fraction) => {

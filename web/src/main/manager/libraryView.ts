@@ -158,7 +158,16 @@ export function bindLibraryView(handlers: LibraryViewHandlers): void {
     }),
   );
   table.addEventListener('dblclick', (event) => onRowEvent(event, handlers.open));
-  listBox(table)?.addEventListener('scroll', () => draw(false), { passive: true });
+  const box = listBox(table);
+  box?.addEventListener('scroll', () => draw(false), { passive: true });
+  // A list drawn while its page was hidden had no row to measure; once the box
+  // is laid out (or its size changes), measure again and redraw.
+  if (box && typeof ResizeObserver !== 'undefined') {
+    new ResizeObserver(() => {
+      view.rowPx = 0;
+      draw(true);
+    }).observe(box);
+  }
 }
 
 function markSelected(file: ListedFile | null): void {
