@@ -104,18 +104,16 @@ describe('a library of thousands of files', () => {
     await page.screenshot({ path: path.join(artefactDir, 'library-big-list.png') });
   });
 
-  it('the search finds a file that was never drawn', async () => {
-    await page.evaluate(() => {
-      const box = document.getElementById('lib-list').parentElement;
-      box.scrollTop = 0;
-    });
+  it('the search finds a file that was never drawn, shown from the top of the box', async () => {
+    // The previous test left the box scrolled to its end.
+    assert.ok(await page.evaluate(() => document.getElementById('lib-list').parentElement.scrollTop > 0));
     await page.fill('#lib-search', 'file 00007');
     await waitFor(
-      async () => JSON.stringify((await drawn(page)).rows.map((r) => r.name)) === JSON.stringify([label(7)]),
+      async () => JSON.stringify(inView(await drawn(page)).map((r) => r.name)) === JSON.stringify([label(7)]),
       GUARD_MS,
       'the one match',
     );
     await page.fill('#lib-search', '');
-    await waitFor(async () => (await drawn(page)).rows[0]?.name === label(FILES - 1), GUARD_MS, 'the whole list again');
+    await waitFor(async () => inView(await drawn(page))[0]?.name === label(FILES - 1), GUARD_MS, 'the whole list again');
   });
 });

@@ -72,7 +72,7 @@ describe('a big library', () => {
   const spacerPx = (where: string) => parseFloat(el(`lib-list-${where}`).style.height);
 
   function scrollTo(px: number): void {
-    Object.defineProperty(box(), 'scrollTop', { value: px, configurable: true });
+    Object.defineProperty(box(), 'scrollTop', { value: px, configurable: true, writable: true });
     box().dispatchEvent(new Event('scroll'));
   }
 
@@ -112,7 +112,7 @@ describe('a big library', () => {
   it('the search runs over every file, also those not drawn, by name, file name or date', async () => {
     serveLibrary([...files, entry('FAR AWAY', 'odd.vps')]);
     await refreshLibraryList();
-    scrollTo(0);
+    scrollTo(100 * 22);
     const search = el<HTMLInputElement>('lib-search');
     const typed = (text: string) => {
       search.value = text;
@@ -120,6 +120,7 @@ describe('a big library', () => {
       return drawnNames();
     };
     expect(typed('far')).toEqual(['FAR AWAY']);
+    expect(box().scrollTop).toBe(0);
     expect(typed(' ODD.VPS ')).toEqual(['FAR AWAY']);
     expect(typed('p029')).toEqual(Array.from({ length: 10 }, (_, i) => `P029${i}`));
     expect(typed('nothing like it')).toEqual([]);

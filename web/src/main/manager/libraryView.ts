@@ -41,6 +41,8 @@ interface ViewState {
   /** The first and the end index into `shown` of the rows now drawn. */
   drawnFrom: number;
   drawnTo: number;
+  /** The search text the shown files were let through by. */
+  query: string;
   /** The table whose events are wired. */
   boundTable: HTMLElement | null;
 }
@@ -52,6 +54,7 @@ const view: ViewState = {
   rowPx: 0,
   drawnFrom: 0,
   drawnTo: 0,
+  query: '',
   boundTable: null,
 };
 
@@ -187,6 +190,15 @@ function searchQuery(): string {
 /** Lets through the files whose row text holds the search field's text, and draws them. */
 export function applyLibrarySearch(): void {
   const query = searchQuery();
+  // A new search shows its matches from the top; a listing again keeps the place.
+  if (query !== view.query) {
+    view.query = query;
+    const table = byId('lib-list');
+    if (table) {
+      const box = listBox(table);
+      if (box) box.scrollTop = 0;
+    }
+  }
   const shown: number[] = [];
   view.files.forEach((file, index) => {
     if (query === '' || file.searchText.includes(query)) shown.push(index);
