@@ -2,12 +2,11 @@
 // the header and Save As use.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
-import { rgb565ToCss } from '../colors';
-import { byId, onClick, selectRow } from '../dom';
+import { byId, onClick } from '../dom';
 import { currentImage, editState } from '../editor/editState';
 import { renderHeader } from '../editor/header';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
-import { cleanTypedName, presetColor, presetName, withPresetName } from '../editor/presetImage';
+import { cleanTypedName, presetName, withPresetName } from '../editor/presetImage';
 import { recordBufferEdit } from '../editor/undoHistory';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
@@ -16,44 +15,27 @@ import { registerStartupStep } from '../startup';
 import {
   DISARM_CHECK_MS,
   baseName,
-  cell,
-  colorChip,
   isArmed,
   libraryPage,
   now,
-  rowDate,
   type LibraryEntry,
 } from './libraryState';
-import { filterRows } from './slotList';
+import { bindLibraryView, libraryEntry, listedFile, showLibraryFiles, type ListedFile } from './libraryView';
 
 const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
 const NO_LOAD_IN_SAMPLE_MODE = '本体サンプル編集中は Load できません(終了してからやり直してください)';
 const DELETE_LABEL = 'Delete\u2026';
 
-export function entryName(image: ArrayLike<number>): string {
-  return presetName(image) || '(unnamed)';
+export { entryName } from './libraryView';
+
+function selectListedFile(file: ListedFile): void {
+  libraryPage.selectedLibraryEntry = libraryEntry(file);
+  libraryPage.slotTransferArmedAt = 0;
+  pageHooks.updateTransferButtons?.();
 }
 
-function libraryRow(entry: LibraryEntry): HTMLTableRowElement {
-  const row = document.createElement('tr');
-  const chipCell = document.createElement('td');
-  chipCell.append(colorChip(rgb565ToCss(presetColor(entry.vps))));
-  row.append(
-    chipCell,
-    cell(entryName(entry.vps), 'lib-name'),
-    cell(entry.file_name, 'lib-file'),
-    cell(rowDate(entry.modified_ms), 'lib-file'),
-  );
-  row.addEventListener('click', () => {
-    selectRow(row);
-    libraryPage.selectedLibraryEntry = entry;
-    libraryPage.slotTransferArmedAt = 0;
-    pageHooks.updateTransferButtons?.();
-  });
-  row.addEventListener('dblclick', () => {
-    if (editState.editBuffer) void loadLibraryEntry(entry);
-  });
-  return row;
+function openListedFile(file: ListedFile): void {
+  if (editState.editBuffer) void loadLibraryEntry(libraryEntry(file));
 }
 
 export async function refreshLibraryList(): Promise<void> {
@@ -68,11 +50,10 @@ export async function refreshLibraryList(): Promise<void> {
     logEvent(`library_list failed: ${String(error)}`);
     return;
   }
-  list.replaceChildren();
+  bindLibraryView({ select: selectListedFile, open: openListedFile });
   libraryPage.selectedLibraryEntry = null;
   pageHooks.updateTransferButtons?.();
-  for (const entry of entries) list.append(libraryRow(entry));
-  filterRows('#lib-search', '#lib-list');
+  showLibraryFiles(entries.map(listedFile));
   status.textContent = translate('lib.items', { n: entries.length });
 }
 
