@@ -34,6 +34,9 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
 
   // edit
   "edit.offline": "Press Connect to sync with your VESPARO.",
+  "edit.offline_reason": "The pedal's sound could not be read: {err}",
+  "edit.unread_retrying": "The pedal changed preset, but its sound could not be read ({err}). Trying again… Until it is read, the sound shown is the previous one and nothing is saved from it.",
+  "edit.unread": "The pedal changed preset, but its sound could not be read ({err}). The sound shown is the previous one; nothing is saved from it until the pedal's sound is read (recall a preset, or Disconnect and Connect).",
   "edit.storage_note": "Storage mode — the pedal is mounted as a USB drive. Eject to reconnect and edit.",
   "edit.standby": "BYPASS — step on a footswitch, or click a preset in FOOTSWITCH BANKS above, to turn it on and start editing.",
   "edit.sample_note": "Sample editing on the pedal — this screen is paused. Your sound comes back automatically when you finish.",

@@ -51,6 +51,8 @@ export type UserWaveKind = 'table' | 'sample';
 export interface PageHooks {
   // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
   readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
+  /** Reads the sound again after the pedal changed preset, retrying a failed read; never rejects. */
+  resyncAfterPresetChange(): Promise<void>;
   resetSessionState(): void;
   applyParamNotify(entries: ParamValue[]): void;
   /** Whether a reported value is the pedal's echo of this page's own recent send. */

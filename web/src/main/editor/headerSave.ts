@@ -7,7 +7,7 @@ import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { registerStartupStep } from '../startup';
-import { currentImage, editState } from './editState';
+import { currentImage, editState, unreadSoundRefusal } from './editState';
 import { renderHeader } from './header';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from './imageWriteQueue';
 import { defaultImage, presetName } from './presetImage';
@@ -40,6 +40,7 @@ export async function overwriteSlot(slot: number): Promise<void> {
       return;
     case 'skipped':
       if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
+      if (outcome.why === 'sound-unread') logEvent(`save refused (slot ${slot}): ${unreadSoundRefusal() ?? ''}`);
   }
 }
 

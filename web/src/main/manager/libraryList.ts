@@ -4,7 +4,7 @@ import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
 import { byId, onClick, selectRow } from '../dom';
-import { currentImage, editState } from '../editor/editState';
+import { currentImage, editState, unreadSoundRefusal } from '../editor/editState';
 import { renderHeader } from '../editor/header';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetColor, presetName, withPresetName } from '../editor/presetImage';
@@ -80,6 +80,11 @@ export async function saveToLibrary(): Promise<string | null> {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return null;
   }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library save refused: ${unread}`);
+    return null;
+  }
   const image = currentImage();
   if (!image) return null;
   const name = presetName(image) || 'preset';
@@ -101,6 +106,11 @@ export async function saveToLibrary(): Promise<string | null> {
 export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
   if (editState.sampleMode) {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
+    return false;
+  }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library overwrite refused: ${unread}`);
     return false;
   }
   const image = currentImage();
