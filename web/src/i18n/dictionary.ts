@@ -177,6 +177,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   "dlg.connect_failed": "Couldn't connect to VESPARO.\n{err}",
   "dlg.hid_missing": "The pedal was ejected but didn't come back. Unplug the USB cable, power the pedal off and on, then plug it back in (it is detected automatically).",
   "dlg.fw_note": "VESPARO Librarian works with pedal firmware 1.1 or later. If your pedal has older firmware, download the latest firmware from the firmware update page and install it on the FIRMWARE page.",
+  "dlg.storage_unsaved": "You have unsaved edits. Switch to storage mode? The pedal drops them when it becomes a drive.",
   "dlg.switch_unsaved": "You have unsaved edits. Switch to {n} “{name}”?",
   "dlg.bank_unsaved": "You have unsaved edits. Switch to BANK {bank}? The sound turns off (bypass).",
   "dlg.switch_save_slot": "Save & Switch overwrites slot {n} first.",

@@ -107,6 +107,11 @@ export interface PageHooks {
   auditionActive(): boolean;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
+  /**
+   * Asks before unsaved edits would be dropped (Save & Switch, Discard &
+   * Switch, Cancel), and runs `go` at once when there are none.
+   */
+  confirmUnsavedSwitch(message: string, go: (discard: boolean) => Promise<void>): void;
   /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */
   onBankAssign(assign: BankAssign): void;
   /** The playing preset changed: the engaged bank follows the table, the engaged switch is forgotten. */
