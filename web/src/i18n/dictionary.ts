@@ -200,6 +200,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   "restore.done_one": "Restored slot {n} “{name}”",
   "restore.done_all": "Done: {ok} restored",
   "restore.done_failed": ", {n} failed",
+  "restore.done_empty": ", {n} empty in the backup, left as they are",
 
   // bank
   "bank.current.title": "Current bank",

@@ -6,6 +6,8 @@ import {
   deleteLibraryEntry,
   filterRenameInput,
   loadLibraryEntry,
+  overwriteLibraryFile,
+  revealLibrary,
   refreshLibraryList,
   renameLibraryEntry,
   saveToLibrary,
@@ -113,6 +115,27 @@ describe('two presses', () => {
   });
 });
 
+const notice = () => (el('page-notice').hidden ? null : el('page-notice-text').textContent);
+
+describe('library actions that fail show why in the notice line', () => {
+  it.each([
+    ['+ Save current', 'library_save', 'write failed: No space left on device (os error 28)', () => saveToLibrary(),
+      'Save to the library failed: write failed: No space left on device (os error 28)'],
+    ['Overwrite', 'library_overwrite', 'write failed: Read-only file system (os error 30)', () => overwriteLibraryFile('LEAD.vps'),
+      'Overwrite \u201cLEAD.vps\u201d failed: write failed: Read-only file system (os error 30)'],
+    ['Open folder', 'library_reveal', 'xdg-open failed (os error 2)', async () => revealLibrary(),
+      'Open folder failed: xdg-open failed (os error 2)'],
+  ])('%s', async (_what, command, error, act, shownText) => {
+    connected();
+    page.bridge.answers.set(command, async () => {
+      throw error;
+    });
+    await act();
+    await vi.runAllTimersAsync();
+    expect(notice()).toBe(shownText);
+  });
+});
+
 describe('library writes of the current sound', () => {
   it('Save current names the file by its base name, also from a Windows path, and the sound is clean', async () => {
     connected(sound('CURRENT'));
@@ -173,7 +196,7 @@ describe('library load', () => {
     expect(logLines()).toContain('LIBRARY LOAD LEAD.vps "LEAD" EDIT_BUFFER_WRITE OK');
   });
 
-  it('a failed write changes nothing but the log', async () => {
+  it('a failed write changes nothing on the page but says so in the notice line', async () => {
     connected();
     page.bridge.answers.set('edit_buffer_write', async () => {
       throw 'refused';
@@ -181,6 +204,7 @@ describe('library load', () => {
     await loadLibraryEntry(entry('LEAD'));
     expect(editState.loadedLibraryFile).toBeNull();
     expect(logLines()[0]).toBe('library load failed: refused');
+    expect(notice()).toBe('Load \u201cLEAD.vps\u201d failed: refused');
     expect(undoHistory.undoStack).toEqual([]);
   });
 });

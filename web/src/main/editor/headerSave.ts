@@ -6,6 +6,7 @@ import { openConfirm } from '../confirmDialog';
 import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { registerStartupStep } from '../startup';
 import { currentImage, editState, unreadSoundRefusal } from './editState';
 import { renderHeader } from './header';
@@ -32,11 +33,13 @@ export async function overwriteSlot(slot: number): Promise<void> {
     case 'written':
       editState.baselineImage = outcome.image.slice();
       logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
+      clearNotice('save');
       renderHeader();
       pageHooks.refreshSlotMeta?.(slot);
       return;
     case 'failed':
       logEvent(`save failed (slot ${slot}): ${outcome.error}`);
+      showNotice('save', failureText(`Save to slot ${slot}`, outcome.error, true));
       return;
     case 'skipped':
       if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
@@ -66,7 +69,10 @@ export async function setDefaultSound(): Promise<void> {
       if (replaced) recordBufferEdit('default', replaced.before, image, replaced.meta);
     },
   });
-  if (outcome.kind === 'failed') logEvent(`set default failed: ${outcome.error}`);
+  if (outcome.kind === 'failed') {
+    logEvent(`set default failed: ${outcome.error}`);
+    showNotice('set-default', failureText('Set Default', outcome.error, true));
+  } else if (outcome.kind === 'written') clearNotice('set-default');
   else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
 }
 

@@ -10,6 +10,7 @@ import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetColor, presetName, withPresetName } from '../editor/presetImage';
 import { recordBufferEdit } from '../editor/undoHistory';
 import { logEvent } from '../eventLog';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import {
@@ -93,8 +94,10 @@ export async function saveToLibrary(): Promise<string | null> {
     path = await invoke<string>('library_save', { vps: image, name });
   } catch (error) {
     logEvent(`library save failed: ${String(error)}`);
+    showNotice('library-save', failureText('Save to the library', error));
     return null;
   }
+  clearNotice('library-save');
   logEvent(`LIBRARY SAVE "${name}" \u2192 ${path}`);
   editState.loadedLibraryFile = baseName(path);
   editState.baselineImage = image.slice();
@@ -120,8 +123,10 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
     path = await invoke<string>('library_overwrite', { fileName, vps: image });
   } catch (error) {
     logEvent(`library overwrite failed: ${String(error)}`);
+    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, error));
     return false;
   }
+  clearNotice('library-overwrite');
   editState.baselineImage = image.slice();
   logEvent(`LIBRARY OVERWRITE ${fileName} "${presetName(image)}" \u2192 ${path}`);
   renderHeader();
@@ -245,12 +250,14 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   });
   if (outcome.kind === 'failed') {
     logEvent(`library load failed: ${outcome.error}`);
+    showNotice('library-load', failureText(`Load \u201c${entry.file_name}\u201d`, outcome.error, true));
     return;
   }
   if (outcome.kind === 'skipped') {
     if (outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
     return;
   }
+  clearNotice('library-load');
   if (outcome.readBack && editState.editBuffer) {
     editState.loadedLibraryFile = entry.file_name;
     editState.baselineImage = editState.editBuffer.slice();
@@ -265,8 +272,11 @@ function loadSelected(): void {
   if (entry && editState.editBuffer) void loadLibraryEntry(entry);
 }
 
-function revealLibrary(): void {
-  invoke('library_reveal').catch((error: unknown) => logEvent(`library_reveal failed: ${String(error)}`));
+export function revealLibrary(): void {
+  invoke('library_reveal').catch((error: unknown) => {
+    logEvent(`library_reveal failed: ${String(error)}`);
+    showNotice('reveal', failureText('Open folder', error));
+  });
 }
 
 export function bindEntryActions(): void {
