@@ -69,6 +69,10 @@ describe('a failed re-read after the pedal changed preset', () => {
     expect(logLines()).toContain(
       'save refused (slot 40): the pedal changed preset and its sound has not been read since (the page shows the previous sound)',
     );
+    expect(document.getElementById('page-notice')!.hidden).toBe(false);
+    expect(text('page-notice-text')).toBe(
+      'Save to slot 40 failed: the pedal changed preset and its sound has not been read since (the page shows the previous sound)',
+    );
 
     // The next change is read: the note goes, and saves write what the pedal plays.
     bridge.failing.delete('edit_buffer_read');

@@ -91,9 +91,10 @@ export function bufferMeta(): BufferMeta {
   };
 }
 
+export const SOUND_UNREAD_REASON =
+  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
+
 /** Why nothing may be saved from the page's copy now, or null when a save may go on. */
 export function unreadSoundRefusal(): string | null {
-  return editState.soundUnread
-    ? 'the pedal changed preset and its sound has not been read since (the page shows the previous sound)'
-    : null;
+  return editState.soundUnread ? SOUND_UNREAD_REASON : null;
 }

@@ -84,6 +84,7 @@ export async function saveToLibrary(): Promise<string | null> {
   const unread = unreadSoundRefusal();
   if (unread) {
     logEvent(`library save refused: ${unread}`);
+    showNotice('library-save', failureText('Save to the library', unread));
     return null;
   }
   const image = currentImage();
@@ -114,6 +115,7 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
   const unread = unreadSoundRefusal();
   if (unread) {
     logEvent(`library overwrite refused: ${unread}`);
+    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, unread));
     return false;
   }
   const image = currentImage();
