@@ -8,7 +8,7 @@ import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { registerStartupStep } from '../startup';
-import { currentImage, editState } from './editState';
+import { currentImage, editState, SOUND_UNREAD_REASON } from './editState';
 import { renderHeader } from './header';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from './imageWriteQueue';
 import { defaultImage, presetName } from './presetImage';
@@ -43,6 +43,10 @@ export async function overwriteSlot(slot: number): Promise<void> {
       return;
     case 'skipped':
       if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
+      if (outcome.why === 'sound-unread') {
+        logEvent(`save refused (slot ${slot}): ${SOUND_UNREAD_REASON}`);
+        showNotice('save', failureText(`Save to slot ${slot}`, SOUND_UNREAD_REASON));
+      }
   }
 }
 

@@ -3,7 +3,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { byId, onClick } from '../dom';
-import { currentImage, editState } from '../editor/editState';
+import { currentImage, editState, unreadSoundRefusal } from '../editor/editState';
 import { renderHeader } from '../editor/header';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetName, withPresetName } from '../editor/presetImage';
@@ -62,6 +62,12 @@ export async function saveToLibrary(): Promise<string | null> {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return null;
   }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library save refused: ${unread}`);
+    showNotice('library-save', failureText('Save to the library', unread));
+    return null;
+  }
   const image = currentImage();
   if (!image) return null;
   const name = presetName(image) || 'preset';
@@ -85,6 +91,12 @@ export async function saveToLibrary(): Promise<string | null> {
 export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
   if (editState.sampleMode) {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
+    return false;
+  }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library overwrite refused: ${unread}`);
+    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, unread));
     return false;
   }
   const image = currentImage();
