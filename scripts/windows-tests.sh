@@ -6,8 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${WINDOWS_BUILD_DIR:-${BUILD_DIR:-$root/build}/windows}
 
+# Without optimisation: it builds in about half the time and the tests gain nothing by it.
 cmake -S "$root/src/platform/windows/tests" -B "$build_dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+  -DCMAKE_BUILD_TYPE= -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 cmake --build "$build_dir"
 
 prefix=$(mktemp -d)

@@ -1,5 +1,7 @@
 #include "platform/os_error.hpp"
 
+#include "platform/file_manager.hpp"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,15 @@ TEST(OsError, TheSystemsTextAndTheWindowsNumber) {
             os_error_text({ERROR_FILE_EXISTS, std::system_category()}));
   const std::string unknown = os_error_text({0x7ABCDEF, std::system_category()});
   EXPECT_TRUE(unknown.ends_with(" (os error 128699887)")) << unknown;
+}
+
+TEST(OsError, TheFileManagerNamesItselfInItsFailure) {
+  // A quote can be in no Windows name; it would end the folder's argument early.
+  auto revealed = reveal_in_file_manager(L"C:\\Users\\a\"b");
+  ASSERT_FALSE(revealed);
+  EXPECT_EQ(revealed.error(),
+            "explorer failed: " +
+                os_error_text(std::error_code(ERROR_INVALID_NAME, std::system_category())));
 }
 
 }  // namespace
