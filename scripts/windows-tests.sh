@@ -14,10 +14,13 @@ cmake --build "$build_dir"
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask for a network.
+# Without the 32-bit Wine the prefix's first start notes that syswow64's rundll32 is
+# missing; nothing here is 32-bit.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-ctest --test-dir "$build_dir" --output-on-failure
+# The summary shows the tests this system cannot run (links and junctions under Wine).
+GTEST_BRIEF=1 ctest --test-dir "$build_dir" --output-on-failure --verbose

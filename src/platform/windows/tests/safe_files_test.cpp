@@ -2,9 +2,14 @@
 
 #include "test_folder.hpp"
 
+// clang-format off
 #include <windows.h>
+#include <winioctl.h>
+// clang-format on
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace vesparo::platform {
 namespace {
@@ -167,6 +172,46 @@ class Links : public SafeFiles {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
 };
+
+// A junction: a folder whose mount-point reparse data names `target`.
+bool make_junction(const std::filesystem::path& junction, const std::filesystem::path& target) {
+  if (!CreateDirectoryW(junction.c_str(), nullptr)) return false;
+  HANDLE folder = CreateFileW(junction.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  // Tag, data length, reserved, then the substitute name and an empty print name.
+  const std::wstring name = L"\\??\\" + std::filesystem::absolute(target).native();
+  const auto name_bytes = static_cast<WORD>(name.size() * sizeof(wchar_t));
+  std::vector<std::uint8_t> data(16 + name_bytes + 2 * sizeof(wchar_t), 0);
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  const WORD header[6] = {static_cast<WORD>(data.size() - 8),
+                          0,
+                          0,
+                          name_bytes,
+                          static_cast<WORD>(name_bytes + sizeof(wchar_t)),
+                          0};
+  std::memcpy(data.data(), &tag, sizeof tag);
+  std::memcpy(data.data() + 4, header, sizeof header);
+  std::memcpy(data.data() + 16, name.data(), name_bytes);
+  DWORD returned = 0;
+  const bool made =
+      DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                      nullptr, 0, &returned, nullptr) != FALSE;
+  CloseHandle(folder);
+  return made;
+}
+
+TEST_F(Links, AJunctionIsNotReadAsAFolderNorWrittenThrough) {
+  ASSERT_TRUE(CreateDirectoryW((folder_ / L"real").c_str(), nullptr));
+  if (!make_junction(folder_ / L"junction", folder_ / L"real"))
+    GTEST_SKIP() << "this system makes no junctions";
+  FileContent content;
+  EXPECT_EQ(read_regular_file(folder_ / L"junction", 10, content),
+            std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(write_file(folder_ / L"junction", bytes("x")),
+            std::errc::too_many_symbolic_link_levels);
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / L"real"));
+}
 
 TEST_F(Links, ALinkIsRefusedOrReplacedItselfNeverWrittenThrough) {
   const auto target = folder_ / L"target.vps";
