@@ -267,16 +267,14 @@ ReadableFile::~ReadableFile() {
 std::error_code ReadableFile::open(const std::filesystem::path& path) {
   std::wstring native;
   if (auto error = win32_path(path, native)) return error;
-  if (names_reparse_point(native))
-    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-  // The link itself is opened, to be refused; a folder opens, to be named as one.
-  Handle file(CreateFileW(native.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return last_file_error();
+  // A folder opens too, to be named as one.
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (auto error =
+          open_unlinked(native, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, opened))
+    return error;
+  Handle file(opened);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.get(), &info)) return last_file_error();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     return std::make_error_code(std::errc::is_a_directory);
   if (GetFileType(file.get()) != FILE_TYPE_DISK)

@@ -1,10 +1,10 @@
 #pragma once
 // What the Windows file functions of this layer share: their error codes and opening a
-// file for writing without going through a link.
+// file without going through a link.
 
 #include <windows.h>
 
-#include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace vesparo::platform {
@@ -14,15 +14,15 @@ namespace vesparo::platform {
 std::error_code last_file_error();
 std::error_code file_error(DWORD code);
 
-// Opens `path` for writing with `flags`, creating it or emptying it when it exists; a
-// link or junction at `path` is refused with std::errc::too_many_symbolic_link_levels
-// and left as it is. `path` is in the form win32_path gives.
-std::error_code create_or_truncate(const std::wstring& path, DWORD flags, HANDLE& opened);
+// CreateFileW on `path` (in the form win32_path gives) that never goes through a link or
+// junction at `path` itself: one is refused with std::errc::too_many_symbolic_link_levels
+// and left as it is. Other reparse points, such as files a cloud service keeps, are
+// opened as the files they are.
+std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disposition,
+                              DWORD flags, HANDLE& opened);
 
-// Whether the handle's file is a link or junction itself (opened without following it).
-bool is_reparse_point(HANDLE handle);
-// Whether the name `path` is a link or junction. Wine tells this only by the name, not
-// by a handle opened on the link, so both are asked.
-bool names_reparse_point(const std::wstring& path);
+// Opens `path` for writing with `flags`, creating it or emptying it when it exists; a
+// link or junction at `path` is refused as open_unlinked refuses it.
+std::error_code create_or_truncate(const std::wstring& path, DWORD flags, HANDLE& opened);
 
 }  // namespace vesparo::platform
