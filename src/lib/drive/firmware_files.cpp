@@ -69,7 +69,8 @@ FirmwareFile firmware_file_entry(const fs::path& path) {
   entry.path = path_text(path);
   platform::ReadableFile file;
   std::vector<std::uint8_t> image;
-  std::error_code error = open_source_file(path, file);
+  // A listed image is never a link, and none is followed should one appear meanwhile.
+  std::error_code error = file.open(path);
   if (!error) error = read_firmware_file(file, image);
   if (error) {
     entry.detail = fmt::format("unreadable: {}", platform::os_error_text(error));
