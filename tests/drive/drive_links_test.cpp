@@ -119,12 +119,22 @@ TEST_F(DriveLinks, ALinkedFirmwareFolderIsRefusedAndLinkedImagesAreLeftAlone) {
   fs::remove(firmware);
   fs::create_directory(firmware);
   fs::create_symlink(outside_ / "kept.bin", firmware / "linked.bin");
-  EXPECT_EQ(call("storage_fw_status").value, Json::array());
-  EXPECT_EQ(call("storage_fw_clear").value, Json::array());
+  // A sidecar that is a link is no sidecar: the file elsewhere is not read.
+  write_bytes(firmware / "real.bin", firmware_image());
+  fs::create_symlink(outside_ / "digest.txt", firmware / "real.bin.sha256");
+  write_text(outside_ / "digest.txt", std::string(64, 'a'));
+  before_ = snapshot(outside_);
+
+  Answer status = call("storage_fw_status");
+  ASSERT_EQ(status.value.size(), 1u) << status.value;
+  EXPECT_EQ(status.value[0]["file_name"], "real.bin");
+  EXPECT_EQ(status.value[0]["detail"], "firmware update image (1 KB)");
+  EXPECT_EQ(call("storage_fw_clear").value, Json::array({"real.bin"}));
   Answer installed =
       call("storage_fw_install", {{"path", (library() / "firmware" / "update.bin").string()}});
   ASSERT_TRUE(installed.ok) << installed.error();
-  EXPECT_EQ(names_in(firmware), (std::set<std::string>{"linked.bin", "update.bin"}));
+  EXPECT_EQ(names_in(firmware),
+            (std::set<std::string>{"linked.bin", "real.bin.sha256", "update.bin"}));
   EXPECT_EQ(snapshot(outside_), before_);
 }
 

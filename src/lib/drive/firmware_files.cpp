@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A link is never taken for a sidecar: beside an image on the pedal's drive it could
+// only lead to a file elsewhere.
 bool is_existing_regular_file(const fs::path& path) {
   std::error_code error;
-  return fs::is_regular_file(path, error) && !error;
+  return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
 }
 
 }  // namespace
