@@ -87,6 +87,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;
+  if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
   if (header.frames == 0) return fail("empty data chunk");
 
   if (is_pcm16_mono(header) && is_pedal_sample_rate(header.sample_rate) &&
@@ -107,7 +108,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
 
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   const std::uint64_t kept = std::min(*decodable, sample_input_limit(rate));
   const bool dropped = kept < *decodable;
   if (auto size = check_conversion_size(kept); !size) return size.failure();

@@ -55,7 +55,7 @@ Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header
   }
   auto decoded = read_mono(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
                       "converted to 16-bit mono (length OK)", false, 0.0f, true};
 }
@@ -132,7 +132,7 @@ Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t r
 Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   auto working = to_working_rate(std::move(decoded).value(), rate);
   if (!working) return working.failure();
   std::vector<float>& x = working->values;
@@ -184,6 +184,7 @@ Result<ConvertedWav> convert_table_wav(ByteSource& file, TableMethod method) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;
+  if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
   if (has_table_length(header.frames)) return keep_table_length(file, header);
   switch (method) {
     case TableMethod::Auto:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -88,8 +90,8 @@ TEST(ConvertTableWav, BringsOtherFormatsOfTableLengthTo16BitMono) {
   std::vector<float> loud(8192, 0.0f);
   loud[0] = 2.5f;
   loud[1] = -7.0f;
-  const auto clipped = samples_of(
-      convert(fixture::wav_file({.format = 3, .rate = 0, .bits = 32}, loud), TableMethod::Slice));
+  const auto clipped = samples_of(convert(
+      fixture::wav_file({.format = 3, .rate = 8000, .bits = 32}, loud), TableMethod::Slice));
   EXPECT_EQ(clipped[0], 32767);
   EXPECT_EQ(clipped[1], -32767);
 }
@@ -289,6 +291,17 @@ TEST(ConvertTableWav, RefusesInputBeyondTheSizeCap) {
   const Bytes huge = Riff().fmt({.bits = 8}).data(Bytes(CONVERT_MAX_SAMPLES + 2048, 128)).bytes();
   for (const TableMethod method : ALL_METHODS) {
     EXPECT_EQ(failure_of(huge, method), "too long to convert (33556480 samples, limit 33554432)");
+  }
+}
+
+TEST(ConvertTableWav, RefusesRatesItCannotConvertWhateverTheMethod) {
+  for (const std::uint32_t rate : {0u, CONVERT_MAX_RATE + 1, 4294967295u}) {
+    // One table's length, which every method would otherwise take as it is.
+    const Bytes file = Riff().fmt({.rate = rate}).data(Bytes(2 * 8192)).bytes();
+    for (const TableMethod method : ALL_METHODS) {
+      EXPECT_EQ(failure_of(file, method),
+                fmt::format("unsupported sample rate ({}Hz, must be 1-768000Hz)", rate));
+    }
   }
 }
 

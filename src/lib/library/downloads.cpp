@@ -1,6 +1,7 @@
 #include "lib/library/downloads.hpp"
 
 #include "lib/library/file_names.hpp"
+#include "lib/library/leftover_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
 #include "lib/library/text_forms.hpp"
@@ -32,6 +33,13 @@ Result<std::string> save_to_downloads(std::string_view stem, std::string_view ex
   std::filesystem::create_directory(downloads, error);
   if (error) return fail("write failed: {}", platform::os_error_text(error));
   return write_unique_file(downloads, stem, extension, data);
+}
+
+void remove_leftover_downloads() {
+  std::optional<std::string> home = platform::home_dir_from_environment();
+  if (!home) return;
+  const std::filesystem::path folder = std::filesystem::path(*home) / "Downloads";
+  remove_leftover_temporaries(std::span(&folder, 1));
 }
 
 Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png,
