@@ -17,6 +17,9 @@ constexpr float PARTIAL_FLOOR = 0.01f;
 // A lower fundamental must explain a tenth more partial energy than the band it replaces;
 // a sub-octave explains the same partials as the true pitch and so never wins.
 constexpr float CLEARLY_MORE = 1.1f;
+// ... and most of all the bands' energy: the partials of a played note stand alone, while
+// noise passes the window gate in scattered bands that some series always happens to hit.
+constexpr float MOST_OF_ALL = 0.7f;
 
 // Each band's total as a share of the largest where the band is a partial, else 0.
 std::array<float, PITCH_BANDS> partial_shares(const PitchDetector& detector, float largest) {
@@ -50,12 +53,19 @@ std::size_t fundamental_band_from_totals(const PitchDetector& detector) {
   const auto shares = partial_shares(detector, largest);
   if (shares[strongest] == 0.0f) return strongest;
 
+  float all = 0.0f;
+  for (const float total : detector.totals) all += total / largest;
+
   std::size_t best = strongest;
   float best_explained = explained_by(strongest, shares);
   for (std::size_t h = 1; h < HARMONIC_OFFSETS.size() && HARMONIC_OFFSETS[h] <= strongest; ++h) {
     const std::size_t candidate = strongest - HARMONIC_OFFSETS[h];
     const float explained = explained_by(candidate, shares);
-    if (explained > best_explained * CLEARLY_MORE) {
+    // Its own band or the octave above must hold a partial: scattered noise bands fit high
+    // harmonics of some low band far more often than its first two.
+    const bool anchored =
+        shares[candidate] > 0.0f || shares[candidate + HARMONIC_OFFSETS[1]] > 0.0f;
+    if (anchored && explained > best_explained * CLEARLY_MORE && explained >= MOST_OF_ALL * all) {
       best = candidate;
       best_explained = explained;
     }

@@ -1,0 +1,109 @@
+#include "pdct/fundamental.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "pdct/pitch_detection.hpp"
+
+namespace vesparo {
+namespace {
+
+constexpr double RATE = 24000.0;
+
+// One second of harmonics of f0: amplitudes[h − 1] for harmonic h, in 16-bit units.
+std::vector<std::int16_t> harmonics(double f0, std::vector<double> amplitudes) {
+  std::vector<std::int16_t> out(24000);
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    double v = 0.0;
+    for (std::size_t h = 1; h <= amplitudes.size(); ++h) {
+      v += amplitudes[h - 1] *
+           std::sin(2.0 * std::numbers::pi * f0 * static_cast<double>(h * n) / RATE);
+    }
+    out[n] = static_cast<std::int16_t>(std::lround(v));
+  }
+  return out;
+}
+
+PitchDetector run(const std::vector<std::int16_t>& samples) {
+  return detect_pitch(samples, static_cast<float>(RATE), samples.size() - 1);
+}
+
+struct Tone {
+  const char* what;
+  std::size_t band;  // of the fundamental
+  std::vector<double> amplitudes;
+};
+
+TEST(FundamentalFromTotals, FindsTheFundamentalUnderAStrongerHarmonic) {
+  const std::vector<Tone> tones = {
+      // Second harmonic strongest, a weak fundamental and odd harmonics beside it.
+      {"E2, 2nd strongest", 1, {2000, 12000, 5000, 3000, 1500}},
+      {"A2, 2nd strongest", 6, {2500, 14000, 6000, 2000}},
+      // Third harmonic strongest, the fundamental below the gate altogether.
+      {"E2, 3rd strongest, no fundamental", 1, {0, 5000, 14000, 9000, 4000}},
+      {"F#2, 3rd strongest", 3, {1500, 6000, 14000, 7000, 3000}},
+      {"C3, 3rd strongest", 9, {3000, 5000, 13000, 6000}},
+      // Fourth harmonic strongest.
+      {"F#2, 4th strongest", 3, {2000, 5000, 7000, 14000, 5000, 3000}},
+      {"A3, 4th strongest", 18, {3000, 4000, 6000, 13000, 4000}},
+  };
+  for (const Tone& tone : tones) {
+    const auto detector = run(harmonics(pitch_band_frequency(tone.band), tone.amplitudes));
+    EXPECT_NE(pitch_band_from_totals(detector), tone.band) << tone.what << ": not a trap";
+    EXPECT_EQ(fundamental_band_from_totals(detector), tone.band) << tone.what;
+    EXPECT_EQ(fundamental_from_totals(detector), pitch_band_frequency(tone.band)) << tone.what;
+  }
+}
+
+TEST(FundamentalFromTotals, KeepsTheStrongestBandWhereItIsTheFundamental) {
+  const std::vector<Tone> tones = {
+      {"strong fundamental, falling harmonics", 1, {14000, 7000, 4500, 3500, 2800}},
+      {"clarinet-like odd harmonics", 12, {14000, 0, 6000, 0, 3000}},
+      {"two partials, weak fundamental", 18, {3000, 16000}},
+      {"top of the range", 50, {16000, 8000}},
+  };
+  for (const Tone& tone : tones) {
+    const auto detector = run(harmonics(pitch_band_frequency(tone.band), tone.amplitudes));
+    EXPECT_EQ(fundamental_band_from_totals(detector), pitch_band_from_totals(detector))
+        << tone.what;
+  }
+}
+
+TEST(FundamentalFromTotals, LeavesPureTonesOnEveryBand) {
+  for (std::size_t band = 0; band < PITCH_BANDS; ++band) {
+    const auto detector = run(harmonics(pitch_band_frequency(band), {16000}));
+    EXPECT_EQ(fundamental_band_from_totals(detector), band) << band;
+  }
+}
+
+TEST(FundamentalFromTotals, LeavesNoiseSilenceAndEmptyTotalsAsTheyWere) {
+  std::mt19937 random(3);
+  std::normal_distribution<double> white(0.0, 9000.0);
+  std::vector<std::int16_t> noise(24000);
+  for (auto& s : noise) s = static_cast<std::int16_t>(std::lround(white(random)));
+  // Noise summed over neighbouring samples leans to the low bands.
+  std::vector<std::int16_t> rumble(24000);
+  double low = 0.0;
+  for (auto& s : rumble) {
+    low = 0.98 * low + 0.02 * white(random) * 6.0;
+    s = static_cast<std::int16_t>(std::lround(low));
+  }
+  // A tone buried in noise.
+  auto buried = harmonics(220.0, {3000, 1500});
+  for (auto& s : buried) s = static_cast<std::int16_t>(s + std::lround(white(random)));
+
+  for (const auto& [what, samples] :
+       {std::pair{"white noise", noise}, {"low noise", rumble}, {"tone in noise", buried},
+        {"silence", std::vector<std::int16_t>(24000, 0)}}) {
+    const auto detector = run(samples);
+    EXPECT_EQ(fundamental_from_totals(detector), pitch_from_totals(detector)) << what;
+  }
+  EXPECT_EQ(fundamental_from_totals(PitchDetector{}), pitch_band_frequency(0));
+}
+
+}  // namespace
+}  // namespace vesparo
