@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -80,28 +81,54 @@ TEST(FundamentalFromTotals, LeavesPureTonesOnEveryBand) {
   }
 }
 
-TEST(FundamentalFromTotals, LeavesNoiseSilenceAndEmptyTotalsAsTheyWere) {
-  std::mt19937 random(3);
-  std::normal_distribution<double> white(0.0, 9000.0);
-  std::vector<std::int16_t> noise(24000);
-  for (auto& s : noise) s = static_cast<std::int16_t>(std::lround(white(random)));
-  // Noise summed over neighbouring samples leans to the low bands.
-  std::vector<std::int16_t> rumble(24000);
-  double low = 0.0;
-  for (auto& s : rumble) {
-    low = 0.98 * low + 0.02 * white(random) * 6.0;
-    s = static_cast<std::int16_t>(std::lround(low));
+// Noise as the sample conversion hands it over: one-pole filtered, normalised to full scale
+// and truncated to 16 bits. Only a few scattered bands pass the window gate, and some low
+// band's harmonic series always happens to hit them.
+std::vector<std::int16_t> noise(std::uint32_t seed, double pole) {
+  std::mt19937 random(seed);
+  std::vector<double> x(24000);
+  double y = 0.0, peak = 0.0;
+  for (auto& v : x) {
+    double sum = 0.0;  // of four uniform values: near enough to Gaussian
+    for (int i = 0; i < 4; ++i) sum += static_cast<double>(random()) / 4294967296.0 - 0.5;
+    y = pole * y + sum;
+    v = y;
+    peak = std::max(peak, std::fabs(y));
   }
-  // A tone buried in noise.
-  auto buried = harmonics(220.0, {3000, 1500});
-  for (auto& s : buried) s = static_cast<std::int16_t>(s + std::lround(white(random)));
+  std::vector<std::int16_t> out(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    out[n] =
+        static_cast<std::int16_t>(std::clamp(std::trunc(x[n] / peak * 32768.0), -32768.0, 32767.0));
+  }
+  return out;
+}
 
-  for (const auto& [what, samples] :
-       {std::pair{"white noise", noise}, {"low noise", rumble}, {"tone in noise", buried},
-        {"silence", std::vector<std::int16_t>(24000, 0)}}) {
-    const auto detector = run(samples);
-    EXPECT_EQ(fundamental_from_totals(detector), pitch_from_totals(detector)) << what;
+TEST(FundamentalFromTotals, LeavesNoiseSilenceAndEmptyTotalsAsTheyWere) {
+  for (const double pole : {0.0, 0.5, 0.9, 0.98}) {
+    for (std::uint32_t seed = 0; seed < 40; ++seed) {
+      const auto detector = run(noise(seed, pole));
+      EXPECT_EQ(fundamental_band_from_totals(detector), pitch_band_from_totals(detector))
+          << "noise " << seed << " through a pole at " << pole;
+    }
   }
+  // Band totals that noise has left (in dB below the largest): high harmonics of band 10
+  // or 16 that hold nothing in their own band or the octave above.
+  const std::vector<std::vector<std::pair<std::size_t, double>>> scattered = {
+      {{30, -5}, {38, -4}, {44, -5}, {50, 0}},
+      {{38, -1}, {41, 0}, {46, -2}},
+      {{40, -3}, {50, 0}},
+      {{41, -3}, {46, 0}, {48, -3}, {50, -1}},
+  };
+  for (const auto& bands : scattered) {
+    PitchDetector detector;
+    for (const auto& [band, db] : bands) {
+      detector.totals[band] = static_cast<float>(std::pow(10.0, db / 10.0));
+    }
+    EXPECT_EQ(fundamental_band_from_totals(detector), pitch_band_from_totals(detector))
+        << "bands from " << bands.front().first;
+  }
+  const auto silence = run(std::vector<std::int16_t>(24000, 0));
+  EXPECT_EQ(fundamental_from_totals(silence), pitch_band_frequency(0));
   EXPECT_EQ(fundamental_from_totals(PitchDetector{}), pitch_band_frequency(0));
 }
 
