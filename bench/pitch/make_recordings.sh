@@ -62,18 +62,11 @@ instruments=(
 # A type-0 MIDI file: program change, one note held for 1.5 s at 120 bpm (1152 ticks of
 # 384 per quarter), released, end of track.
 write_midi() {
-  local program=$1 note=$2 file=$3
   local p n
-  p=$(printf '\\x%02x' "$program")
-  n=$(printf '\\x%02x' "$note")
-  {
-    printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\x80'
-    printf 'MTrk\x00\x00\x00\x10'
-    printf "\\x00\\xc0$p"
-    printf "\\x00\\x90$n\\x64"
-    printf "\\x89\\x00\\x80$n\\x40"
-    printf '\x00\xff\x2f\x00'
-  } >"$file"
+  p=$(printf '\\x%02x' "$1")
+  n=$(printf '\\x%02x' "$2")
+  printf '%b' 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\x80' 'MTrk\x00\x00\x00\x10' \
+    "\\x00\\xc0$p" "\\x00\\x90$n\\x64" "\\x89\\x00\\x80$n\\x40" '\x00\xff\x2f\x00' >"$3"
 }
 
 mkdir -p "$out"
@@ -81,7 +74,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 count=0
 for font in "${fonts[@]}"; do
-  tag=$(basename "$font" .sf2 | tr 'A-Z' 'a-z')
+  tag=$(basename "$font" .sf2 | tr '[:upper:]' '[:lower:]')
   for entry in "${instruments[@]}"; do
     read -r program name notes <<<"$entry"
     for note in $notes; do
