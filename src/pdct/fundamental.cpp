@@ -20,6 +20,9 @@ constexpr float CLEARLY_MORE = 1.1f;
 // ... and most of all the bands' energy: the partials of a played note stand alone, while
 // noise passes the window gate in scattered bands that some series always happens to hit.
 constexpr float MOST_OF_ALL = 0.7f;
+// Bodies and bores radiate weakly below about 200 Hz (a violin's open G, 196 Hz, is the
+// highest such note), so only there may a fundamental stand on its octave without its own.
+constexpr float WEAK_FUNDAMENTALS_BELOW_HZ = 200.0f;
 
 // Each band's total as a share of the largest where the band is a partial, else 0.
 std::array<float, PITCH_BANDS> partial_shares(const PitchDetector& detector, float largest) {
@@ -61,10 +64,13 @@ std::size_t fundamental_band_from_totals(const PitchDetector& detector) {
   for (std::size_t h = 1; h < HARMONIC_OFFSETS.size() && HARMONIC_OFFSETS[h] <= strongest; ++h) {
     const std::size_t candidate = strongest - HARMONIC_OFFSETS[h];
     const float explained = explained_by(candidate, shares);
-    // Its own band or the octave above must hold a partial: scattered noise bands fit high
-    // harmonics of some low band far more often than its first two.
+    // Its own band must hold a partial, or in the low register the octave above: scattered
+    // noise bands fit high harmonics of some low band far more often than its first two,
+    // and higher up an empty own band means the note is the octave, with a fifth stop above
+    // it as organs have, rather than a fundamental the instrument could not radiate.
     const bool anchored =
-        shares[candidate] > 0.0f || shares[candidate + HARMONIC_OFFSETS[1]] > 0.0f;
+        shares[candidate] > 0.0f || (pitch_band_frequency(candidate) < WEAK_FUNDAMENTALS_BELOW_HZ &&
+                                     shares[candidate + HARMONIC_OFFSETS[1]] > 0.0f);
     if (anchored && explained > best_explained * CLEARLY_MORE && explained >= MOST_OF_ALL * all) {
       best = candidate;
       best_explained = explained;

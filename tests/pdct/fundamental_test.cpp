@@ -66,6 +66,9 @@ TEST(FundamentalFromTotals, KeepsTheStrongestBandWhereItIsTheFundamental) {
       {"clarinet-like odd harmonics", 12, {14000, 0, 6000, 0, 3000}},
       {"two partials, weak fundamental", 18, {3000, 16000}},
       {"top of the range", 50, {16000, 8000}},
+      // 554, 831 and 1109 Hz over an empty 277 Hz: C#5 with a fifth above, as an organ
+      // sounds it; above the low register a fundamental this absent is not one.
+      {"C#5 and its fifth, nothing at C#4", 22, {0, 14000, 12000, 10000}},
   };
   for (const Tone& tone : tones) {
     const auto detector = run(harmonics(pitch_band_frequency(tone.band), tone.amplitudes));
