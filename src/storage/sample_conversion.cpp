@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdct/fundamental.hpp"
 #include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/pcm16.hpp"
@@ -129,7 +130,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   const std::vector<std::int16_t> pcm = truncate_to_i16(step.data);
   const PitchDetector detector =
       detect_pitch(pcm, static_cast<float>(step.data_rate), pcm.size() - 1);
-  const float f0 = std::min(std::max(pitch_from_totals(detector), 20.0f), 12000.0f);
+  const float f0 = std::min(std::max(fundamental_from_totals(detector), 20.0f), 12000.0f);
   notes.push_back(fmt::format("f0 {:.2f}Hz", f0));
 
   const std::string comment = fmt::format("0,{},{:.2f}", pcm.size() - 1, f0);

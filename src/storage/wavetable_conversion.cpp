@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pdct/fundamental.hpp"
 #include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/pcm16.hpp"
@@ -144,7 +145,7 @@ Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   const std::vector<std::int16_t> analysis = truncate_to_i16(x);
   const PitchDetector detector =
       detect_pitch(analysis, static_cast<float>(working->rate), length == 0 ? 0 : x.size() - 1);
-  const float f0 = pitch_from_totals(detector);
+  const float f0 = fundamental_from_totals(detector);
   const auto period = static_cast<std::int64_t>(std::round(static_cast<float>(working->rate) / f0));
 
   if (!has_band_energy(detector) || length < 2 * period) {

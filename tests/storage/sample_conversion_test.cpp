@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "disk_like_source.hpp"
+#include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/slot_file_status.hpp"
 #include "storage/wav_file.hpp"
@@ -67,6 +68,16 @@ TEST(ConvertSampleWav, HalvesA48kFileOneFrameTooLong) {
   EXPECT_EQ(written.header.icmt, "0,86015,440.00");
   EXPECT_TRUE(out.has_f0);
   EXPECT_EQ(out.f0, 440.0f);
+}
+
+TEST(ConvertSampleWav, WritesTheFundamentalUnderAStrongerThirdHarmonic) {
+  // A low E whose fundamental is too weak to count and whose third harmonic is loudest,
+  // as on an electric guitar: the strongest band is B3, the note is E2.
+  const auto low_e = fixture::harmonics(82.407, 48000, 48000, {0.0f, 0.15f, 0.42f, 0.27f, 0.12f});
+  const ConvertedWav out = convert(fixture::wav_file({.rate = 48000}, low_e));
+  EXPECT_EQ(out.note, "normalized・decimated 1/2 (FIR)・f0 82.41Hz");
+  EXPECT_EQ(read_back(out).header.icmt, "0,23999,82.41");
+  EXPECT_EQ(out.f0, pitch_band_frequency(1));
 }
 
 TEST(ConvertSampleWav, ConvertsAFileWithoutAValidComment) {

@@ -194,6 +194,15 @@ TEST(ConvertTableWav, SliceCutsAnyAudioIntoSixtyFourPieces) {
   EXPECT_EQ(parse_wav(long_one.wav)->icmt, std::nullopt);
 }
 
+TEST(ConvertTableWav, PitchCutsCyclesOfTheFundamentalUnderAStrongerOctave) {
+  // A2 with its octave loudest: one cycle is 24000 / 110 = 218 samples, not 109.
+  const auto a2 = fixture::harmonics(110.0, 48000, 48000, {0.08f, 0.45f, 0.2f, 0.1f});
+  const ConvertedWav out = convert(fixture::wav_file({.rate = 48000}, a2), TableMethod::Pitch);
+  EXPECT_EQ(out.note, "pitch 110.00Hz, 64 cycles → 64×128");
+  EXPECT_TRUE(out.has_f0);
+  EXPECT_EQ(out.f0, 110.0f);
+}
+
 TEST(ConvertTableWav, PitchCutsSingleCyclesOfA440HzTone) {
   const ConvertedWav out =
       convert(fixture::wav_file({.rate = 48000}, fixture::sine(440.0, 48000, 48000, 0.5f)),
