@@ -3,7 +3,7 @@
 // full-window scope opens and closes, and the developer drawer's screen capture
 // shows the pedal's own screen and saves it as a PNG file into ~/Downloads.
 import assert from 'node:assert/strict';
-import { mkdir, readdir, readFile } from 'node:fs/promises';
+import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
@@ -158,12 +158,15 @@ describe('the scope and the screen capture', () => {
     await page.evaluate(() => (document.getElementById('legacy').hidden = true));
     await click(page, 'nav-edit');
 
-    // No Downloads folder yet: the back end's refusal reaches the log.
-    await click(page, 'screen-save');
-    await waitFor(async () => /save capture failed: write failed: /.test(await textOf(page, 'event-log')), GUARD_MS, 'the refusal');
-
+    // A file where the Downloads folder belongs: the failure is said where the user acted.
     const downloads = path.join(home, 'Downloads');
-    await mkdir(downloads);
+    await writeFile(downloads, '');
+    await click(page, 'screen-save');
+    await waitFor(async () => /save capture failed: /.test(await textOf(page, 'event-log')), GUARD_MS, 'the refusal');
+    assert.match(await textOf(page, 'screen-capture-status'), /^save failed: /);
+    await rm(downloads);
+
+    // No Downloads folder: the save makes it.
     await click(page, 'screen-save');
     await waitFor(async () => /SAVE capture → /.test(await textOf(page, 'event-log')), GUARD_MS, 'the save');
     const files = await readdir(downloads);
