@@ -68,6 +68,7 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
     auto locked = table->lock();
     if (!locked) return locked.failure();
     auto& requests = **locked;
+    if (requests.ended) return fail("{}", *requests.ended);
     // Waiting here for a SEQ to free up would hold the lock the I/O thread needs to free one.
     if (requests.pending.size() > 0xFF)
       return fail("too many requests waiting: all 256 sequence numbers are in use");
@@ -94,8 +95,20 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
     }
   }
 
-  if (auto reply = reply_receiver.receive_for(timeout)) return std::move(*reply);
+  if (auto outcome = reply_receiver.receive_for(timeout)) return std::move(*outcome);
   return no_response_error(*table, type, seq, timeout);
+}
+
+void end_pending(PendingTable& table, std::string text) {
+  std::map<std::uint8_t, PendingEntry> waiting;
+  {
+    auto locked = table.lock();
+    if (!locked) return;
+    auto& requests = **locked;
+    requests.ended = text;
+    waiting.swap(requests.pending);
+  }
+  for (auto& [seq, entry] : waiting) entry.reply_sender.fail(text);
 }
 
 bool deliver_reply(PendingTable& table, HidMessage reply) {

@@ -31,6 +31,10 @@ Failure no_response_error(PendingTable& table, std::uint8_t type, std::uint8_t s
 // A duration as the link's texts write it: 500ms, 800ms, 3s, 5s, 1.5s.
 std::string short_duration_text(std::chrono::nanoseconds duration);
 
+// The I/O thread's side when its loop ends: every request waiting fails at once with `text`,
+// and so does every later one of this connection. Does nothing on a marked lock.
+void end_pending(PendingTable& table, std::string text);
+
 // The I/O thread's side: hands a reassembled reply to the request that waits for exactly its
 // SEQ and TYPE. False when no entry qualifies (the table is then left as it was); true when
 // one did, even if its requester had stopped waiting.

@@ -1,6 +1,7 @@
 // The restore dialog: the slots of one backup, written back one or all.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
+import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../editor/presetImage';
@@ -143,20 +144,29 @@ export async function restoreAll(): Promise<void> {
   let ok = 0;
   let failed = 0;
   const rows = restoreState.restoreRows;
-  for (const raw of rows) {
-    const row = restorableRow(raw);
-    if (!row) {
+  const restorable = rows.map(restorableRow);
+  const showRestoring = (index: number): void => {
+    const row = restorable[index];
+    if (row) setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
+  };
+  // A few rows are written ahead; the outcomes are still taken row by row.
+  const entries = callsAhead(rows.length, (index) => {
+    const row = restorable[index];
+    return row ? restoreSlotEntry(row) : Promise.resolve(false);
+  });
+  let index = 0;
+  showRestoring(index);
+  for await (const entry of entries) {
+    const row = restorable[index];
+    if (row && !entry.ok) {
       failed++;
-      continue;
-    }
-    setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
-    try {
-      if (await restoreSlotEntry(row)) ok++;
-      else failed++;
-    } catch (error) {
+      logEvent(`restore failed (slot ${row.slot}): ${String(entry.error)}`);
+    } else if (row && entry.ok && entry.value) {
+      ok++;
+    } else {
       failed++;
-      logEvent(`restore failed (slot ${row.slot}): ${String(error)}`);
     }
+    showRestoring(++index);
   }
   const failedText = failed ? translate('restore.done_failed', { n: failed }) : '';
   setStatus(translate('restore.done_all', { ok }) + failedText);
