@@ -2,8 +2,8 @@
 // thread of their own, in arrival order, one at a time, and every call is answered
 // exactly once, whatever the pedal does and even when the program closes.
 
-#include "command_fixture.hpp"
 #include "lib/commands/command_thread.hpp"
+#include "command_fixture.hpp"
 #include "lib/device/message_types.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/temporary_folder.hpp"
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Answer;
 using testing::CommandFixture;
+using namespace message_type;
 
 // A gate that bodies wait behind; the guard only keeps a broken test from hanging.
 class Gate {
@@ -147,8 +148,7 @@ TEST(CommandThread, TheCallerIsFreeWhileABodyWaitsAndLongCommandsDoNotQueueBehin
   EXPECT_EQ(answers.answers(), (std::map<int, std::string>{{3, "ok:3"}}));
   gate.open();
   ASSERT_TRUE(answers.wait_for(3));
-  EXPECT_EQ(answers.answers(),
-            (std::map<int, std::string>{{1, "ok:1"}, {2, "ok:2"}, {3, "ok:3"}}));
+  EXPECT_EQ(answers.answers(), (std::map<int, std::string>{{1, "ok:1"}, {2, "ok:2"}, {3, "ok:3"}}));
 }
 
 TEST(CommandThread, ClosingAnswersTheQueuedCallsLetsTheRunningOneFinishAndRefusesLaterOnes) {
@@ -226,14 +226,13 @@ class CommandThreadWithPedal : public ::testing::Test {
 };
 
 TEST_F(CommandThreadWithPedal, ASilentRequestEndsAtItsTimeOutAndTheCallsBehindItStillRun) {
-  simulator_->set_fault(DEVICE_INFO, {pedalsim::ReplyFault::Kind::silent});
+  simulator_->set_fault(DEVICE_INFO, {pedalsim::ReplyFault::Kind::silent, 0, {}});
   queue(1, "device_info");
   queue(2, "status_read");
   queue(3, "preset_meta_read", R"({"slot":4})");
   ASSERT_TRUE(answers_.wait_for(4));
   auto given = answers_.answers();
-  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x02 (SEQ )"))
-      << given.at(1);
+  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x02 (SEQ )")) << given.at(1);
   EXPECT_TRUE(given.at(2).starts_with("ok:{")) << given.at(2);
   EXPECT_TRUE(given.at(3).starts_with(R"(ok:{"slot":4,)")) << given.at(3);
   for (auto [id, count] : answers_.counts()) EXPECT_EQ(count, 1) << id;
@@ -241,7 +240,7 @@ TEST_F(CommandThreadWithPedal, ASilentRequestEndsAtItsTimeOutAndTheCallsBehindIt
 
 TEST_F(CommandThreadWithPedal, AnUnplugFailsTheWaitingRequestAndEveryOneBehindItWithTheLinksText) {
   // A write waits 3 s for its reply; held, it can only end through the unplug.
-  simulator_->set_fault(PRESET_WRITE, {pedalsim::ReplyFault::Kind::hold});
+  simulator_->set_fault(PRESET_WRITE, {pedalsim::ReplyFault::Kind::hold, 0, {}});
   const std::string image = nlohmann::json(std::vector<int>(256, 0)).dump();
   queue(1, "preset_write", R"({"slot":9,"vps":)" + image + "}");
   queue(2, "preset_read", R"({"slot":1})");

@@ -18,7 +18,8 @@ inline constexpr const char* PROGRAM_CLOSING_TEXT = "the program is closing";
 
 class CommandThread {
  public:
-  explicit CommandThread(const CommandContext& context, const CommandTable& table = command_table());
+  explicit CommandThread(const CommandContext& context,
+                         const CommandTable& table = command_table());
   // Answers every call still queued with PROGRAM_CLOSING_TEXT, lets the one running
   // finish (a device request waits at most its time-out) and joins the thread.
   ~CommandThread();
