@@ -40,7 +40,11 @@ function startWaitingCall([command, args]) {
 // later a call of the shell's own, timed; all in the page, so a busy machine
 // cannot stretch the gap between them past the request's time-out.
 async function timeShellCallDuringSilentRequest() {
-  startWaitingCall(['device_info', {}]);
+  window.__waiting = { answeredAt: null, answer: null };
+  window.__VESPARO_BRIDGE__.invoke('device_info').then(
+    (value) => Object.assign(window.__waiting, { answeredAt: performance.now(), answer: JSON.stringify(value) }),
+    (error) => Object.assign(window.__waiting, { answeredAt: performance.now(), answer: String(error) }),
+  );
   await new Promise((resolve) => setTimeout(resolve, 20));
   const started = performance.now();
   await window.__VESPARO_BRIDGE__.invoke('plugin:app|version');
@@ -112,13 +116,15 @@ try {
     writes = await requestCount('PRESET_WRITE');
     await page.evaluate(startWaitingCall, ['preset_write', { slot: 100, vps: image }]);
     await until(async () => (await requestCount('PRESET_WRITE')) > writes, 'the write on the wire');
-    const unpluggedAt = await page.evaluate(() => performance.now());
+    // Timed here, not in the page: a window held by the write would hold the
+    // page's clock reading too.
+    const unpluggedAt = performance.now();
     await expect('unplug');
-    await until(
-      () => page.evaluate(() => window.__unplug.disconnectedAt !== null && window.__waiting.answeredAt !== null),
-      'the unplug reaching the page',
-    );
-    const { disconnectedAt, answeredAt, answer } = await page.evaluate(() => ({ ...window.__unplug, ...window.__waiting }));
+    await page.waitForFunction(() => window.__unplug.disconnectedAt !== null, null, { timeout: GUARD_MS, polling: 1 });
+    const disconnectedAt = performance.now();
+    await page.waitForFunction(() => window.__waiting.answeredAt !== null, null, { timeout: GUARD_MS, polling: 1 });
+    const answeredAt = performance.now();
+    const answer = await page.evaluate(() => window.__waiting.answer);
     const run = {
       callMs: call.ms,
       callDuringRequest: call.requestWaiting,

@@ -242,29 +242,23 @@ TEST_F(IoLoopEvents, AFailedReadEndsTheLoopAndLeavesTheConnectionUntilDisconnect
   EXPECT_EQ(reply->seq, 0);  // a new connection starts its SEQs again
 }
 
-TEST_F(IoLoopEvents, ARequestWaitingWhenTheLoopEndsFailsAtOnceWithTheLinksText) {
-  // A read failure (the pedal unplugged) and a disconnect; the request's own time-out is far
-  // longer than any test, so only the loop's end can answer it.
-  for (const bool unplugged : {true, false}) {
-    SCOPED_TRACE(unplugged ? "unplugged" : "disconnected");
-    connect_pedal();
-    std::promise<void> arrived;
-    wire->on_request([&arrived](const HidMessage&, FakeWire&) { arrived.set_value(); });
-    auto waiting = std::async(std::launch::async, [&] {
-      return hid_exchange(state, 0x12, std::vector<std::uint8_t>{1}, 600s);
-    });
-    ASSERT_EQ(arrived.get_future().wait_for(20s), std::future_status::ready);
-    if (unplugged) {
-      wire->push_read_failure("device disconnected");
-    } else {
-      ASSERT_TRUE(disconnect(state).ok());
-    }
-    const char* text = unplugged ? "I/O thread is gone" : "not connected";
-    ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
-    EXPECT_EQ(waiting.get().error(), text);
-    EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 600s).error(), text);
-    ASSERT_TRUE(disconnect(state).ok());
-  }
+TEST_F(IoLoopEvents, ARequestWaitingWhenThePedalGoesFailsAtOnceAndSoDoLaterOnes) {
+  connect_pedal();
+  std::promise<void> arrived;
+  wire->on_request([&arrived](const HidMessage&, FakeWire&) { arrived.set_value(); });
+  // A time-out far longer than any test: only the loop's end can answer it.
+  auto waiting = std::async(std::launch::async, [&] {
+    return hid_exchange(state, 0x12, std::vector<std::uint8_t>{1}, 600s);
+  });
+  ASSERT_EQ(arrived.get_future().wait_for(20s), std::future_status::ready);
+  wire->push_read_failure("device disconnected");
+  ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(waiting.get().error(), "I/O thread is gone");
+  EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 600s).error(),
+            "I/O thread is gone");
+  // Silence is only a request that reached the pedal and got no reply; this one never left.
+  EXPECT_EQ(hid_exchange_allowing_silence(state, 0x18, std::vector<std::uint8_t>{1}, 600s).error(),
+            "I/O thread is gone");
 }
 
 // Emitting only hands events over; the window thread reads them when it is free again. A

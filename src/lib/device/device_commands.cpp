@@ -28,12 +28,10 @@ Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std
 // The pedal leaves USB at once on these requests, so silence is the normal answer.
 Result<void> silence_is_success(HidState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload) {
-  auto reply = hid_exchange(state, type, payload, request_timeout::control);
-  if (!reply) {
-    if (reply.error().find("no response to request") != std::string::npos) return {};
-    return reply.failure();
-  }
-  return check_reply_status(reply->payload);
+  auto reply = hid_exchange_allowing_silence(state, type, payload, request_timeout::control);
+  if (!reply) return reply.failure();
+  if (!*reply) return {};
+  return check_reply_status((*reply)->payload);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +20,12 @@ namespace vesparo {
 Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload,
                                 std::chrono::milliseconds timeout);
+
+// As hid_exchange, for a request after which the pedal may leave USB: no reply, whether its
+// time-out passed or the link ended while it waited, gives none instead of an error.
+Result<std::optional<HidMessage>> hid_exchange_allowing_silence(
+    HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+    std::chrono::milliseconds timeout);
 
 // Removes the entry of `seq`, if any, which closes that request's reply channel. Does nothing
 // on a marked lock.

@@ -158,10 +158,10 @@ export async function restoreAll(): Promise<void> {
   showRestoring(index);
   for await (const entry of entries) {
     const row = restorable[index];
-    if (row && !entry.ok) {
+    if (!entry.ok) {
       failed++;
-      logEvent(`restore failed (slot ${row.slot}): ${String(entry.error)}`);
-    } else if (row && entry.ok && entry.value) {
+      logEvent(`restore failed (slot ${row?.slot}): ${String(entry.error)}`);
+    } else if (entry.value) {
       ok++;
     } else {
       failed++;
