@@ -1,7 +1,8 @@
-// Every command that takes a path, handed a six-gigabyte file: the headless host run on
-// one request, timed from start to end, and its peak memory read from VmHWM once it has
-// answered. The files are sparse (as `truncate -s 6G` makes them): all zeros, or the
-// header of a long 16-bit stereo recording or of a firmware image followed by zeros.
+// Every command that takes a path, handed a six-gigabyte file, and the backup listing
+// finding a six-gigabyte manifest: the headless host run on one request, timed from
+// start to end, and its peak memory read from VmHWM once it has answered. The files
+// are sparse (as `truncate -s 6G` makes them): all zeros, or the header of a long
+// 16-bit stereo recording, of a firmware image or of a JSON text followed by zeros.
 //
 // Counters: `peak_MB`, the host's largest VmHWM over the iterations in MB (targets:
 // under 100 MB); the time per iteration (target: under a second) includes starting the
@@ -53,6 +54,7 @@ struct Stage {
     write_sparse(library / "samples" / "recording.wav", recording_header());
     write_sparse(library / "tables" / "recording.wav", recording_header());
     write_sparse(library / "firmware" / "app.bin", firmware_header());
+    write_sparse(library / "backups" / "huge" / "manifest.json", {'{'});
     pedal = std::make_unique<vesparo::testing::PedalsimProcess>(
         PEDALSIM_PATH, dir / "pedal", std::vector<std::string>{"--storage"});
     if (!pedal->ready()) throw std::runtime_error("pedalsim did not start");
@@ -101,6 +103,8 @@ std::pair<Json, std::string> request(int which) {
                      {"slot", 1},
                      {"path", (s.library / "samples" / "recording.wav").string()}}}},
               "storage_import_wav sample"};
+    case 8:
+      return {Json{{"cmd", "backup_list"}, {"args", Json::object()}}, "backup_list"};
     default:
       return {Json{{"cmd", "storage_fw_install"},
                    {"args", {{"path", (s.library / "firmware" / "app.bin").string()}}}},
@@ -133,6 +137,6 @@ void BM_SixGigabyteFile(benchmark::State& state) {
   state.SetLabel(label);
   state.counters["peak_MB"] = static_cast<double>(peak_kib) * 1024.0 / 1e6;
 }
-BENCHMARK(BM_SixGigabyteFile)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixGigabyteFile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

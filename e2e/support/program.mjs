@@ -1,6 +1,7 @@
 // Starts the real program offscreen with a debugging port, in a home folder of
 // its own, and connects Playwright to its page.
 import { spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -49,7 +50,18 @@ export function freePort() {
   });
 }
 
-export function programEnvironment({ home, port, simulator }) {
+/** The offscreen screen's size unless a test asks for another: larger than the configured window. */
+export const LARGE_SCREEN = { width: 1920, height: 1080 };
+
+/** A screen of this size for the offscreen platform, described in a file in `home`. */
+function offscreenPlatform(home, screen) {
+  const file = path.join(home, `offscreen-${screen.width}x${screen.height}.json`);
+  const screens = [{ name: 'test', x: 0, y: 0, width: screen.width, height: screen.height, logicalDpi: 96 }];
+  writeFileSync(file, JSON.stringify({ screens }));
+  return `offscreen:configfile=${file}`;
+}
+
+export function programEnvironment({ home, port, simulator, screen = LARGE_SCREEN }) {
   const env = {
     ...process.env,
     HOME: home,
@@ -57,7 +69,7 @@ export function programEnvironment({ home, port, simulator }) {
     XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_RUNTIME_DIR: path.join(home, 'runtime'),
-    QT_QPA_PLATFORM: 'offscreen',
+    QT_QPA_PLATFORM: offscreenPlatform(home, screen),
   };
   if (port !== undefined) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
   // The engine refuses to start as root with its sandbox on.
@@ -123,10 +135,10 @@ export async function connectToPage(endpoint) {
 }
 
 // `program` and `env` for a test build of the program and what it reads besides.
-export async function startProgram({ home, simulator, program = programPath, env = {} } = {}) {
+export async function startProgram({ home, simulator, program = programPath, env = {}, screen } = {}) {
   const port = await freePort();
   const child = spawn(program, [], {
-    env: { ...programEnvironment({ home, port, simulator }), ...env },
+    env: { ...programEnvironment({ home, port, simulator, screen }), ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';

@@ -5,8 +5,9 @@ import { startSimulator } from './simulator.mjs';
 
 // `beforeStart(sim, home)` sets the pedal or the home folder up before the
 // program first sees them; `program` and `env` (an object, or made from the
-// home folder) go to startProgram. `stop()` ends and removes all of it.
-export async function startWithPedal({ storage = false, pace = false, beforeStart, program, env } = {}) {
+// home folder) and `screen` ({width, height}) go to startProgram. `stop()` ends
+// and removes all of it.
+export async function startWithPedal({ storage = false, pace = false, beforeStart, program, env, screen } = {}) {
   const home = await makeHome();
   let sim;
   let app;
@@ -19,7 +20,7 @@ export async function startWithPedal({ storage = false, pace = false, beforeStar
     sim = await startSimulator({ storage, pace });
     if (beforeStart) await beforeStart(sim, home);
     const programEnv = typeof env === 'function' ? env(home) : env;
-    app = await startProgram({ home, simulator: sim.dir, program, env: programEnv });
+    app = await startProgram({ home, simulator: sim.dir, program, env: programEnv, screen });
   } catch (error) {
     await stop().catch(() => {});
     throw error;

@@ -112,6 +112,35 @@ describe('storage mode with a connected pedal', () => {
     assert.equal(await view(page), 'edit');
     await page.screenshot({ path: path.join(artefactDir, 'storage-done-connected.png') });
   });
+
+  it('asks before "Enter storage mode" drops unsaved edits, and switches only when told', async () => {
+    const { page } = app;
+    await waitFor(() => page.evaluate(() => !document.getElementById('hdr-name').disabled), GUARD_MS, 'the name field');
+    await page.click('#hdr-name');
+    await page.keyboard.type('X');
+    await page.locator('#hdr-dirty').waitFor({ state: 'visible', timeout: GUARD_MS });
+    const switches = async () => Number(/^ok (\d+)$/.exec(await sim.control('requests MODE_SWITCH'))[1]);
+    const before = await switches();
+
+    await page.click('#nav-storage');
+    await page.click('#hid-storage');
+    await page.locator('#confirm-modal').waitFor({ state: 'visible', timeout: GUARD_MS });
+    assert.match(
+      await page.locator('#confirm-msg').textContent(),
+      /^You have unsaved edits\. Switch to storage mode\? The pedal drops them when it becomes a drive\./,
+    );
+    await page.screenshot({ path: path.join(artefactDir, 'storage-unsaved-question.png') });
+    await page.click('#confirm-cancel');
+    assert.equal(await switches(), before);
+    assert.equal(await sim.control('mode'), 'ok hid');
+    await page.click('#nav-edit'); // the edits are still there
+    assert.equal(await page.locator('#hdr-dirty').isVisible(), true);
+
+    await page.click('#nav-storage');
+    await page.click('#hid-storage');
+    await page.locator('#confirm-modal button', { hasText: 'Discard & Switch' }).click();
+    await waitForMode(sim, 'storage');
+  });
 });
 
 describe('a pedal that is a drive when the program starts', () => {

@@ -91,7 +91,7 @@ PitchDetector detect_pitch(std::span<const std::int16_t> samples, float sample_r
   return detector;
 }
 
-float pitch_from_totals(const PitchDetector& detector) {
+std::size_t pitch_band_from_totals(const PitchDetector& detector) {
   const auto& totals = detector.totals;
   float largest = 0.0f;
   std::size_t best = 0;
@@ -102,7 +102,11 @@ float pitch_from_totals(const PitchDetector& detector) {
     }
   }
   if (best >= 13 && totals[best - 12] > largest / 2.0f) best -= 12;
-  return pitch_band_frequency(best);
+  return best;
+}
+
+float pitch_from_totals(const PitchDetector& detector) {
+  return pitch_band_frequency(pitch_band_from_totals(detector));
 }
 
 bool has_band_energy(const PitchDetector& detector) {

@@ -35,8 +35,11 @@ float pitch_band_frequency(std::size_t band);
 PitchDetector detect_pitch(std::span<const std::int16_t> samples, float sample_rate,
                            std::size_t end_count);
 
-// The band with the largest total (an octave lower when that band holds more than
-// half of it) as a frequency in hertz.
+// The band with the largest total, an octave lower when that band holds more than
+// half of it: the strongest partial, which on many instruments is not the fundamental.
+std::size_t pitch_band_from_totals(const PitchDetector& detector);
+
+// pitch_band_from_totals as a frequency in hertz.
 float pitch_from_totals(const PitchDetector& detector);
 
 // Whether any band collected energy, that is whether the pitch means anything.

@@ -7,7 +7,7 @@
 
 namespace vesparo::platform {
 
-// The program that shows a folder ("xdg-open" here).
+// The program that shows a folder: "xdg-open" on Linux, "explorer" on Windows.
 const char* file_manager_program();
 
 // Starts the file manager on `folder` and returns at once; the folder is passed as one

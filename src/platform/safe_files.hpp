@@ -77,10 +77,11 @@ class ReadableFile {
   // (size() when only a hole follows); `offset` when the file system cannot tell.
   std::uint64_t next_data(std::uint64_t offset) const;
 
-  int descriptor() const { return fd_; }
+  // A descriptor here, a HANDLE on Windows; -1 when closed.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
   std::uint64_t size_ = 0;
   std::chrono::system_clock::time_point modified_;
 };

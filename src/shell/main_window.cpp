@@ -2,14 +2,20 @@
 
 #include "shell/bridge.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/window_fit.hpp"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 namespace vesparo::shell {
 
@@ -87,11 +93,13 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Br
   const WindowConfig& config = context.main_window;
   setWindowTitle(QString::fromStdString(config.title));
   setWindowIcon(QIcon(QStringLiteral(":/vesparo/icon-32.png")));
-  resize(config.width, config.height);
-  if (config.min_width > 0 || config.min_height > 0) {
-    setMinimumSize(config.min_width, config.min_height);
-  }
-  if (!config.resizable) setFixedSize(config.width, config.height);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const WindowFit fit =
+      fit_to_screen(QSize(config.width, config.height), QSize(config.min_width, config.min_height),
+                    screen ? screen->availableGeometry() : QRect(), QMargins());
+  resize(fit.size);
+  if (config.min_width > 0 || config.min_height > 0) setMinimumSize(fit.minimum);
+  if (!config.resizable) setFixedSize(fit.size);
 
   view_ = new QWebEngineView(this);
   page_ = new AppPage(profile, std::move(opener), view_);
@@ -104,6 +112,34 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Br
   setCentralWidget(view_);
 
   view_->setUrl(start_url(config));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (fitted_with_frame_) return;
+  fitted_with_frame_ = true;
+  // The window system's frame is known only once the window is up.
+  QTimer::singleShot(0, this, [this] { fit_frame_into_screen(); });
+}
+
+void MainWindow::fit_frame_into_screen() {
+  if (isMaximized() || isFullScreen() || screen() == nullptr) return;
+  const QRect available = screen()->availableGeometry();
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  const WindowFit fit = fit_to_screen(size(), minimumSize(), available, frame);
+  if (fit.size != size()) {
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
+  }
+  const QSize outer_size = fit.size.grownBy(frame);
+  const int x = std::clamp(outer.left(), available.left(),
+                           std::max(available.left(), available.right() + 1 - outer_size.width()));
+  const int y = std::clamp(outer.top(), available.top(),
+                           std::max(available.top(), available.bottom() + 1 - outer_size.height()));
+  if (x != outer.left() || y != outer.top()) move(x, y);
 }
 
 // The page must go before the profile it uses; the view owns the page.

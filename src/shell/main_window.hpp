@@ -40,7 +40,13 @@ class MainWindow final : public QMainWindow {
   QWebEngineView* view() const { return view_; }
   AppPage* page() const { return page_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void fit_frame_into_screen();
+
+  bool fitted_with_frame_ = false;
   QWebEngineView* view_ = nullptr;
   AppPage* page_ = nullptr;
 };

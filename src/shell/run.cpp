@@ -3,6 +3,7 @@
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/core/app_handle.hpp"
+#include "lib/library/downloads.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/hid_state.hpp"
 #include "platform/folders.hpp"
@@ -74,6 +75,7 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   if (auto data_dir = platform::application_data_dir()) {
     remove_leftover_files(*data_dir / "library");
   }
+  remove_leftover_downloads();
 
   // 1. The builder, then the facilities in their order: opener, self-update, process.
   ShellBuilder builder;

@@ -9,6 +9,13 @@ bool is_pedal_sample_rate(std::uint32_t rate) {
          PEDAL_SAMPLE_RATES.end();
 }
 
+Result<void> check_sample_rate(std::uint32_t rate) {
+  if (rate == 0 || rate > CONVERT_MAX_RATE) {
+    return fail("unsupported sample rate ({}Hz, must be 1-{}Hz)", rate, CONVERT_MAX_RATE);
+  }
+  return {};
+}
+
 Result<void> check_conversion_size(std::uint64_t samples) {
   if (samples > CONVERT_MAX_SAMPLES) {
     return fail("too long to convert ({} samples, limit {})", samples, CONVERT_MAX_SAMPLES);

@@ -22,7 +22,17 @@ inline constexpr std::uint64_t CONVERT_MAX_SAMPLES = std::uint64_t{1} << 25;
 // and a larger file is refused rather than read whole.
 inline constexpr std::uint64_t WAV_WHOLE_FILE_MAX_BYTES = std::uint64_t{16} << 20;
 
+// The highest declared rate a conversion takes: the fastest that recorders and audio
+// interfaces offer. The rate converter's filter widens with the rate, so a larger one
+// (up to four billion in a header) would cost memory and time out of all proportion
+// to the file; a rate of 0 means nothing at all.
+inline constexpr std::uint32_t CONVERT_MAX_RATE = 768000;
+
 bool is_pedal_sample_rate(std::uint32_t rate);
+
+// Refuses a rate outside 1 to CONVERT_MAX_RATE Hz with
+// "unsupported sample rate ({}Hz, must be 1-768000Hz)".
+Result<void> check_sample_rate(std::uint32_t rate);
 
 // Refuses a conversion that would hold more than CONVERT_MAX_SAMPLES samples.
 Result<void> check_conversion_size(std::uint64_t samples);

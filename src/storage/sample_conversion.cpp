@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdct/fundamental.hpp"
 #include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/pcm16.hpp"
@@ -87,6 +88,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;
+  if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
   if (header.frames == 0) return fail("empty data chunk");
 
   if (is_pcm16_mono(header) && is_pedal_sample_rate(header.sample_rate) &&
@@ -107,7 +109,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
 
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   const std::uint64_t kept = std::min(*decodable, sample_input_limit(rate));
   const bool dropped = kept < *decodable;
   if (auto size = check_conversion_size(kept); !size) return size.failure();
@@ -128,7 +130,7 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   const std::vector<std::int16_t> pcm = truncate_to_i16(step.data);
   const PitchDetector detector =
       detect_pitch(pcm, static_cast<float>(step.data_rate), pcm.size() - 1);
-  const float f0 = std::min(std::max(pitch_from_totals(detector), 20.0f), 12000.0f);
+  const float f0 = std::min(std::max(fundamental_from_totals(detector), 20.0f), 12000.0f);
   notes.push_back(fmt::format("f0 {:.2f}Hz", f0));
 
   const std::string comment = fmt::format("0,{},{:.2f}", pcm.size() - 1, f0);

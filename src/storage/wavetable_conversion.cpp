@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pdct/fundamental.hpp"
 #include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/pcm16.hpp"
@@ -55,7 +56,7 @@ Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header
   }
   auto decoded = read_mono(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
                       "converted to 16-bit mono (length OK)", false, 0.0f, true};
 }
@@ -132,7 +133,7 @@ Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t r
 Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = std::max<std::uint32_t>(header.sample_rate, 1);
+  const std::uint32_t rate = header.sample_rate;
   auto working = to_working_rate(std::move(decoded).value(), rate);
   if (!working) return working.failure();
   std::vector<float>& x = working->values;
@@ -144,7 +145,7 @@ Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   const std::vector<std::int16_t> analysis = truncate_to_i16(x);
   const PitchDetector detector =
       detect_pitch(analysis, static_cast<float>(working->rate), length == 0 ? 0 : x.size() - 1);
-  const float f0 = pitch_from_totals(detector);
+  const float f0 = fundamental_from_totals(detector);
   const auto period = static_cast<std::int64_t>(std::round(static_cast<float>(working->rate) / f0));
 
   if (!has_band_energy(detector) || length < 2 * period) {
@@ -184,6 +185,7 @@ Result<ConvertedWav> convert_table_wav(ByteSource& file, TableMethod method) {
   auto parsed = parse_wav(file);
   if (!parsed) return parsed.failure();
   const WavHeader& header = *parsed;
+  if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
   if (has_table_length(header.frames)) return keep_table_length(file, header);
   switch (method) {
     case TableMethod::Auto:

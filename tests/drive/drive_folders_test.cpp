@@ -60,11 +60,12 @@ TEST_F(DriveFolders, ListingsKeepRegularFilesOfTheExtensionInPathOrder) {
     write_text(folder / name, "x");
   }
   fs::create_directories(folder / "d.wav");
+  // Links are passed over, never followed, whether they lead to a file or nowhere.
   fs::create_symlink(folder / "A.wav", folder / "link.wav");
   fs::create_symlink(folder / "nowhere", folder / "dangling.wav");
 
   EXPECT_EQ(file_names(list_wav_files(folder)),
-            (std::vector<std::string>{"._A.wav", "A.wav", "b.WAV", "link.wav"}));
+            (std::vector<std::string>{"._A.wav", "A.wav", "b.WAV"}));
   EXPECT_EQ(file_names(list_bin_files(folder)), (std::vector<std::string>{"fw.Bin"}));
   EXPECT_EQ(
       file_names(list_bin_files(base_ / "empty-or-not")),

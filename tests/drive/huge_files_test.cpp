@@ -1,5 +1,6 @@
-// Six-gigabyte files handed to every command that takes a path, through the headless
-// host: each answers with its usual text while the host's peak memory stays small. The
+// Six-gigabyte files handed to every command that takes a path, and found by the backup
+// listing, through the headless host: each answers with its usual text while the host's
+// peak memory stays small. So do small files that declare an absurd sample rate. The
 // files are sparse, so they cost no disk space: one is all zeros, one is a WAV header of
 // a long stereo recording, one a firmware header; silence or zeros follow.
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using vesparo::testing::firmware_header;
+using vesparo::testing::put_le;
 using vesparo::testing::recording_header;
 using vesparo::testing::SIX_GIB;
 using vesparo::testing::write_sparse;
@@ -203,6 +205,68 @@ TEST_F(HugeFiles, SlotImportsAndFirmwareInstallsReadOnlyWhatTheyNeed) {
             Json({{"err", "payload 6442450936 bytes exceeds the app area limit (1966080)"}}));
   EXPECT_EQ(out[3], Json({{"err", "bad magic (00 00 00 00 ≠ 87 77 EF FC)"}}));
   EXPECT_TRUE(fs::exists(dir_ / "pedal" / "drive" / "SAMPLE" / "SAMPLE1" / "recording.wav"));
+}
+
+TEST_F(HugeFiles, BackupListingLeavesOutAnOversizedManifest) {
+  write_sparse(library_ / "backups" / "huge" / "manifest.json", {'{'});
+  fs::create_directories(library_ / "backups" / "small");
+  std::ofstream(library_ / "backups" / "small" / "manifest.json") << "{}";
+  const std::vector<Json> out = answers({request("backup_list", Json::object())});
+  ASSERT_TRUE(out[0].contains("ok")) << out[0];
+  ASSERT_EQ(out[0]["ok"].size(), 1u) << out[0];
+  EXPECT_EQ(out[0]["ok"][0]["dir_name"], "small");
+  EXPECT_EQ(out[0]["ok"][0]["manifest"], "{}");
+}
+
+// A 4.8 KB file of 16-bit mono samples declaring `rate`.
+std::vector<char> small_wav(std::uint32_t rate) {
+  std::vector<char> out;
+  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  text("RIFF");
+  put_le(out, 36 + 4800, 4);
+  text("WAVE");
+  text("fmt ");
+  put_le(out, 16, 4);
+  put_le(out, 1, 2);
+  put_le(out, 1, 2);
+  put_le(out, rate, 4);
+  put_le(out, rate * 2, 4);
+  put_le(out, 2, 2);
+  put_le(out, 16, 2);
+  text("data");
+  put_le(out, 4800, 4);
+  for (int i = 0; i < 4800; ++i) out.push_back(static_cast<char>(i * 37));
+  return out;
+}
+
+TEST_F(HugeFiles, AbsurdSampleRatesAreRefusedBeforeAnyWork) {
+  for (const char* folder : {"samples", "tables"}) {
+    for (int copy = 0; copy < 3; ++copy) {
+      fs::create_directories(library_ / folder);
+      const std::vector<char> wav = small_wav(4294967295u);
+      std::ofstream(library_ / folder / ("fast" + std::to_string(copy) + ".wav"), std::ios::binary)
+          .write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    }
+    const std::vector<char> still = small_wav(0);
+    std::ofstream(library_ / folder / "still.wav", std::ios::binary)
+        .write(still.data(), static_cast<std::streamsize>(still.size()));
+  }
+  const std::vector<Json> out = answers({
+      request("storage_local_list", {{"kind", "sample"}}),
+      request("storage_local_list", {{"kind", "table"}, {"method", "pitch"}}),
+      request("storage_import_wav", {{"kind", "sample"},
+                                     {"slot", 1},
+                                     {"path", (library_ / "samples" / "fast0.wav").string()}}),
+  });
+  for (std::size_t list = 0; list < 2; ++list) {
+    ASSERT_EQ(out[list]["ok"].size(), 4u) << out[list];
+    for (const Json& entry : out[list]["ok"]) {
+      const std::string rate = entry["file_name"] == "still.wav" ? "0" : "4294967295";
+      EXPECT_EQ(entry["importable"], false);
+      EXPECT_EQ(entry["note"], "unsupported sample rate (" + rate + "Hz, must be 1-768000Hz)");
+    }
+  }
+  EXPECT_EQ(out[2], Json({{"err", "unsupported sample rate (4294967295Hz, must be 1-768000Hz)"}}));
 }
 
 }  // namespace

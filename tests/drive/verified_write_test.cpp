@@ -7,6 +7,10 @@
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vesparo::testing {
 namespace {
 
@@ -130,8 +134,11 @@ TEST_F(VerifiedWrite, PlacementKeepsTheOldFileUntilTheNewOneIsVerified) {
   write_bytes(dir_ / "old.wav", Bytes{1, 2, 3});
   write_bytes(dir_ / ".vesparo-0123456789abcdef.tmp", Bytes{9});  // left by a crash
   int removals = 0;
-  auto remove_old = [&]() -> Result<void> {
+  auto remove_old = [&](const fs::path& placed) -> Result<void> {
     ++removals;
+    EXPECT_EQ(placed, dir_ / "new.wav");
+    EXPECT_TRUE(is_placed_file(placed, dir_ / "new.wav"));
+    EXPECT_FALSE(is_placed_file(dir_ / "old.wav", placed));
     fs::remove(dir_ / "old.wav");
     return {};
   };
@@ -147,17 +154,54 @@ TEST_F(VerifiedWrite, PlacementKeepsTheOldFileUntilTheNewOneIsVerified) {
   EXPECT_EQ(removals, 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
 
-  auto refuse = []() -> Result<void> { return fail("remove old wav failed: nope"); };
-  Result<void> refused = place_verified_file(app_, dir_, "new.wav", pattern(1000), refuse);
+  // A removal that fails comes after the new file took its name.
+  auto refuse = [](const fs::path&) -> Result<void> { return fail("remove old wav failed: nope"); };
+  Result<void> refused = place_verified_file(app_, dir_, "new.wav", pattern(10), refuse);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "remove old wav failed: nope");
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "old.wav"}));
 
   Result<void> placed = place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_old);
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(removals, 1);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav"}));
   EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(1000));
+}
+
+// The process killed while a placement replaces the old file, before or after the old
+// file went: the folder holds the old file or the complete new one under its own name.
+TEST_F(VerifiedWrite, AKillDuringTheReplacementLeavesTheOldOrTheNewFile) {
+  for (const bool old_removed_first : {false, true}) {
+    SCOPED_TRACE(old_removed_first ? "killed after removing the old file" : "killed before");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write_bytes(dir_ / "old.wav", Bytes{1, 2, 3});
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      auto remove_and_die = [&](const fs::path&) -> Result<void> {
+        if (old_removed_first) ::unlink((dir_ / "old.wav").c_str());
+        ::kill(::getpid(), SIGKILL);
+        return {};
+      };
+      (void)place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_and_die);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the removal step ran";
+
+    std::set<std::string> visible;
+    for (const auto& name : names_in(dir_)) {
+      if (!is_placement_temporary_name(name)) visible.insert(name);
+    }
+    ASSERT_FALSE(visible.empty()) << "only a hidden temporary file is left";
+    for (const auto& name : visible) {
+      const Bytes expected = name == "old.wav" ? Bytes{1, 2, 3} : pattern(1000);
+      EXPECT_EQ(read_bytes(dir_ / name), expected) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include "library_fixture.hpp"
 
+#include "lib/library/backups.hpp"
+
 #include <chrono>
+#include <cstring>
+#include <fstream>
 
 namespace vesparo::testing {
 namespace {
@@ -88,11 +92,26 @@ TEST_F(BackupTest, EdgeCasesOfSaving) {
   EXPECT_EQ(read_bytes(backups() / "twice" / "X.vps"), image(2));
   EXPECT_EQ(read_bytes(backups() / "twice" / "manifest.json"), Bytes{'M'});
 
-  Answer again = save_all("twice", Json::array({file_in("Y.vps", image(4))}), "N");
-  EXPECT_EQ(again.error(), "backup twice already exists");
-  EXPECT_EQ(tree(backups() / "twice"), (std::set<std::string>{"X.vps", "manifest.json"}));
+  EXPECT_EQ(save_all("big", Json::array(), std::string(BACKUP_MANIFEST_MAX_BYTES + 1, ' ')).error(),
+            "manifest too large (1048577 bytes, at most 1048576)");
+  EXPECT_FALSE(fs::exists(backups() / "big"));
+}
+
+// Two backups within one second of the stamp each get a folder of their own; nothing is
+// merged into what already holds the name.
+TEST_F(BackupTest, ATakenStampGetsTheNextFreeName) {
   write_text(backups() / "plain file", "");
-  EXPECT_EQ(save_all("plain file", Json::array(), "").error(), "backup plain file already exists");
+  fs::create_directories(backups() / "s-2");
+  for (const char* expected : {"s", "s-3", "s-4"}) {
+    Answer saved = save_all("s", Json::array({file_in("Y.vps", image(4))}), expected);
+    ASSERT_TRUE(saved.ok) << saved.error();
+    EXPECT_EQ(saved.value, (backups() / expected).string());
+    EXPECT_EQ(read_bytes(backups() / expected / "manifest.json"),
+              Bytes(expected, expected + std::strlen(expected)));
+  }
+  EXPECT_EQ(save_all("plain file", Json::array(), "").value, (backups() / "plain file-2").string());
+  EXPECT_TRUE(fs::is_empty(backups() / "s-2"));
+  EXPECT_EQ(call("backup_list").value.size(), 4u);
 }
 
 TEST_F(BackupTest, AFailureHalfWayLeavesNoFolderBehind) {
@@ -133,8 +152,34 @@ TEST_F(BackupTest, ListingSkipsWhatIsNoReadableBackupNewestFirst) {
   ASSERT_TRUE(listed.ok) << listed.error();
   std::vector<std::string> names;
   for (const Json& entry : listed.value) names.push_back(entry["dir_name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"newer", "older", ".dotted"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"newer", "older"}));
   EXPECT_EQ(listed.value[0]["modified_ms"], 1738368000000ull);
+}
+
+// Only what can be opened and deleted is listed, and a manifest is read only up to its
+// bound: a larger one leaves its backup out, with a line in the log.
+TEST_F(BackupTest, ListingLeavesOutNamesItCannotOpenAndOversizedManifests) {
+  for (const char* name : {"ok", ".dotted", "with(brackets)", "caf\xC3\xA9"}) {
+    write_text(backups() / name / "manifest.json", "{}");
+  }
+  write_text(backups() / "largest" / "manifest.json", std::string(BACKUP_MANIFEST_MAX_BYTES, ' '));
+  fs::create_directories(backups() / "huge");
+  std::ofstream(backups() / "huge" / "manifest.json").put('{');
+  fs::resize_file(backups() / "huge" / "manifest.json", std::uint64_t{6} << 30);  // sparse
+
+  ::testing::internal::CaptureStderr();
+  Answer listed = call("backup_list");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(listed.ok) << listed.error();
+  std::set<std::string> names;
+  for (const Json& entry : listed.value) names.insert(entry["dir_name"]);
+  EXPECT_EQ(names, (std::set<std::string>{"largest", "ok"}));
+  EXPECT_EQ(log,
+            "vesparo-librarian: backup huge left out: its manifest.json is larger than 1048576 "
+            "bytes\n");
+  for (const Json& entry : listed.value) {
+    EXPECT_TRUE(call("backup_read", {{"dirName", entry["dir_name"]}}).ok);
+  }
 }
 
 TEST_F(BackupTest, ReadKeepsOnlyWholePresetFilesAndRefusesBadNames) {

@@ -2,6 +2,8 @@
 
 #include "library_fixture.hpp"
 
+#include <fstream>
+
 namespace vesparo::testing {
 namespace {
 
@@ -36,10 +38,23 @@ TEST_F(LibraryTest, SaveVpsWritesOnePresetIntoDownloads) {
             "vps must be exactly 256 bytes, got 255");
 }
 
-TEST_F(LibraryTest, DownloadsFolderMustExistAndHomeMustBeSet) {
-  Answer missing = call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}});
-  EXPECT_EQ(missing.error(), "write failed: No such file or directory (os error 2)");
-  EXPECT_FALSE(fs::exists(downloads()));
+TEST_F(LibraryTest, DownloadsIsMadeWhenMissingButHomeMustExistAndBeSet) {
+  ASSERT_FALSE(fs::exists(downloads()));
+  Answer made = call("save_capture_png", {{"png", byte_array(kPng)}, {"name", "x"}});
+  ASSERT_TRUE(made.ok) << made.error();
+  EXPECT_EQ(made.value, (downloads() / "oledcap_x.png").string());
+  EXPECT_TRUE(fs::is_regular_file(downloads() / "oledcap_x.png"));
+
+  // A Downloads that cannot be made (its place holds a file) is a failure, not a save.
+  fs::remove_all(downloads());
+  { std::ofstream blocker(downloads()); }
+  Answer blocked = call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}});
+  EXPECT_EQ(blocked.error(), "write failed: File exists (os error 17)");
+
+  setenv("HOME", (downloads().parent_path() / "gone").c_str(), 1);
+  Answer homeless = call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}});
+  EXPECT_EQ(homeless.error(), "write failed: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(downloads().parent_path() / "gone"));
 
   unsetenv("HOME");
   EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}}).error(),

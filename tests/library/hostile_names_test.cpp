@@ -128,7 +128,8 @@ TEST_F(HostileNamesTest, NoCommandReachesOutsideTheLibraryFolder) {
        "bad dir name: \"../../../outside/backup\""},
       {"backup_delete", dir("/tmp"), "bad dir name: \"/tmp\""},
       {"backup_save_all", backup("../escape2", "A.vps"), "bad stamp: \"../escape2\""},
-      {"backup_save_all", backup("escape", "A.vps"), "backup escape already exists"},
+      // The link keeps its name and is not gone into: the backup gets a name of its own.
+      {"backup_save_all", backup("escape", "A.vps"), "ok"},
       {"backup_save_all", backup("new", "../../victim.vps"), "bad file name: \"../../victim.vps\""},
       {"backup_save_all", backup("new", "/abs.vps"), "bad file name: \"/abs.vps\""},
       {"backup_save_all", backup("new", ".manifest.json"), "bad file name: \".manifest.json\""},
@@ -154,9 +155,10 @@ TEST_F(HostileNamesTest, NoCommandReachesOutsideTheLibraryFolder) {
   for (const auto& entry : fs::directory_iterator(base_)) top.insert(entry.path().filename());
   EXPECT_EQ(top, (std::set<std::string>{"data", "home", "outside"}));
   EXPECT_EQ(tree(library()),
-            (std::set<std::string>{"____________outside_victim.vps", "_etc_passwd_.vps",
-                                   "relative-out.vps", "backups", "backups/real",
-                                   "backups/real/manifest.json", "backups/escape"}));
+            (std::set<std::string>{
+                "____________outside_victim.vps", "_etc_passwd_.vps", "relative-out.vps", "backups",
+                "backups/real", "backups/real/manifest.json", "backups/escape", "backups/escape-2",
+                "backups/escape-2/A.vps", "backups/escape-2/manifest.json"}));
 }
 
 TEST_F(HostileNamesTest, ALinkedBackupsFolderIsNotFollowed) {

@@ -2,6 +2,7 @@
 // writing, and everything of the user's, stays.
 
 #include "lib/library/leftover_files.hpp"
+#include "lib/library/downloads.hpp"
 #include "library_fixture.hpp"
 
 #include <chrono>
@@ -67,6 +68,22 @@ TEST_F(LibraryTest, OldLeftoversOfKilledWritesAreRemovedAndNothingElse) {
                             "tables/draft.tmp",
                         }));
   EXPECT_TRUE(fs::exists(home_ / "outside/.vesparo-00000000000000ee.tmp"));
+}
+
+// A save into Downloads cut off by a kill leaves its hidden file there; the next start
+// removes it by the same rule, and nothing of the user's.
+TEST_F(LibraryTest, OldLeftoversInDownloadsAreRemovedAndNothingElse) {
+  const fs::path downloads = home_ / "Downloads";
+  const auto old_age = std::chrono::duration_cast<std::chrono::seconds>(LEFTOVER_MIN_AGE) + 60s;
+  make_file(downloads / ".vesparo-0123456789abcdef.tmp", old_age);
+  make_file(downloads / ".vesparo-1111111111111111.tmp", 5s);
+  make_file(downloads / "LEAD.vps", old_age);
+  make_file(downloads / "sub/.vesparo-00000000000000dd.tmp", old_age);
+
+  remove_leftover_downloads();
+
+  EXPECT_EQ(tree(downloads), (std::set<std::string>{".vesparo-1111111111111111.tmp", "LEAD.vps",
+                                                    "sub", "sub/.vesparo-00000000000000dd.tmp"}));
 }
 
 TEST_F(LibraryTest, AMissingLibraryIsLeftMissing) {

@@ -129,6 +129,16 @@ TEST_F(LibraryTest, OverwriteReplacesTheContentInPlace) {
       call("library_overwrite", {{"fileName", "DIR.vps"}, {"vps", byte_array(image(2))}}).error(),
       "write failed: Is a directory (os error 21)");
   EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "LEAD.vps"}));
+
+  // Only regular files are replaced: a pipe under a preset's name is none, as the listing says.
+  ASSERT_EQ(mkfifo((library() / "PIPE.vps").c_str(), 0600), 0);
+  const Json overwrite = {{"fileName", "PIPE.vps"}, {"vps", byte_array(image(2))}};
+  EXPECT_EQ(call("library_overwrite", overwrite).error(), "PIPE.vps not found");
+  Json rename = overwrite;
+  rename["name"] = "P";
+  EXPECT_EQ(call("library_rename", rename).error(), "PIPE.vps not found");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(library() / "PIPE.vps")));
+  EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "LEAD.vps", "PIPE.vps"}));
 }
 
 // Root may write any file, so there the call runs in a child process as an ordinary user

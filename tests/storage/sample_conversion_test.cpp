@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 
 #include "disk_like_source.hpp"
+#include "pdct/pitch_detection.hpp"
 #include "storage/audio_limits.hpp"
 #include "storage/slot_file_status.hpp"
 #include "storage/wav_file.hpp"
@@ -67,6 +70,16 @@ TEST(ConvertSampleWav, HalvesA48kFileOneFrameTooLong) {
   EXPECT_EQ(out.f0, 440.0f);
 }
 
+TEST(ConvertSampleWav, WritesTheFundamentalUnderAStrongerThirdHarmonic) {
+  // A low E whose fundamental is too weak to count and whose third harmonic is loudest,
+  // as on an electric guitar: the strongest band is B3, the note is E2.
+  const auto low_e = fixture::harmonics(82.407, 48000, 48000, {0.0f, 0.15f, 0.42f, 0.27f, 0.12f});
+  const ConvertedWav out = convert(fixture::wav_file({.rate = 48000}, low_e));
+  EXPECT_EQ(out.note, "normalized・decimated 1/2 (FIR)・f0 82.41Hz");
+  EXPECT_EQ(read_back(out).header.icmt, "0,23999,82.41");
+  EXPECT_EQ(out.f0, pitch_band_frequency(1));
+}
+
 TEST(ConvertSampleWav, ConvertsAFileWithoutAValidComment) {
   for (const std::optional<std::string_view> comment :
        {std::optional<std::string_view>{}, std::optional<std::string_view>{"0,5,15"}}) {
@@ -114,10 +127,10 @@ TEST(ConvertSampleWav, ResamplesOtherRatesTo24k) {
       {96000, 1000000, 172032,
        "normalized・96000Hz→24000Hz・trimmed to first 172032 samples・f0 440.00Hz"},
       {32000, 10000, 7500, "normalized・32000Hz→24000Hz・f0 440.00Hz"},
-      {0, 1000, 172032, "normalized・1Hz→24000Hz・trimmed to first 172032 samples・f0 77.78Hz"},
+      {1, 1000, 172032, "normalized・1Hz→24000Hz・trimmed to first 172032 samples・f0 77.78Hz"},
   };
   for (const auto& c : cases) {
-    const auto signal = fixture::sine(440.0, c.rate == 0 ? 1000.0 : c.rate, c.frames, 0.4f);
+    const auto signal = fixture::sine(440.0, c.rate == 1 ? 1000.0 : c.rate, c.frames, 0.4f);
     const ConvertedWav out = convert(fixture::wav_file({.rate = c.rate}, signal));
     EXPECT_EQ(out.note, c.note) << c.rate;
     const Written written = read_back(out);
@@ -187,13 +200,17 @@ TEST(ConvertSampleWav, PassesReaderAndDecoderErrorsOn) {
   }
 }
 
-TEST(ConvertSampleWav, RefusesInputBeyondTheSizeCapWhateverTheRate) {
-  // At an absurd declared rate the input limit is no bound; the cap is.
-  const std::size_t frames = CONVERT_MAX_SAMPLES + 1;
-  const Bytes file = Riff().fmt({.rate = 4000000000u, .bits = 8}).data(Bytes(frames, 128)).bytes();
-  const auto result = convert_sample_wav(file);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "too long to convert (33554433 samples, limit 33554432)");
+// A rate that means nothing, or one whose converter filter would be wider than any file,
+// is refused before a sample is read; the highest rate taken still converts.
+TEST(ConvertSampleWav, RefusesRatesItCannotConvert) {
+  for (const std::uint32_t rate : {0u, CONVERT_MAX_RATE + 1, 4294967295u}) {
+    const auto result = convert_sample_wav(Riff().fmt({.rate = rate}).data(Bytes(4800)).bytes());
+    ASSERT_FALSE(result.ok()) << rate;
+    EXPECT_EQ(result.error(),
+              fmt::format("unsupported sample rate ({}Hz, must be 1-768000Hz)", rate));
+  }
+  EXPECT_EQ(convert(mono16(CONVERT_MAX_RATE, 384000)).note,
+            "normalized・768000Hz→24000Hz・f0 440.00Hz");
 }
 
 // A file read where it lies: only the head of a long recording is read, and a ready file

@@ -183,4 +183,17 @@ inline std::vector<float> sine(double hz, double rate, std::size_t frames, float
   return out;
 }
 
+// Harmonics of f0 in one channel: amplitudes[h − 1] for harmonic h (0 leaves it out).
+inline std::vector<float> harmonics(double f0, double rate, std::size_t frames,
+                                    std::initializer_list<float> amplitudes) {
+  std::vector<float> out(frames, 0.0f);
+  double h = 1.0;
+  for (const float amplitude : amplitudes) {
+    const auto partial = sine(f0 * h, rate, frames, amplitude);
+    for (std::size_t n = 0; n < frames; ++n) out[n] += partial[n];
+    h += 1.0;
+  }
+  return out;
+}
+
 }  // namespace vesparo::fixture

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -88,8 +90,8 @@ TEST(ConvertTableWav, BringsOtherFormatsOfTableLengthTo16BitMono) {
   std::vector<float> loud(8192, 0.0f);
   loud[0] = 2.5f;
   loud[1] = -7.0f;
-  const auto clipped = samples_of(
-      convert(fixture::wav_file({.format = 3, .rate = 0, .bits = 32}, loud), TableMethod::Slice));
+  const auto clipped = samples_of(convert(
+      fixture::wav_file({.format = 3, .rate = 8000, .bits = 32}, loud), TableMethod::Slice));
   EXPECT_EQ(clipped[0], 32767);
   EXPECT_EQ(clipped[1], -32767);
 }
@@ -192,6 +194,15 @@ TEST(ConvertTableWav, SliceCutsAnyAudioIntoSixtyFourPieces) {
   EXPECT_EQ(parse_wav(long_one.wav)->icmt, std::nullopt);
 }
 
+TEST(ConvertTableWav, PitchCutsCyclesOfTheFundamentalUnderAStrongerOctave) {
+  // A2 with its octave loudest: one cycle is 24000 / 110 = 218 samples, not 109.
+  const auto a2 = fixture::harmonics(110.0, 48000, 48000, {0.08f, 0.45f, 0.2f, 0.1f});
+  const ConvertedWav out = convert(fixture::wav_file({.rate = 48000}, a2), TableMethod::Pitch);
+  EXPECT_EQ(out.note, "pitch 110.00Hz, 64 cycles → 64×128");
+  EXPECT_TRUE(out.has_f0);
+  EXPECT_EQ(out.f0, 110.0f);
+}
+
 TEST(ConvertTableWav, PitchCutsSingleCyclesOfA440HzTone) {
   const ConvertedWav out =
       convert(fixture::wav_file({.rate = 48000}, fixture::sine(440.0, 48000, 48000, 0.5f)),
@@ -289,6 +300,17 @@ TEST(ConvertTableWav, RefusesInputBeyondTheSizeCap) {
   const Bytes huge = Riff().fmt({.bits = 8}).data(Bytes(CONVERT_MAX_SAMPLES + 2048, 128)).bytes();
   for (const TableMethod method : ALL_METHODS) {
     EXPECT_EQ(failure_of(huge, method), "too long to convert (33556480 samples, limit 33554432)");
+  }
+}
+
+TEST(ConvertTableWav, RefusesRatesItCannotConvertWhateverTheMethod) {
+  for (const std::uint32_t rate : {0u, CONVERT_MAX_RATE + 1, 4294967295u}) {
+    // One table's length, which every method would otherwise take as it is.
+    const Bytes file = Riff().fmt({.rate = rate}).data(Bytes(2 * 8192)).bytes();
+    for (const TableMethod method : ALL_METHODS) {
+      EXPECT_EQ(failure_of(file, method),
+                fmt::format("unsupported sample rate ({}Hz, must be 1-768000Hz)", rate));
+    }
   }
 }
 

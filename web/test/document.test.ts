@@ -60,6 +60,7 @@ describe('index.html', () => {
       'drop-overlay',
       'drop-kind-modal',
       'drop-toast',
+      'page-notice',
     ]);
   });
 

@@ -5,6 +5,7 @@ import { setConnState } from '../src/main/connState';
 import { allowsContextMenu } from '../src/main/contextMenu';
 import { EVENT_LOG_LINES, logEvent } from '../src/main/eventLog';
 import { PAGE_VIEWS, showPage } from '../src/main/pages';
+import { bindSiteLink } from '../src/main/site';
 import { FakeBridge, el, loadPage, settle } from './support/page';
 
 beforeEach(loadPage);
@@ -27,6 +28,8 @@ describe('setConnState', () => {
     setConnState(key, vars);
     const state = el('conn-state');
     expect(state.textContent).toBe(text);
+    // Where the header cuts the line, its tooltip still holds it whole.
+    expect(state.title).toBe(text);
     expect(state.classList.contains('on')).toBe(on);
     expect(state.classList.contains('storage')).toBe(storage);
   });
@@ -230,6 +233,26 @@ describe('confirmation dialog', () => {
     expect(bridge.calls).toEqual([
       { command: 'plugin:opener|open_url', args: { url: 'https://example.test/x' } },
     ]);
+  });
+
+  it.each([
+    ['a notice’s link', () => {
+      noticeDialog('Update your firmware.', { label: 'Firmware update page', url: 'https://example.test/x' });
+      el('confirm-alt').click();
+    }, 'https://example.test/x'],
+    ['the site link', () => {
+      bindSiteLink();
+      el('nav-site').click();
+    }, 'https://tornwick.com/'],
+  ])('says in the notice line when %s cannot be opened', async (_what, open, url) => {
+    const bridge = new FakeBridge().install();
+    bridge.answers.set('plugin:opener|open_url', async () => {
+      throw 'xdg-open failed (os error 2)';
+    });
+    open();
+    await settle();
+    expect(el('page-notice').hidden).toBe(false);
+    expect(el('page-notice-text').textContent).toBe(`Open ${url} failed: xdg-open failed (os error 2)`);
   });
 
   it('keeps message line breaks and inserts outside text as text', () => {

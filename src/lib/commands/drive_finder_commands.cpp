@@ -2,6 +2,7 @@
 // How to add a row: see the top of command_table.cpp.
 
 #include "lib/commands/command_table.hpp"
+#include "lib/drive/drive_leftovers.hpp"
 #include "lib/drive/drive_lock.hpp"
 #include "platform/drive.hpp"
 
@@ -11,10 +12,13 @@ namespace vesparo {
 
 namespace {
 
-// Only looks: it takes no lock, so the page's drive watcher is answered even while a
-// long write to the drive runs.
+// Only looks: it waits for no lock, so the page's drive watcher is answered even while
+// a long write to the drive runs. A drive just found is first rid of what an
+// interrupted write left on it.
 Result<std::optional<DriveMount>> msc_status() {
-  return platform::find_pedal_drive();
+  Result<std::optional<DriveMount>> drive = platform::find_pedal_drive();
+  if (drive) remove_drive_leftovers_once(*drive);
+  return drive;
 }
 
 Result<std::optional<std::string>> msc_eject() {

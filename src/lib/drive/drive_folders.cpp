@@ -44,7 +44,7 @@ Result<std::vector<fs::path>> list_files_with_extension(const fs::path& folder,
     const fs::path& path = listing->path();
     if (!has_extension(path_text(path.filename()), extension)) continue;
     std::error_code status_error;
-    if (!fs::is_regular_file(listing->status(status_error)) || status_error) continue;
+    if (!fs::is_regular_file(listing->symlink_status(status_error)) || status_error) continue;
     paths.push_back(path);
   }
   // Paths compare component by component; within one folder that is the names' bytes.
@@ -98,35 +98,48 @@ Result<std::optional<fs::path>> slot_dir(std::string_view kind, std::uint8_t slo
   if (!kind_name) return kind_name.failure();
   Result<fs::path> root = drive_root();
   if (!root) return root.failure();
-  std::optional<fs::path> kind_folder = find_child_ignore_case(*root, *kind_name);
-  if (!kind_folder) {
+  Result<std::optional<fs::path>> kind_folder = find_child_ignore_case(*root, *kind_name);
+  if (!kind_folder) return kind_folder.failure();
+  if (!*kind_folder) {
     return fail("no {} folder in {} (drive not formatted by the pedal?)", *kind_name,
                 path_text(*root));
   }
-  return find_child_ignore_case(*kind_folder, fmt::format("{}{}", *kind_name, slot));
+  return find_child_ignore_case(**kind_folder, fmt::format("{}{}", *kind_name, slot));
 }
 
-std::optional<fs::path> find_child_ignore_case(const fs::path& folder, std::string_view wanted) {
+Result<std::optional<fs::path>> find_child_ignore_case(const fs::path& folder,
+                                                       std::string_view wanted) {
   std::error_code error;
   fs::directory_iterator listing(folder, error);
-  if (error) return std::nullopt;
+  if (error) return std::optional<fs::path>();
+  std::optional<fs::path> link;
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
     const fs::path& path = listing->path();
     if (!equals_ignoring_ascii_case(path_text(path.filename()), wanted)) continue;
     std::error_code status_error;
-    if (fs::is_directory(listing->status(status_error)) && !status_error) return path;
+    const fs::file_status status = listing->symlink_status(status_error);
+    if (status_error) continue;
+    if (fs::is_directory(status)) return std::optional<fs::path>(path);
+    if (fs::is_symlink(status) && !link) link = path;
   }
-  return std::nullopt;
+  if (link) return drive_link_refusal(*link);
+  return std::optional<fs::path>();
+}
+
+Failure drive_link_refusal(const fs::path& link) {
+  return fail("{} is a link; links on the pedal's drive are not followed", path_text(link));
 }
 
 Result<fs::path> drive_firmware_dir() {
   Result<fs::path> root = drive_root();
   if (!root) return root.failure();
-  if (auto found = find_child_ignore_case(*root, "Firmware")) return *found;
+  Result<std::optional<fs::path>> found = find_child_ignore_case(*root, "Firmware");
+  if (!found) return found.failure();
+  if (*found) return **found;
   fs::path folder = *root / "Firmware";
   std::error_code error;
   fs::create_directories(folder, error);
-  if (!error && !fs::is_directory(folder, error)) {
+  if (!error && !fs::is_directory(fs::symlink_status(folder, error))) {
     error = std::make_error_code(std::errc::not_a_directory);
   }
   if (error) return fail("mkdir Firmware failed: {}", platform::os_error_text(error));

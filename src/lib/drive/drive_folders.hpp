@@ -32,9 +32,14 @@ Result<std::filesystem::path> drive_root();
 Result<std::optional<std::filesystem::path>> slot_dir(std::string_view kind, std::uint8_t slot);
 
 // The child folder of `folder` whose name equals `wanted` ignoring ASCII case, as the
-// name is stored; nothing when there is none or the folder cannot be listed.
-std::optional<std::filesystem::path> find_child_ignore_case(const std::filesystem::path& folder,
-                                                            std::string_view wanted);
+// name is stored; nothing when there is none or the folder cannot be listed. Links are
+// never followed: a link of that name, with no folder beside it, is refused with
+// drive_link_refusal, since on the drive it could only lead somewhere else.
+Result<std::optional<std::filesystem::path>> find_child_ignore_case(
+    const std::filesystem::path& folder, std::string_view wanted);
+
+// "{} is a link; links on the pedal's drive are not followed"
+Failure drive_link_refusal(const std::filesystem::path& link);
 
 // The drive's Firmware folder, created when missing.
 Result<std::filesystem::path> drive_firmware_dir();
@@ -49,7 +54,7 @@ Result<std::filesystem::path> local_kind_dir(const AppHandle& app, std::string_v
 Result<std::filesystem::path> local_firmware_dir(const AppHandle& app);
 
 // The folder's regular files with the extension "wav" / "bin" in any case, sorted by
-// path; fails with "read dir failed: {}".
+// path; fails with "read dir failed: {}". Links are passed over, not followed.
 Result<std::vector<std::filesystem::path>> list_wav_files(const std::filesystem::path& folder);
 Result<std::vector<std::filesystem::path>> list_bin_files(const std::filesystem::path& folder);
 

@@ -83,13 +83,13 @@ Result<std::string> install_firmware(const AppHandle& app, const std::string& pa
   std::lock_guard lock(drive_write_lock());
   Result<fs::path> folder = drive_firmware_dir();
   if (!folder) return folder.failure();
-  // Old images go only once the new one has been verified, so a failed install leaves
-  // the drive with the image it had.
-  auto remove_old = [&]() -> Result<void> {
+  // Old images go only once the new one has been verified and placed, so a failed or
+  // interrupted install leaves the drive with an image: the one it had or the new one.
+  auto remove_old = [&](const fs::path& placed) -> Result<void> {
     Result<std::vector<fs::path>> old = list_bin_files(*folder);
     if (!old) return old.failure();
     for (const auto& old_image : *old) {
-      if (old_image.filename().native() == name) continue;
+      if (is_placed_file(old_image, placed)) continue;
       if (auto error = delete_file(old_image)) {
         return fail("remove old bin failed: {}", platform::os_error_text(error));
       }

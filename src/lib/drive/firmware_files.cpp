@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A link is never taken for a sidecar: beside an image on the pedal's drive it could
+// only lead to a file elsewhere.
 bool is_existing_regular_file(const fs::path& path) {
   std::error_code error;
-  return fs::is_regular_file(path, error) && !error;
+  return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ FirmwareFile firmware_file_entry(const fs::path& path) {
   entry.path = path_text(path);
   platform::ReadableFile file;
   std::vector<std::uint8_t> image;
-  std::error_code error = open_source_file(path, file);
+  // A listed image is never a link, and none is followed should one appear meanwhile.
+  std::error_code error = file.open(path);
   if (!error) error = read_firmware_file(file, image);
   if (error) {
     entry.detail = fmt::format("unreadable: {}", platform::os_error_text(error));

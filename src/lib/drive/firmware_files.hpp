@@ -15,7 +15,8 @@
 namespace vesparo {
 
 // The sidecar of an image file: "<name>.sha256" beside it, else the name with its
-// extension replaced by "sha256"; nothing when neither is a regular file.
+// extension replaced by "sha256"; nothing when neither is a regular file (a link is not
+// followed).
 std::optional<std::filesystem::path> find_sha256_sidecar(const std::filesystem::path& image_path);
 
 // A sidecar holds a digest and a file name, perhaps a list of them; a larger file is

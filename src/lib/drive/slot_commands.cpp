@@ -39,7 +39,8 @@ WavInfo describe_slot_file(const std::string& kind, const fs::path& path) {
   platform::ReadableFile file;
   std::string unreadable;
   std::optional<WavHeader> header;
-  if (auto error = open_source_file(path, file)) {
+  // Opened without following a link, as every file on the drive is.
+  if (auto error = file.open(path)) {
     unreadable = platform::os_error_text(error);
   } else {
     FileSource source(file);
@@ -73,11 +74,15 @@ Result<fs::path> slot_folder_for_import(const std::string& kind, std::uint8_t sl
   if (!kind_name) return kind_name.failure();
   Result<fs::path> root = drive_root();
   if (!root) return root.failure();
-  std::optional<fs::path> kind_folder = find_child_ignore_case(*root, *kind_name);
-  if (!kind_folder) return fail("no {} folder", *kind_name);
-  fs::path folder = *kind_folder / fmt::format("{}{}", *kind_name, slot);
+  Result<std::optional<fs::path>> kind_folder = find_child_ignore_case(*root, *kind_name);
+  if (!kind_folder) return kind_folder.failure();
+  if (!*kind_folder) return fail("no {} folder", *kind_name);
+  fs::path folder = **kind_folder / fmt::format("{}{}", *kind_name, slot);
   std::error_code error;
-  fs::create_directories(folder, error);
+  fs::create_directory(folder, error);
+  // A link that appeared under the name meanwhile is not gone into.
+  if (!error && fs::is_symlink(fs::symlink_status(folder, error)))
+    return drive_link_refusal(folder);
   if (error) return fail("mkdir failed: {}", platform::os_error_text(error));
   return folder;
 }
@@ -154,13 +159,13 @@ Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string
   if (!folder) return folder.failure();
   const std::string stem = slot_file_stem(*source);
   const std::string name = stem + ".wav";
-  // The old files go only once the new one has been verified, and one of exactly the
-  // new name is replaced by the rename itself, so the slot never holds a partial file.
-  auto remove_old = [&]() -> Result<void> {
+  // The old files go only once the new one has been verified and holds its name, so
+  // the slot never holds a partial file and is never left without one.
+  auto remove_old = [&](const fs::path& placed) -> Result<void> {
     Result<std::vector<fs::path>> old = list_wav_files(*folder);
     if (!old) return old.failure();
     for (const auto& old_file : *old) {
-      if (old_file.filename().native() == name) continue;
+      if (is_placed_file(old_file, placed)) continue;
       if (auto error = delete_file(old_file)) {
         return fail("remove old wav failed: {}", platform::os_error_text(error));
       }
@@ -187,7 +192,7 @@ Result<std::string> storage_export_slot(const AppHandle& app, const std::string&
   if (!picked) return fail("no .wav in slot {}", slot);
   const fs::path& slot_file = (*files)[*picked];
   platform::ReadableFile file;
-  if (auto error = open_source_file(slot_file, file)) {
+  if (auto error = file.open(slot_file)) {
     return fail("read failed: {}", platform::os_error_text(error));
   }
   const std::string stem =

@@ -196,22 +196,26 @@ Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
 
 Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
                                  const std::string& name, std::span<const std::uint8_t> content,
-                                 const std::function<Result<void>()>& remove_old,
+                                 const std::function<Result<void>(const fs::path&)>& remove_old,
                                  const DriveFileAccess& files) {
   remove_stale_temporaries(folder);
   const fs::path temporary = folder / temporary_name();
   if (auto written = write_and_verify(app, temporary, content, files); !written) return written;
-  if (auto removed = remove_old(); !removed) {
-    ::unlink(temporary.c_str());
-    return removed;
-  }
-  if (std::rename(temporary.c_str(), (folder / name).c_str()) != 0) {
+  // The new file takes its name before anything it replaces goes, so a crash at any
+  // point leaves the old file or the new one in the folder, never only a hidden one.
+  const fs::path placed = folder / name;
+  if (std::rename(temporary.c_str(), placed.c_str()) != 0) {
     const std::error_code error(errno, std::generic_category());
     return remove_broken_file(temporary, fmt::format("rename failed: {}", os_text(error)));
   }
   // Ejecting flushes the drive as well; this only narrows the window before that.
   (void)platform::sync_folder(folder);
-  return {};
+  return remove_old(placed);
+}
+
+bool is_placed_file(const fs::path& path, const fs::path& placed) {
+  std::error_code error;
+  return fs::equivalent(path, placed, error) && !error;
 }
 
 bool is_placement_temporary_name(std::string_view file_name) {

@@ -66,16 +66,21 @@ Result<void> write_and_verify(const AppHandle& app, const std::filesystem::path&
                               std::span<const std::uint8_t> content,
                               const DriveFileAccess& files = device_file_access());
 
-// Places `content` into `folder` under `name` without ever showing a partial file there:
-// it is written and verified under a temporary name the pedal does not load, then
-// `remove_old` takes away the files it replaces, and a rename gives it its name (an
-// existing file of exactly that name is replaced in the same step). Any failure before
-// the rename leaves the folder's other files as they were, apart from what `remove_old`
-// removed itself.
-Result<void> place_verified_file(const AppHandle& app, const std::filesystem::path& folder,
-                                 const std::string& name, std::span<const std::uint8_t> content,
-                                 const std::function<Result<void>()>& remove_old,
-                                 const DriveFileAccess& files = device_file_access());
+// Places `content` into `folder` under `name` without ever showing a partial file there,
+// nor a moment without a file: it is written and verified under a temporary name the
+// pedal does not load, a rename gives it its name (an existing file of exactly that name
+// is replaced in the same step), and only then does `remove_old` take away the files it
+// replaces, passing over the placed file (see is_placed_file). A failure before the
+// rename leaves the folder's files as they were.
+Result<void> place_verified_file(
+    const AppHandle& app, const std::filesystem::path& folder, const std::string& name,
+    std::span<const std::uint8_t> content,
+    const std::function<Result<void>(const std::filesystem::path& placed)>& remove_old,
+    const DriveFileAccess& files = device_file_access());
+
+// Whether `path` is the file a placement put at `placed`: the same file, whatever case
+// a drive that ignores case lists its name in.
+bool is_placed_file(const std::filesystem::path& path, const std::filesystem::path& placed);
 
 // Whether `file_name` is the name a placement uses while it writes.
 bool is_placement_temporary_name(std::string_view file_name);

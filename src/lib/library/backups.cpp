@@ -7,9 +7,12 @@
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
-#include <limits>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <system_error>
 
 namespace vesparo {
@@ -47,6 +50,17 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+void log_line(const std::string& text) {
+  fmt::print(stderr, "vesparo-librarian: {}\n", text);
+  std::fflush(stderr);
+}
+
+// The name of the n-th try for a backup stamped `stamp`: the stamp itself, then
+// "stamp-2", "stamp-3" ...
+std::string backup_dir_name(const std::string& stamp, std::uint64_t n) {
+  return n == 1 ? stamp : fmt::format("{}-{}", stamp, n);
+}
+
 // Removes a half-built backup; it was never visible under its real name.
 void discard(const fs::path& folder) {
   std::error_code ignored;
@@ -69,9 +83,15 @@ Result<std::vector<BackupEntry>> backup_list(const AppHandle& app) {
     const fs::path& folder = listing->path();
     std::error_code status_error;
     if (!fs::is_directory(fs::symlink_status(folder, status_error))) continue;
+    // What could not be opened or deleted is not offered.
+    if (!is_backup_name(path_text(folder.filename()))) continue;
     platform::FileContent manifest;
-    if (platform::read_regular_file(folder / kManifestName, std::numeric_limits<std::size_t>::max(),
-                                    manifest)) {
+    if (platform::read_regular_file(folder / kManifestName, BACKUP_MANIFEST_MAX_BYTES, manifest)) {
+      continue;
+    }
+    if (!manifest.complete) {
+      log_line(fmt::format("backup {} left out: its {} is larger than {} bytes",
+                           path_text(folder.filename()), kManifestName, BACKUP_MANIFEST_MAX_BYTES));
       continue;
     }
     std::string text(manifest.bytes.begin(), manifest.bytes.end());
@@ -130,16 +150,15 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
                   file.vps.size());
     }
   }
+  if (manifest.size() > BACKUP_MANIFEST_MAX_BYTES) {
+    return fail("manifest too large ({} bytes, at most {})", manifest.size(),
+                BACKUP_MANIFEST_MAX_BYTES);
+  }
   Result<fs::path> root = library_dir(app);
   if (!root) return root.failure();
   fs::path backups = *root / "backups";
-  fs::path target = backups / stamp;
 
   std::error_code error;
-  if (fs::symlink_status(target, error).type() != fs::file_type::not_found && !error) {
-    return fail("backup {} already exists", stamp);
-  }
-  error.clear();
   fs::create_directories(backups, error);
   if (!error && is_link(backups)) error = link_refused();
   if (error) return fail("create backup dir failed: {}", platform::os_error_text(error));
@@ -161,14 +180,16 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
     return fail("write manifest failed: {}", platform::os_error_text(failed));
   }
   platform::sync_folder(building);
-  if (auto failed = platform::rename_without_replacing(building, target)) {
-    discard(building);
-    if (failed == std::errc::file_exists || failed == std::errc::directory_not_empty) {
-      return fail("backup {} already exists", stamp);
+  // The rename refuses a taken name, so no backup is ever merged into another.
+  for (std::uint64_t n = 1;; ++n) {
+    const fs::path target = backups / backup_dir_name(stamp, n);
+    std::error_code failed = platform::rename_without_replacing(building, target);
+    if (!failed) return path_text(target);
+    if (failed != std::errc::file_exists && failed != std::errc::directory_not_empty) {
+      discard(building);
+      return fail("create backup dir failed: {}", platform::os_error_text(failed));
     }
-    return fail("create backup dir failed: {}", platform::os_error_text(failed));
   }
-  return path_text(target);
 }
 
 }  // namespace vesparo

@@ -6,13 +6,19 @@
 #include "lib/core/result.hpp"
 #include "lib/library/library_records.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vesparo {
 
-// Every folder under "backups" with a readable manifest, newest first; an empty list
-// when there is no "backups" folder.
+// The largest manifest kept or read: far above the few tens of kilobytes the page
+// writes for 128 slots, yet small enough that a listing never holds much of a file.
+inline constexpr std::size_t BACKUP_MANIFEST_MAX_BYTES = std::size_t{1} << 20;
+
+// Every folder under "backups" with a readable manifest of at most
+// BACKUP_MANIFEST_MAX_BYTES and a name backup_read takes, newest first; an empty list
+// when there is no "backups" folder. A larger manifest is left out with a log line.
 Result<std::vector<BackupEntry>> backup_list(const AppHandle& app);
 
 // The preset files of one backup, in the folder's own order.
@@ -20,7 +26,9 @@ Result<std::vector<BackupFile>> backup_read(const AppHandle& app, const std::str
 
 Result<void> backup_delete(const AppHandle& app, const std::string& dir_name);
 
-// Writes a new backup folder named `stamp`, whole or not at all; returns its path.
+// Writes a new backup folder, whole or not at all, and returns its path. It is named
+// `stamp`, or "stamp-2", "stamp-3" ... when that name is taken (two backups within the
+// second a stamp counts). A manifest beyond BACKUP_MANIFEST_MAX_BYTES is refused.
 Result<std::string> backup_save_all(const AppHandle& app, const std::string& stamp,
                                     const std::vector<BackupFileIn>& files,
                                     const std::string& manifest);

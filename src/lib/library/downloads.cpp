@@ -1,15 +1,18 @@
 #include "lib/library/downloads.hpp"
 
 #include "lib/library/file_names.hpp"
+#include "lib/library/leftover_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
 #include "lib/library/text_forms.hpp"
 #include "platform/folders.hpp"
+#include "platform/os_error.hpp"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace vesparo {
 
@@ -23,7 +26,20 @@ Result<std::string> save_to_downloads(std::string_view stem, std::string_view ex
                                       std::span<const std::uint8_t> data) {
   std::optional<std::string> home = platform::home_dir_from_environment();
   if (!home || !is_valid_utf8(*home)) return fail("HOME not set");
-  return write_unique_file(std::filesystem::path(*home) / "Downloads", stem, extension, data);
+  // A fresh account may have no Downloads yet; the save makes it, as a browser
+  // does, but never a home folder that is missing.
+  const std::filesystem::path downloads = std::filesystem::path(*home) / "Downloads";
+  std::error_code error;
+  std::filesystem::create_directory(downloads, error);
+  if (error) return fail("write failed: {}", platform::os_error_text(error));
+  return write_unique_file(downloads, stem, extension, data);
+}
+
+void remove_leftover_downloads() {
+  std::optional<std::string> home = platform::home_dir_from_environment();
+  if (!home) return;
+  const std::filesystem::path folder = std::filesystem::path(*home) / "Downloads";
+  remove_leftover_temporaries(std::span(&folder, 1));
 }
 
 Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png,

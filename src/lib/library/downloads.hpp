@@ -16,6 +16,9 @@ namespace vesparo {
 Result<std::string> save_to_downloads(std::string_view stem, std::string_view extension,
                                       std::span<const std::uint8_t> data);
 
+// Removes what killed saves left in HOME/Downloads (see remove_leftover_files).
+void remove_leftover_downloads();
+
 // Saves a screen capture as "oledcap_<name>.png"; returns its path.
 Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png, const std::string& name);
 

@@ -59,4 +59,12 @@ void remove_leftover_files(const fs::path& library, std::chrono::seconds min_age
   for (const auto& path : leftovers) fs::remove_all(path, ignored);
 }
 
+void remove_leftover_temporaries(std::span<const fs::path> folders, std::chrono::seconds min_age) {
+  const auto cutoff = fs::file_time_type::clock::now() - min_age;
+  std::vector<fs::path> leftovers;
+  for (const auto& folder : folders) collect(folder, cutoff, false, leftovers, nullptr);
+  std::error_code ignored;
+  for (const auto& path : leftovers) fs::remove(path, ignored);
+}
+
 }  // namespace vesparo

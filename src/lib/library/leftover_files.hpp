@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 
 namespace vesparo {
 
@@ -16,5 +17,10 @@ inline constexpr std::chrono::hours LEFTOVER_MIN_AGE{1};
 // never followed or removed; what cannot be removed stays.
 void remove_leftover_files(const std::filesystem::path& library,
                            std::chrono::seconds min_age = LEFTOVER_MIN_AGE);
+
+// Removes ".vesparo-*.tmp" files directly in each of `folders` (the Downloads folder,
+// the folders of the pedal's drive) by the same rule.
+void remove_leftover_temporaries(std::span<const std::filesystem::path> folders,
+                                 std::chrono::seconds min_age = LEFTOVER_MIN_AGE);
 
 }  // namespace vesparo

@@ -26,13 +26,14 @@ Result<void> check_file_name(const std::string& file_name) {
   return {};
 }
 
-// The library file `file_name`, which must exist. A link under that name is no preset
-// of the library (the listing passes over it), so it counts as missing.
+// The library file `file_name`, which must exist. A link, a pipe, a device or a socket
+// under that name is no preset of the library (the listing passes over it), so it counts
+// as missing and is never replaced; a folder stays to be refused by the write.
 Result<fs::path> existing_library_file(const fs::path& root, const std::string& file_name) {
   fs::path path = root / file_name;
   std::error_code error;
   fs::file_status status = fs::symlink_status(path, error);
-  if (error || !fs::exists(status) || fs::is_symlink(status)) {
+  if (error || !(fs::is_regular_file(status) || fs::is_directory(status))) {
     return fail("{} not found", file_name);
   }
   return path;

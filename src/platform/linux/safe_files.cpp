@@ -265,12 +265,12 @@ std::error_code copy_range(const ReadableFile& source, int target, std::uint64_t
 }  // namespace
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_) {}
+    : handle_(std::exchange(other.handle_, -1)), size_(other.size_), modified_(other.modified_) {}
 
 ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
     size_ = other.size_;
     modified_ = other.modified_;
   }
@@ -278,7 +278,7 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
 }
 
 ReadableFile::~ReadableFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 std::error_code ReadableFile::open(const std::filesystem::path& path) {
@@ -290,8 +290,8 @@ std::error_code ReadableFile::open(const std::filesystem::path& path) {
   if (::fstat(file.get(), &state) != 0) return last_error();
   if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = fd;
   size_ = static_cast<std::uint64_t>(state.st_size);
   modified_ = modified_time(state);
   file.release();
@@ -301,8 +301,8 @@ std::error_code ReadableFile::open(const std::filesystem::path& path) {
 std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t step =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    ssize_t step = ::pread(static_cast<int>(handle_), out.data() + done, out.size() - done,
+                           static_cast<off_t>(offset + done));
     if (step < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -316,7 +316,7 @@ std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8
 
 std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
   if (offset >= size_) return offset;
-  off_t found = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  off_t found = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_DATA);
   if (found >= 0) return std::max<std::uint64_t>(offset, static_cast<std::uint64_t>(found));
   return errno == ENXIO ? size_ : offset;
 }
@@ -333,7 +333,8 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
   for (std::uint64_t at = 0; !error && at < source.size();) {
     const std::uint64_t data = source.next_data(at);
     if (data >= source.size()) break;
-    off_t hole = ::lseek(source.descriptor(), static_cast<off_t>(data), SEEK_HOLE);
+    off_t hole =
+        ::lseek(static_cast<int>(source.native_handle()), static_cast<off_t>(data), SEEK_HOLE);
     const std::uint64_t data_end =
         hole < 0 ? source.size() : std::min<std::uint64_t>(source.size(), hole);
     error = copy_range(source, file.get(), data, std::max(data_end, data + 1), piece);

@@ -2,15 +2,6 @@
 
 namespace vesparo::platform {
 
-std::wstring to_wide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size = static_cast<int>(text.size());
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 Failure win32_error(std::string_view step) {
   return win32_error(step, GetLastError());
 }

@@ -2,6 +2,7 @@
 // The Win32 pieces that finding and ejecting the pedal's drive share.
 
 #include "lib/core/result.hpp"
+#include "platform/windows/win32_text.hpp"
 
 #include <windows.h>
 
@@ -9,9 +10,6 @@
 #include <string_view>
 
 namespace vesparo::platform {
-
-// UTF-16 with its terminating NUL, as every Windows call takes text.
-std::wstring to_wide(std::string_view text);
 
 // "{} failed (Win32 error {})" with GetLastError's value; call it right after the
 // failed call, before anything else can change that value.

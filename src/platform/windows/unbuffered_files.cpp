@@ -1,5 +1,8 @@
 #include "platform/unbuffered_files.hpp"
 
+#include "platform/windows/win32_files.hpp"
+#include "platform/windows/win32_paths.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,10 +14,6 @@ namespace {
 // Reading, writing and deleting stay open to others, as the file manager expects.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t MAX_TRANSFER = 0x40000000;
-
-std::error_code last_error() {
-  return {static_cast<int>(GetLastError()), std::system_category()};
-}
 
 HANDLE as_handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -37,9 +36,12 @@ WriteThroughFile::~WriteThroughFile() {
 
 std::error_code WriteThroughFile::create(const std::filesystem::path& path) {
   close_quietly(handle_);
-  handle_ = from_handle(CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-  return as_handle(handle_) == INVALID_HANDLE_VALUE ? last_error() : std::error_code();
+  std::wstring native;
+  if (auto error = win32_path(path, native)) return error;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (auto error = create_or_truncate(native, FILE_FLAG_WRITE_THROUGH, handle)) return error;
+  handle_ = from_handle(handle);
+  return {};
 }
 
 std::error_code WriteThroughFile::write(std::span<const std::uint8_t> data, std::size_t& written) {
@@ -47,20 +49,20 @@ std::error_code WriteThroughFile::write(std::span<const std::uint8_t> data, std:
   const auto asked = static_cast<DWORD>(std::min(data.size(), MAX_TRANSFER));
   if (!WriteFile(as_handle(handle_), data.data(), asked, &count, nullptr)) {
     written = 0;
-    return last_error();
+    return last_file_error();
   }
   written = count;
   return {};
 }
 
 std::error_code WriteThroughFile::flush() {
-  return FlushFileBuffers(as_handle(handle_)) ? std::error_code() : last_error();
+  return FlushFileBuffers(as_handle(handle_)) ? std::error_code() : last_file_error();
 }
 
 std::error_code WriteThroughFile::close() {
   HANDLE handle = as_handle(handle_);
   handle_ = from_handle(INVALID_HANDLE_VALUE);
-  return CloseHandle(handle) ? std::error_code() : last_error();
+  return CloseHandle(handle) ? std::error_code() : last_file_error();
 }
 
 UnbufferedReadFile::~UnbufferedReadFile() {
@@ -69,14 +71,16 @@ UnbufferedReadFile::~UnbufferedReadFile() {
 
 std::error_code UnbufferedReadFile::open(const std::filesystem::path& path) {
   close_quietly(handle_);
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+  std::wstring native;
+  if (auto error = win32_path(path, native)) return error;
+  HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_NO_BUFFERING, nullptr);
   unbuffered_ = handle != INVALID_HANDLE_VALUE;
   if (!unbuffered_) {
     // Volumes that refuse unbuffered reads are read through the cache.
-    handle = CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+    handle = CreateFileW(native.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return last_error();
+    if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   }
   handle_ = from_handle(handle);
   return {};
@@ -87,7 +91,7 @@ std::error_code UnbufferedReadFile::read(std::span<std::uint8_t> into, std::size
   const auto asked = static_cast<DWORD>(std::min(into.size(), MAX_TRANSFER));
   if (!ReadFile(as_handle(handle_), into.data(), asked, &count, nullptr)) {
     got = 0;
-    return last_error();
+    return last_file_error();
   }
   got = count;
   return {};

@@ -34,6 +34,9 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
 
   // edit
   "edit.offline": "Press Connect to sync with your VESPARO.",
+  "edit.offline_reason": "The pedal's sound could not be read: {err}",
+  "edit.unread_retrying": "The pedal changed preset, but its sound could not be read ({err}). Trying again… Until it is read, the sound shown is the previous one and nothing is saved from it.",
+  "edit.unread": "The pedal changed preset, but its sound could not be read ({err}). The sound shown is the previous one; nothing is saved from it until the pedal's sound is read (recall a preset, or Disconnect and Connect).",
   "edit.storage_note": "Storage mode — the pedal is mounted as a USB drive. Eject to reconnect and edit.",
   "edit.standby": "BYPASS — step on a footswitch, or click a preset in FOOTSWITCH BANKS above, to turn it on and start editing.",
   "edit.sample_note": "Sample editing on the pedal — this screen is paused. Your sound comes back automatically when you finish.",
@@ -174,6 +177,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   "dlg.connect_failed": "Couldn't connect to VESPARO.\n{err}",
   "dlg.hid_missing": "The pedal was ejected but didn't come back. Unplug the USB cable, power the pedal off and on, then plug it back in (it is detected automatically).",
   "dlg.fw_note": "VESPARO Librarian works with pedal firmware 1.1 or later. If your pedal has older firmware, download the latest firmware from the firmware update page and install it on the FIRMWARE page.",
+  "dlg.storage_unsaved": "You have unsaved edits. Switch to storage mode? The pedal drops them when it becomes a drive.",
   "dlg.switch_unsaved": "You have unsaved edits. Switch to {n} “{name}”?",
   "dlg.bank_unsaved": "You have unsaved edits. Switch to BANK {bank}? The sound turns off (bypass).",
   "dlg.switch_save_slot": "Save & Switch overwrites slot {n} first.",
@@ -196,6 +200,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   "restore.done_one": "Restored slot {n} “{name}”",
   "restore.done_all": "Done: {ok} restored",
   "restore.done_failed": ", {n} failed",
+  "restore.done_empty": ", {n} empty in the backup, left as they are",
 
   // bank
   "bank.current.title": "Current bank",

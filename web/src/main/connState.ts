@@ -9,7 +9,10 @@ import { byId } from './dom';
 export function setConnState(key: string, vars?: TranslateVars): void {
   const el = byId('conn-state');
   if (!el) return;
-  el.textContent = translate(key, vars);
+  const text = translate(key, vars);
+  el.textContent = text;
+  // A long drive path may still not fit the header: the tooltip holds it whole.
+  el.title = text;
   el.classList.toggle('on', key === 'conn.connected');
   el.classList.toggle('storage', key.startsWith('conn.storage'));
 }

@@ -51,6 +51,8 @@ export type UserWaveKind = 'table' | 'sample';
 export interface PageHooks {
   // edit-buffer state and live link (editor); readEditBuffer resolves true when the read succeeded
   readEditBuffer(reason: string, rebase?: boolean): Promise<boolean>;
+  /** Reads the sound again after the pedal changed preset, retrying a failed read; never rejects. */
+  resyncAfterPresetChange(): Promise<void>;
   resetSessionState(): void;
   applyParamNotify(entries: ParamValue[]): void;
   /** Whether a reported value is the pedal's echo of this page's own recent send. */
@@ -105,6 +107,11 @@ export interface PageHooks {
   auditionActive(): boolean;
   // banks and audition (editor)
   readBankAssign(reason: string): Promise<void>;
+  /**
+   * Asks before unsaved edits would be dropped (Save & Switch, Discard &
+   * Switch, Cancel), and runs `go` at once when there are none.
+   */
+  confirmUnsavedSwitch(message: string, go: (discard: boolean) => Promise<void>): void;
   /** Takes the pedal's reported bank table, redraws the grid and fetches the names it lacks. */
   onBankAssign(assign: BankAssign): void;
   /** The playing preset changed: the engaged bank follows the table, the engaged switch is forgotten. */

@@ -18,6 +18,7 @@ import './pedal/storageMode';
 import './pedal/driveWatcher';
 import './pedal/appUpdate';
 import './editor/editBuffer';
+import './editor/presetResync';
 import './editor/liveLink';
 import './editor/devHandle';
 import './editor/editorCards';

@@ -1,5 +1,6 @@
 import { byId } from './dom';
 import { openUrl } from './bridge';
+import { failureText, showNotice } from './notice';
 
 /** The maker's web site, opened by the navigation bar's site link. */
 export const MAKER_SITE_URL = 'https://tornwick.com';
@@ -12,6 +13,6 @@ export function bindSiteLink(): void {
   const link = byId<HTMLAnchorElement>('nav-site');
   link?.addEventListener('click', (event) => {
     event.preventDefault();
-    void openUrl(link.href).catch(() => {});
+    void openUrl(link.href).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.href}`, error)));
   });
 }

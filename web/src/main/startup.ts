@@ -30,7 +30,7 @@ export const STARTUP_STEPS = [
   'editor-refresh', // refreshEditor()
   'settings-staging', // #settings-apply -> applyStaged, #settings-discard -> discardStaged
   'pages', // frame: showPage('edit'), then the tabs
-  'list-search', // #slot-search, #lib-search -> filterRows
+  'list-search', // #slot-search -> filterRows, #lib-search -> applyLibrarySearch
   'library-load', // #lib-load -> loadLibraryEntry(selectedLibraryEntry)
   'midi-learn', // capture-phase input listener on #editor -> learnFromParam
   'library-buttons', // #lib-save, #lib-refresh, #lib-reveal

@@ -95,8 +95,10 @@ export async function saveCapturePng(): Promise<void> {
     const png = await encodePng(canvas);
     const path = await invoke<string>('save_capture_png', { png: Array.from(png), name: captureStamp(new Date()) });
     logEvent(`SAVE capture → ${path}`);
+    setStatus(`saved \u2192 ${path}`);
   } catch (error) {
     logEvent(`save capture failed: ${errorText(error)}`);
+    setStatus(`save failed: ${errorText(error)}`);
   }
 }
 

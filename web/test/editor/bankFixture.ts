@@ -141,6 +141,7 @@ export async function loadBanks() {
   const hooks = await import('../../src/main/hooks');
   const { editState, isDirty } = await import('../../src/main/editor/editState');
   await import('../../src/main/editor/editBuffer');
+  await import('../../src/main/editor/presetResync');
   const picker = await import('../../src/main/editor/slotPicker');
   const saveAs = await import('../../src/main/editor/saveAs');
   const table = await import('../../src/main/editor/bankTable');

@@ -259,6 +259,31 @@ describe('Overwrite', () => {
     expect(el('confirm-modal').hidden).toBe(true);
   });
 
+  const notice = () => (el('page-notice').hidden ? null : el('page-notice-text').textContent);
+
+  it.each([
+    ['refused', 'device returned Busy', 'Save to slot 7 failed: device returned Busy'],
+    [
+      'sent, its answer lost',
+      'no response to request 0x12 (SEQ 4) within 3s',
+      'Save to slot 7 not confirmed by the pedal: no response to request 0x12 (SEQ 4) within 3s',
+    ],
+  ])('a write %s shows in the notice line until a save succeeds', async (_what, error, shownText) => {
+    connectedTo(LEAD);
+    editState.editBuffer![3] = 50;
+    const saving = overwriteSlot(7);
+    await flush();
+    bridge.fail('preset_write', error);
+    await saving;
+    expect(logLines()[0]).toBe(`save failed (slot 7): ${error}`);
+    expect(notice()).toBe(shownText);
+    const again = overwriteSlot(7);
+    await flush();
+    bridge.answer('preset_write');
+    await again;
+    expect(notice()).toBeNull();
+  });
+
   it('keeps the sound unsaved when the pedal refuses the write', async () => {
     connectedTo(LEAD);
     editState.editingSlot = 7;
@@ -331,6 +356,8 @@ describe('Set Default', () => {
     bridge.fail('edit_buffer_write', 'timed out');
     await setting;
     expect(logLines()[0]).toBe('set default failed: timed out');
+    expect(el('page-notice').hidden).toBe(false);
+    expect(el('page-notice-text').textContent).toBe('Set Default failed: timed out');
     expect(editState.loadedLibraryFile).toBe('lead.vps');
     expect(editState.editBuffer).toEqual(LEAD);
     expect(undoHistory.undoStack).toEqual([]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clampToWidget, dragTarget, wheelStep } from '../../src/main/editor/knobGestures';
+import { clampToWidget, dragMove, dragTarget, startDrag, wheelStep } from '../../src/main/editor/knobGestures';
 
 describe('knob gestures', () => {
   it.each([
@@ -16,6 +16,20 @@ describe('knob gestures', () => {
     [64, 300, 9000, 127, true, 0], // far below the window: clamped
   ])('a drag from %i (y %i → %i, max %i, Shift %s) sets %i', (start, startY, y, max, fine, expected) => {
     expect(clampToWidget(dragTarget(start, startY, y, max, fine), max)).toBe(expected);
+  });
+
+  it('goes on from the value reached when Shift changes mid-drag, never jumping', () => {
+    // REVERB TIME dragged 45 → 93, then Shift and 2 px more: it must stay near 93.
+    const max = 127;
+    let drag = startDrag(500, 45, false);
+    const moves: Array<[number, boolean]> = [[440, false], [440, true], [438, true], [437, false]];
+    const values = moves.map(([y, fine]) => {
+      const move = dragMove(drag, y, max, fine);
+      drag = move.drag;
+      return clampToWidget(move.target, max);
+    });
+    // 60 px coarse = 47.6 → 92.6; Shift with no move: 93; 2 px fine: +0.3; 1 px coarse: +0.8
+    expect(values).toEqual([93, 93, 93, 94]);
   });
 
   it('takes only whole values within the range, NaN as 0', () => {

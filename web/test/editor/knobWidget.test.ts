@@ -111,24 +111,32 @@ describe('value texts and tooltips', () => {
 });
 
 describe('gestures', () => {
-  it('drags 160 px over the whole range, rescales with Shift mid-drag, and sends each new value once', () => {
+  it('drags 160 px over the whole range, goes on from the current value when Shift changes, and sends each new value once', () => {
     const root = build(17); // FREQ 0-127
     const canvas = root.querySelector('canvas')!;
     pointer(canvas, 'pointerdown', 500);
     pointer(canvas, 'pointermove', 420); // +63.5 → 64
     expect(valueOf(17)).toBe(64);
-    pointer(canvas, 'pointermove', 420, true); // the same 80 px, fine: 12.7 → 13
-    expect(valueOf(17)).toBe(13);
-    pointer(canvas, 'pointermove', 420, true); // no change, no send
+    pointer(canvas, 'pointermove', 420, true); // Shift pressed, no movement: no jump, no send
+    expect(valueOf(17)).toBe(64);
+    pointer(canvas, 'pointermove', 410, true); // 10 px fine: +1.6 → 65.1
+    expect(valueOf(17)).toBe(65);
+    pointer(canvas, 'pointermove', 400); // Shift released: 10 px coarse from 65.1 → 73
+    expect(valueOf(17)).toBe(73);
     pointer(canvas, 'pointermove', -3000); // far beyond the window's top edge
     expect(valueOf(17)).toBe(127);
-    pointer(canvas, 'pointerup', -3000);
+    pointer(canvas, 'pointermove', -3000, true); // Shift at the top: goes on from 127, not from far above
+    pointer(canvas, 'pointermove', -2990, true); // 10 px down, fine: −1.6
+    expect(valueOf(17)).toBe(125);
+    pointer(canvas, 'pointerup', -2990);
     pointer(canvas, 'pointermove', 900); // no longer dragging
-    expect(valueOf(17)).toBe(127);
+    expect(valueOf(17)).toBe(125);
     expect(send.mock.calls).toEqual([
       [17, 64],
-      [17, 13],
+      [17, 65],
+      [17, 73],
       [17, 127],
+      [17, 125],
     ]);
   });
 

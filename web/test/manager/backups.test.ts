@@ -132,7 +132,7 @@ describe('backup all slots', () => {
     await run;
     expect(page.bridge.calls.filter((c) => (c.args as { slot?: number })?.slot === 64).length).toBe(3);
     expect(saved()).toBeUndefined();
-    expect(el('backup-status').textContent).toBe('failed');
+    expect(el('backup-status').textContent).toBe('failed: timeout');
     expect(logLines()).toContain('backup failed: timeout');
     expect(page.bridge.commands().slice(-2)).toEqual(['stream_subscribe', 'stream_subscribe']);
     expect((page.bridge.calls.at(-1)!.args as { enable: boolean }).enable).toBe(true);
@@ -221,6 +221,27 @@ describe('restore', () => {
     }
   });
 
+  it('a slot that was empty in the backup is left as it is, never written as zeros', async () => {
+    const { rows, files } = fullManifest();
+    const empty = new Array<number>(256).fill(0);
+    for (const n of [120, 127]) {
+      rows[n] = manifestSlot(n, empty);
+      files[n] = { file_name: rows[n]!.file, vps: empty };
+    }
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    const shown = el('restore-list').querySelectorAll('tr')[120]!;
+    expect(shown.textContent).toBe('120(empty)');
+    shown.click();
+    expect(restoreState.restorePick).toBeNull();
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 126 restored, 2 empty in the backup, left as they are');
+    const written = page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => (c.args as { slot: number }).slot);
+    expect(written).toHaveLength(126);
+    expect(written).not.toContain(120);
+    expect(written).not.toContain(127);
+    expect(page.bridge.slots[120]).toEqual(sound('S120', 120));
+  });
+
   it.each([
     ['slot 200', { slot: 200, name: 'X', color: 0, file: 'slot000_preset.vps' }],
     ['slot 1.5', { slot: 1.5, name: 'X', color: 0, file: 'slot000_preset.vps' }],
@@ -273,6 +294,16 @@ describe('restore', () => {
     expect(el('restore-status').textContent).toBe('Restored slot 12 \u201c<b>LEAD</b>\u201d');
     expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
     expect(restoreState.restorePick).toEqual(row);
+  });
+
+  it('a single restore the pedal refuses says why in the dialog', async () => {
+    const row = { slot: 12, name: 'LEAD', color: 0, file: 'slot012_LEAD.vps' };
+    await open(JSON.stringify({ slots: [row] }), [{ file_name: row.file, vps: sound('LEAD') }]);
+    el('restore-list').querySelector('tr')!.click();
+    page.bridge.failing.add(12);
+    await restoreSelected();
+    expect(el('restore-status').textContent).toBe('Restore to slot 12 failed: write refused');
+    expect(logLines()[0]).toBe('restore failed (slot 12): write refused');
   });
 
   it('the backup list shows slot counts; each Delete… is armed on its own', async () => {

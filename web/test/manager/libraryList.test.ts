@@ -6,11 +6,14 @@ import {
   deleteLibraryEntry,
   filterRenameInput,
   loadLibraryEntry,
+  overwriteLibraryFile,
+  revealLibrary,
   refreshLibraryList,
   renameLibraryEntry,
   saveToLibrary,
 } from '../../src/main/manager/libraryList';
 import { libraryPage, type LibraryEntry } from '../../src/main/manager/libraryState';
+import { applyLibrarySearch } from '../../src/main/manager/libraryView';
 import { libraryToSlot } from '../../src/main/manager/slotTransfer';
 import { el } from '../support/page';
 import { logLines } from '../editor/linkFixture';
@@ -64,6 +67,75 @@ describe('library list', () => {
   });
 });
 
+describe('a big library', () => {
+  const files = Array.from({ length: 300 }, (_, n) => entry(`P${String(n).padStart(4, '0')}`));
+  const drawnNames = () => Array.from(el('lib-list').querySelectorAll('.lib-name')).map((c) => c.textContent);
+  const box = () => el('lib-list').parentElement!;
+  const spacerPx = (where: string) => parseFloat(el(`lib-list-${where}`).style.height);
+
+  function scrollTo(px: number): void {
+    Object.defineProperty(box(), 'scrollTop', { value: px, configurable: true, writable: true });
+    box().dispatchEvent(new Event('scroll'));
+  }
+
+  it('draws only the rows in view; the spacers keep the whole list’s height; scrolling draws further rows', async () => {
+    serveLibrary(files);
+    await refreshLibraryList();
+    expect(el('lib-status').textContent).toBe('300 items');
+    const drawn = drawnNames();
+    expect(drawn[0]).toBe('P0000');
+    expect(drawn.length).toBeLessThan(100);
+    const rowPx = spacerPx('after') / (300 - drawn.length);
+    expect(spacerPx('before')).toBe(0);
+
+    scrollTo(150 * rowPx);
+    const later = drawnNames();
+    expect(later).toContain('P0150');
+    expect(later).not.toContain('P0000');
+    expect(spacerPx('before') + later.length * rowPx + spacerPx('after')).toBeCloseTo(300 * rowPx);
+    // Every drawn row shows its own file, in list order.
+    const first = Number(later[0]!.slice(1));
+    expect(later).toEqual(later.map((_, i) => `P${String(first + i).padStart(4, '0')}`));
+  });
+
+  it('a click selects the file’s own record; the mark follows the file through scrolling', async () => {
+    serveLibrary(files);
+    await refreshLibraryList();
+    scrollTo(0);
+    el('lib-list').querySelectorAll('tr')[3]!.click();
+    expect(libraryPage.selectedLibraryEntry).toEqual(files[3]);
+    expect(Array.isArray(libraryPage.selectedLibraryEntry?.vps)).toBe(true);
+    scrollTo(200 * 22);
+    expect(el('lib-list').querySelector('tr.selected')).toBeNull();
+    scrollTo(0);
+    expect(el('lib-list').querySelector('tr.selected .lib-name')?.textContent).toBe('P0003');
+  });
+
+  it('the search runs over every file, also those not drawn, by name, file name or date', async () => {
+    serveLibrary([...files, entry('FAR AWAY', 'odd.vps')]);
+    await refreshLibraryList();
+    scrollTo(100 * 22);
+    const search = el<HTMLInputElement>('lib-search');
+    const typed = (text: string) => {
+      search.value = text;
+      applyLibrarySearch();
+      return drawnNames();
+    };
+    expect(typed('far')).toEqual(['FAR AWAY']);
+    expect(box().scrollTop).toBe(0);
+    expect(typed(' ODD.VPS ')).toEqual(['FAR AWAY']);
+    expect(typed('p029')).toEqual(Array.from({ length: 10 }, (_, i) => `P029${i}`));
+    expect(typed('nothing like it')).toEqual([]);
+    expect(spacerPx('after')).toBe(0);
+    expect(typed('').length).toBeGreaterThan(10);
+    // A listing keeps the search.
+    search.value = 'far';
+    await refreshLibraryList();
+    expect(drawnNames()).toEqual(['FAR AWAY']);
+    expect(el('lib-status').textContent).toBe('301 items');
+  });
+});
+
 describe('two presses', () => {
   it('Delete… arms, falls back about 4.2 s later, and a second press within 4 s deletes', async () => {
     page.bridge.answers.set('library_delete', async () => null);
@@ -110,6 +182,27 @@ describe('two presses', () => {
     expect(page.bridge.slots[5]).toEqual(entry('LEAD').vps);
     expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
     expect(el('mgr-note').textContent).toBe('Write \u201cLEAD\u201d into slot 5');
+  });
+});
+
+const notice = () => (el('page-notice').hidden ? null : el('page-notice-text').textContent);
+
+describe('library actions that fail show why in the notice line', () => {
+  it.each([
+    ['+ Save current', 'library_save', 'write failed: No space left on device (os error 28)', () => saveToLibrary(),
+      'Save to the library failed: write failed: No space left on device (os error 28)'],
+    ['Overwrite', 'library_overwrite', 'write failed: Read-only file system (os error 30)', () => overwriteLibraryFile('LEAD.vps'),
+      'Overwrite \u201cLEAD.vps\u201d failed: write failed: Read-only file system (os error 30)'],
+    ['Open folder', 'library_reveal', 'xdg-open failed (os error 2)', async () => revealLibrary(),
+      'Open folder failed: xdg-open failed (os error 2)'],
+  ])('%s', async (_what, command, error, act, shownText) => {
+    connected();
+    page.bridge.answers.set(command, async () => {
+      throw error;
+    });
+    await act();
+    await vi.runAllTimersAsync();
+    expect(notice()).toBe(shownText);
   });
 });
 
@@ -173,7 +266,7 @@ describe('library load', () => {
     expect(logLines()).toContain('LIBRARY LOAD LEAD.vps "LEAD" EDIT_BUFFER_WRITE OK');
   });
 
-  it('a failed write changes nothing but the log', async () => {
+  it('a failed write changes nothing on the page but says so in the notice line', async () => {
     connected();
     page.bridge.answers.set('edit_buffer_write', async () => {
       throw 'refused';
@@ -181,6 +274,7 @@ describe('library load', () => {
     await loadLibraryEntry(entry('LEAD'));
     expect(editState.loadedLibraryFile).toBeNull();
     expect(logLines()[0]).toBe('library load failed: refused');
+    expect(notice()).toBe('Load \u201cLEAD.vps\u201d failed: refused');
     expect(undoHistory.undoStack).toEqual([]);
   });
 });

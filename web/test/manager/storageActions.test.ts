@@ -117,13 +117,14 @@ describe('"→ Library"', () => {
     expect(logText()).toContain('STORAGE TABLE3 → Library: /home/u/library/tables/old.wav');
   });
 
-  it('a failure goes to the log', async () => {
+  it('a failure shows in the page’s status line and goes to the log', async () => {
     page.bridge.answers.set('storage_export_slot', async () => {
       throw 'no .wav in slot 3';
     });
     el('storage-to-lib-table').click();
     await settle();
     expect(logText()).toContain('storage export failed: no .wav in slot 3');
+    expect(el('storage-status-table').textContent).toBe('storage export failed: no .wav in slot 3');
   });
 });
 

@@ -109,6 +109,7 @@ describe('Save PNG', () => {
       args: { png: PNG_BYTES, name: '20250305_070409' },
     });
     expect(logLines()[0]).toBe('SAVE capture → /home/u/Downloads/oledcap_20250305_070409.png');
+    expect(el('screen-capture-status').textContent).toBe('saved → /home/u/Downloads/oledcap_20250305_070409.png');
   });
 
   it.each([
@@ -121,15 +122,18 @@ describe('Save PNG', () => {
 
   const saved = async (): Promise<unknown> => '';
   const refused = (): Promise<unknown> => Promise.reject('not a PNG (bad signature)');
+  const unwritable = (): Promise<unknown> => Promise.reject('write failed: Permission denied (os error 13)');
   it.each([
     ['the encoder yields nothing', null, saved, 'canvas.toBlob failed'],
     ['the back end refuses', PNG_BYTES, refused, 'not a PNG (bad signature)'],
-  ])('logs the failure when %s', async (_, png, answer, error) => {
+    ['the file cannot be written', PNG_BYTES, unwritable, 'write failed: Permission denied (os error 13)'],
+  ])('shows and logs the failure when %s, never the capture’s OK', async (_, png, answer, error) => {
     bridge.answers.set('screen_capture', async () => screen(0, 0));
     bridge.answers.set('save_capture_png', answer);
     await capture.captureScreen();
     pngEncoder(png);
     await capture.saveCapturePng();
     expect(logLines()[0]).toBe(`save capture failed: ${error}`);
+    expect(el('screen-capture-status').textContent).toBe(`save failed: ${error}`);
   });
 });

@@ -1,6 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { el } from '../support/page';
-import { DEVICE_INFO, connectedPedalBridge, eventLogLines, loadRoom, ok, type Room, type ScriptedBridge } from './pedalFixture';
+import {
+  DEVICE_INFO,
+  connectedPedalBridge,
+  eventLogLines,
+  fail,
+  loadRoom,
+  ok,
+  type Room,
+  type ScriptedBridge,
+} from './pedalFixture';
 
 let room: Room;
 let bridge: ScriptedBridge;
@@ -56,23 +65,77 @@ describe('the status read', () => {
     expect(header).toHaveBeenCalledOnce();
     expect(el('bank-bypass').hidden).toBe(false);
   });
+
+  it('tries a lost reply once more before it takes the pedal for old firmware', async () => {
+    room.editState.editingSlot = 12;
+    bridge.then('status_read', fail('timeout waiting for reply'), ok({ slot: 7, state: 0x80 }));
+    await reads.readStatus();
+    expect(room.editState.editingSlot).toBe(7);
+    expect(eventLogLines()).toEqual([
+      'status_read failed, trying once more: timeout waiting for reply',
+      'STATUS_READ  slot=7 state=0x80',
+    ]);
+  });
+
+  it.each([
+    [{ slot: 200, state: 0x80 }, 'status answer names slot 200, not 0–127'],
+    [{ slot: -1, state: 0x80 }, 'status answer names slot -1, not 0–127'],
+    [{ slot: 3.5, state: 0x80 }, 'status answer names slot 3.5, not 0–127'],
+    [{ slot: 3 }, 'status answer holds state undefined, not a byte'],
+    [null, 'status answer names slot undefined, not 0–127'],
+  ])('a reply %j is a failed read, not data: tried twice, then logged, nothing taken', async (answer, why) => {
+    const header = vi.fn();
+    room.hooks.provideHook('renderHeader', header);
+    room.editState.editingSlot = 12;
+    bridge.answer('status_read', ok(answer));
+    await reads.readStatus();
+    expect(bridge.commands()).toEqual(['status_read', 'status_read']);
+    expect(room.editState.editingSlot).toBe(12);
+    expect(header).not.toHaveBeenCalled();
+    expect(eventLogLines()).toEqual([
+      `status_read failed, trying once more: ${why}`,
+      `STATUS_READ 非対応(旧FW → viz p[5] ヒューリスティックで判定): ${why}`,
+    ]);
+  });
 });
 
 describe('the global settings', () => {
-  it('refreshes the card and each read field, and hides the card when the pedal cannot say', async () => {
+  it('refreshes the card and each read field, and hides the card when the pedal cannot say, twice', async () => {
     const card = vi.fn();
     const field = vi.fn();
     room.hooks.provideHook('updateGlobalCard', card);
     room.hooks.provideHook('refreshSettingField', field);
     await reads.readGlobals();
     expect(field.mock.calls).toEqual([[256], [257]]);
-    bridge.answer('param_get', async () => {
-      throw 'device returned Unsupported';
-    });
+    bridge.answer('param_get', fail('device returned Unsupported'));
     await reads.readGlobals();
     expect(room.editState.globalSettings).toBeNull();
     expect(card).toHaveBeenCalledTimes(2);
     expect(field).toHaveBeenCalledTimes(2);
-    expect(eventLogLines()[1]).toBe('GLOBAL 設定 非対応(旧FW → GLOBAL カードを隠す): device returned Unsupported');
+    expect(eventLogLines().slice(1)).toEqual([
+      'param_get (global settings) failed, trying once more: device returned Unsupported',
+      'GLOBAL 設定 非対応(旧FW → GLOBAL カードを隠す): device returned Unsupported',
+    ]);
+  });
+
+  it('shows the card after one lost reply', async () => {
+    bridge.then('param_get', fail('timeout waiting for reply'));
+    await reads.readGlobals();
+    expect(bridge.commands()).toEqual(['param_get', 'param_get']);
+    expect(room.editState.globalSettings?.size).toBe(2);
+  });
+
+  const unasked = Array.from({ length: 11 }, (_, i) => ({ id: 300 + i, value: 1 }));
+  it.each([
+    ['eleven ids that were not asked', [{ id: 256, value: 0 }, { id: 257, value: 1 }, ...unasked], 'id 300'],
+    ['an id given twice', [{ id: 256, value: 0 }, { id: 256, value: 1 }], 'id 256'],
+    ['a value that is not a number', [{ id: 256, value: 'x' }], 'value x for id 256'],
+    ['no list', { id: 256, value: 0 }, 'not a list'],
+  ])('a reply with %s is a failed read: the card stays hidden', async (_what, answer, why) => {
+    bridge.answer('param_get', ok(answer));
+    await reads.readGlobals();
+    expect(room.editState.globalSettings).toBeNull();
+    expect(eventLogLines().at(-1)).toContain(why);
+    expect(eventLogLines().at(-1)).toMatch(/^GLOBAL 設定 非対応/);
   });
 });

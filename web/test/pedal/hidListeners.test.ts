@@ -78,9 +78,9 @@ describe('"hid://preset-change"', () => {
     const { provideHook } = room.hooks;
     provideHook('cancelAuditionOnPedalChange', (cause) => order.push(`audition ${cause}`));
     provideHook('onPresetChangeForBanks', (c) => order.push(`banks ${c.slot}`));
-    provideHook('readEditBuffer', (reason, rebase) => {
-      order.push(`read ${reason} ${rebase}`);
-      return new Promise<boolean>((resolve) => (finishRead = () => resolve(true)));
+    provideHook('resyncAfterPresetChange', () => {
+      order.push('resync');
+      return new Promise<void>((resolve) => (finishRead = resolve));
     });
     provideHook('flashHeader', () => order.push('flash'));
     const { openConfirm } = await import('../../src/main/confirmDialog');
@@ -95,7 +95,7 @@ describe('"hid://preset-change"', () => {
     expect(room.editState.loadedLibraryFile).toBeNull();
     expect(room.editState.lastPresetChangeAt).toBe(performance.now());
     expect(el('confirm-modal').hidden).toBe(true);
-    expect(order).toEqual(['audition 3', 'banks 17', 'read 0xC1 resync true']);
+    expect(order).toEqual(['audition 3', 'banks 17', 'resync']);
     finishRead();
     await settle();
     expect(order.slice(-1)[0]).toBe('flash');

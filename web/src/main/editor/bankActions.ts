@@ -4,7 +4,7 @@ import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { openConfirm } from '../confirmDialog';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { pageHooks, provideHook } from '../hooks';
 import { bankLetter, bankState, cellSlot, engagedBankNow, recallFootswitch, type SwitchEntry } from './bankState';
 import { writeBankAssign } from './bankTable';
 import { editState, isDirty } from './editState';
@@ -129,3 +129,5 @@ export function switchBank(bank: number): void {
     doBankSwitch(bank, discard),
   );
 }
+
+provideHook('confirmUnsavedSwitch', confirmUnsavedSwitch);

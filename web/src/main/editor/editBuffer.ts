@@ -5,6 +5,7 @@ import { closeConfirmDialog } from '../confirmDialog';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
 import { editState } from './editState';
+import { renderReadFailureNotes } from './readFailureNotes';
 import { PRESET_SIZE, presetName, type PresetImage } from './presetImage';
 
 /** The pedal's answer is taken only as 256 whole bytes; anything else is a failed read. */
@@ -31,34 +32,52 @@ function rebase(image: PresetImage): void {
  * when the buffer was read. A failed read changes nothing but the log.
  */
 export function readEditBuffer(reason: string, withRebase = false): Promise<boolean> {
-  const read = readOnce(reason, withRebase);
+  const read = readOnce(reason, withRebase, ++readsStarted);
   readsInFlight = Promise.all([readsInFlight, read]).then(() => {});
   return read;
 }
 
 let readsInFlight: Promise<void> = Promise.resolve();
+let readsStarted = 0;
+/** The first read whose success shows the pedal's sound again after a preset change. */
+let firstReadAfterChange = Number.POSITIVE_INFINITY;
+
+/**
+ * The pedal changed preset: until a read started from now on succeeds, the
+ * page's copy is the previous sound. A read already under way does not count.
+ */
+export function markSoundUnread(): void {
+  editState.soundUnread = true;
+  firstReadAfterChange = readsStarted + 1;
+}
 
 /** Resolves once every read started so far has ended (a resync the pedal caused, say). */
 export function editBufferReadsSettled(): Promise<void> {
   return readsInFlight;
 }
 
-async function readOnce(reason: string, withRebase: boolean): Promise<boolean> {
+function readFailed(reason: string, error: string): false {
+  editState.lastReadError = error;
+  logEvent(`edit_buffer_read failed [${reason}]: ${error}`);
+  renderReadFailureNotes();
+  return false;
+}
+
+async function readOnce(reason: string, withRebase: boolean, number: number): Promise<boolean> {
   let answer: unknown;
   try {
     answer = await invoke('edit_buffer_read');
   } catch (error) {
-    logEvent(`edit_buffer_read failed [${reason}]: ${String(error)}`);
-    return false;
+    return readFailed(reason, String(error));
   }
   const image = asImage(answer);
-  if (typeof image === 'string') {
-    logEvent(`edit_buffer_read failed [${reason}]: ${image}`);
-    return false;
-  }
+  if (typeof image === 'string') return readFailed(reason, image);
   editState.editBuffer = image;
+  editState.lastReadError = null;
+  if (number >= firstReadAfterChange) editState.soundUnread = false;
   if (withRebase || !editState.baselineImage) rebase(image);
   renderEditor();
+  renderReadFailureNotes();
   logEvent(`EDIT_BUFFER_READ OK (CRC \u2713)  name="${presetName(image)}"  [${reason}]`);
   return true;
 }
@@ -78,6 +97,8 @@ export function resetSessionState(): void {
   editState.seenEngaged = false;
   editState.baselineImage = null;
   editState.pendingName = null;
+  editState.soundUnread = false;
+  editState.lastReadError = null;
   editState.stagedChanges.clear();
   pageHooks.endSettingsSession?.();
   pageHooks.clearUndoHistory?.();
@@ -91,6 +112,7 @@ export function resetSessionState(): void {
   pageHooks.renderBanks?.();
   pageHooks.resetLibrarySelection?.();
   renderEditor();
+  renderReadFailureNotes();
 }
 
 provideHook('readEditBuffer', readEditBuffer);

@@ -32,6 +32,13 @@ export interface EditState {
   globalSettings: Map<number, number> | null;
   /** UTIL changes waiting for Apply, global settings and image bytes alike. */
   stagedChanges: Map<number, number>;
+  /**
+   * The pedal changed preset and its sound was not read since: the buffer is
+   * the previous sound, and nothing is saved from it. Written by editBuffer.
+   */
+  soundUnread: boolean;
+  /** The error of the latest failed edit-buffer read; null once one succeeds. Written by editBuffer. */
+  lastReadError: string | null;
 }
 
 function startValues(): EditState {
@@ -47,6 +54,8 @@ function startValues(): EditState {
     lastPresetChangeAt: 0,
     globalSettings: null,
     stagedChanges: new Map(),
+    soundUnread: false,
+    lastReadError: null,
   };
 }
 
@@ -80,4 +89,12 @@ export function bufferMeta(): BufferMeta {
     name: editState.pendingName,
     base: editState.baselineImage ? editState.baselineImage.slice() : null,
   };
+}
+
+export const SOUND_UNREAD_REASON =
+  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
+
+/** Why nothing may be saved from the page's copy now, or null when a save may go on. */
+export function unreadSoundRefusal(): string | null {
+  return editState.soundUnread ? SOUND_UNREAD_REASON : null;
 }

@@ -69,7 +69,7 @@ export function renderHeader(): void {
   const el = headerElements();
   if (!el) return;
   renderStorageModeButtons();
-  const { editBuffer, loadedLibraryFile, editingSlot, sampleMode } = editState;
+  const { editBuffer, loadedLibraryFile, editingSlot, sampleMode, soundUnread } = editState;
 
   if (!editBuffer) {
     if (el.name.value !== '') el.name.value = '';
@@ -104,14 +104,15 @@ export function renderHeader(): void {
 
   const dirty = isDirty();
   setHidden(el.dirty, !dirty);
-  setDisabled(el.save, (editingSlot === null && loadedLibraryFile === null) || sampleMode || !dirty);
+  // Nothing is saved from a sound the pedal no longer plays (its re-read failed).
+  setDisabled(el.save, (editingSlot === null && loadedLibraryFile === null) || sampleMode || soundUnread || !dirty);
   setTitle(
     el.save,
     loadedLibraryFile !== null
       ? translate('hdr.overwrite.lib.title', { file: loadedLibraryFile })
       : translate('hdr.overwrite.title'),
   );
-  setDisabled(el.saveAs, sampleMode);
+  setDisabled(el.saveAs, sampleMode || soundUnread);
   setDisabled(el.setDefault, sampleMode);
   pageHooks.refreshSlotBadges?.();
 }

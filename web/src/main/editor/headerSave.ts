@@ -6,8 +6,9 @@ import { openConfirm } from '../confirmDialog';
 import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { registerStartupStep } from '../startup';
-import { currentImage, editState } from './editState';
+import { currentImage, editState, SOUND_UNREAD_REASON } from './editState';
 import { renderHeader } from './header';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from './imageWriteQueue';
 import { defaultImage, presetName } from './presetImage';
@@ -32,14 +33,20 @@ export async function overwriteSlot(slot: number): Promise<void> {
     case 'written':
       editState.baselineImage = outcome.image.slice();
       logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
+      clearNotice('save');
       renderHeader();
       pageHooks.refreshSlotMeta?.(slot);
       return;
     case 'failed':
       logEvent(`save failed (slot ${slot}): ${outcome.error}`);
+      showNotice('save', failureText(`Save to slot ${slot}`, outcome.error, true));
       return;
     case 'skipped':
       if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
+      if (outcome.why === 'sound-unread') {
+        logEvent(`save refused (slot ${slot}): ${SOUND_UNREAD_REASON}`);
+        showNotice('save', failureText(`Save to slot ${slot}`, SOUND_UNREAD_REASON));
+      }
   }
 }
 
@@ -65,7 +72,10 @@ export async function setDefaultSound(): Promise<void> {
       if (replaced) recordBufferEdit('default', replaced.before, image, replaced.meta);
     },
   });
-  if (outcome.kind === 'failed') logEvent(`set default failed: ${outcome.error}`);
+  if (outcome.kind === 'failed') {
+    logEvent(`set default failed: ${outcome.error}`);
+    showNotice('set-default', failureText('Set Default', outcome.error, true));
+  } else if (outcome.kind === 'written') clearNotice('set-default');
   else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
 }
 

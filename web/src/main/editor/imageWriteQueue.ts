@@ -22,7 +22,9 @@ export interface ImageWrite {
 }
 
 /** Not written: failed, or skipped (the pedal shows its sample-editing screen, or there was nothing to write). */
-type NotWritten = { kind: 'failed'; error: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+type NotWritten =
+  | { kind: 'failed'; error: string }
+  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' | 'sound-unread' };
 
 export type ImageWriteOutcome =
   /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */
@@ -117,6 +119,8 @@ export interface SlotWrite {
 export type SlotWriteOutcome = { kind: 'written'; image: PresetImage } | NotWritten;
 
 async function runSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
+  // Checked at the write's turn: the pedal may have changed preset while it waited.
+  if (editState.soundUnread) return { kind: 'skipped', why: 'sound-unread' };
   const taken = imageAtTurn(write.image);
   if (taken.kind !== 'ready') return taken;
   const { image } = taken;

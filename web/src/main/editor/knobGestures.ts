@@ -15,12 +15,37 @@ export function clampToWidget(requested: number, max: number): number {
   return rounded > max ? max : rounded;
 }
 
-/**
- * The value a drag asks for: moving up raises it. The fine factor scales the
- * whole distance from the press point, so pressing Shift mid-drag rescales it.
- */
+/** The value a drag asks for from a point it passed: moving up raises it. */
 export function dragTarget(startValue: number, startY: number, y: number, max: number, fine: boolean): number {
   return startValue + (startY - y) * (max / DRAG_SWEEP_PX) * (fine ? FINE_FACTOR : 1);
+}
+
+/** Where a drag measures from, and how it was last measured. */
+export interface DragState {
+  readonly anchorY: number;
+  readonly anchorValue: number;
+  readonly fine: boolean;
+  readonly lastY: number;
+}
+
+export function startDrag(y: number, value: number, fine: boolean): DragState {
+  return { anchorY: y, anchorValue: value, fine, lastY: y };
+}
+
+/**
+ * One pointer move of a drag: the value it asks for, and the drag to go on
+ * with. When Shift changes, the drag goes on from where the previous move
+ * left it (within the range), so the value never jumps; the move itself is
+ * taken at the new rate.
+ */
+export function dragMove(drag: DragState, y: number, max: number, fine: boolean): { target: number; drag: DragState } {
+  let anchored = drag;
+  if (fine !== drag.fine) {
+    const reached = dragTarget(drag.anchorValue, drag.anchorY, drag.lastY, max, drag.fine);
+    anchored = { anchorY: drag.lastY, anchorValue: Math.min(Math.max(reached, 0), max), fine, lastY: drag.lastY };
+  }
+  const target = dragTarget(anchored.anchorValue, anchored.anchorY, y, max, fine);
+  return { target, drag: { ...anchored, lastY: y } };
 }
 
 export interface WheelResult {

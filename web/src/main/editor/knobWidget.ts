@@ -5,7 +5,7 @@
 import { pageHooks, provideHook } from '../hooks';
 import { editState } from './editState';
 import { drawKnob, drawPlayModeIcon, knobAccent } from './knobDrawing';
-import { clampToWidget, dragTarget, wheelStep } from './knobGestures';
+import { clampToWidget, dragMove, startDrag, wheelStep, type DragState } from './knobGestures';
 import { knobTitle } from './knobTitle';
 import { sendParam } from './liveLink';
 import { formatValue, knobWidgets, widgetKind, widgetMax, type KnobWidget, type ParamDef } from './soundParams';
@@ -171,25 +171,23 @@ function bindKnobGestures(
   max: number,
   request: (value: number) => void,
 ): void {
-  let dragging = false;
-  let startY = 0;
-  let startValue = 0;
+  let drag: DragState | null = null;
   let wheelRest = 0;
 
   canvas.addEventListener('pointerdown', (e) => {
     if (slider.disabled) return;
-    dragging = true;
-    startY = e.clientY;
-    startValue = Number(slider.value);
+    drag = startDrag(e.clientY, Number(slider.value), e.shiftKey);
     canvas.setPointerCapture?.(e.pointerId);
     e.preventDefault();
   });
   canvas.addEventListener('pointermove', (e) => {
-    if (!dragging || slider.disabled) return;
-    request(dragTarget(startValue, startY, e.clientY, max, e.shiftKey));
+    if (!drag || slider.disabled) return;
+    const move = dragMove(drag, e.clientY, max, e.shiftKey);
+    drag = move.drag;
+    request(move.target);
   });
   const end = (): void => {
-    dragging = false;
+    drag = null;
   };
   canvas.addEventListener('pointerup', end);
   canvas.addEventListener('pointercancel', end);

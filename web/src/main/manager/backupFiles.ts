@@ -68,6 +68,14 @@ export function manifestText(createdMs: number, device: DeviceInfo | null, slots
   return JSON.stringify(manifest, null, 2);
 }
 
+/**
+ * The pedal reads a slot that holds no preset as 256 zero bytes, and that is what
+ * a backup holds for it: such an image is an empty slot, never a sound to write.
+ */
+export function isEmptySlotImage(image: readonly number[]): boolean {
+  return image.every((byte) => byte === 0);
+}
+
 function isWholeSlot(value: unknown): value is number {
   return typeof value === 'number' && Number.isInteger(value) && value >= 0 && value <= 127;
 }

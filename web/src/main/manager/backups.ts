@@ -6,6 +6,7 @@ import { byId } from '../dom';
 import { SLOT_COUNT } from '../editor/presetImage';
 import { editState } from '../editor/editState';
 import { logEvent } from '../eventLog';
+import { errorText } from '../notice';
 import { subscribeTelemetry, subscribeViz } from '../pedal/streams';
 import { registerStartupStep } from '../startup';
 import { backupStamp, manifestSlot, manifestSlots, manifestText, type ManifestSlot } from './backupFiles';
@@ -54,7 +55,7 @@ export async function backupAllSlots(): Promise<void> {
     logEvent(`BACKUP ALL ${files.length} slots \u2192 ${path}`);
     await refreshBackupList();
   } catch (error) {
-    setStatus('failed');
+    setStatus(`failed: ${errorText(error)}`);
     logEvent(`backup failed: ${String(error)}`);
   } finally {
     backupState.backupRunning = false;

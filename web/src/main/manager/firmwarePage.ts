@@ -7,6 +7,7 @@ import { connection } from '../connection';
 import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
+import { failureText, showNotice } from '../notice';
 import { provideHook } from '../hooks';
 import { closeStorageManager } from '../pedal/storageManager';
 import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
@@ -217,9 +218,10 @@ function bindFirmwareButtons(): void {
   onClick('fw-install', () => void installFirmware());
   onClick('fw-local-refresh', () => void refreshFirmwareLocalList());
   onClick('fw-local-reveal', () => {
-    invoke('storage_fw_local_reveal').catch((error: unknown) =>
-      logEvent(`storage_fw_local_reveal failed: ${errorText(error)}`),
-    );
+    invoke('storage_fw_local_reveal').catch((error: unknown) => {
+      logEvent(`storage_fw_local_reveal failed: ${errorText(error)}`);
+      showNotice('reveal', failureText('Open folder', error));
+    });
   });
 }
 

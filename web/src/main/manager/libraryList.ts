@@ -2,57 +2,40 @@
 // the header and Save As use.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
-import { rgb565ToCss } from '../colors';
-import { byId, onClick, selectRow } from '../dom';
-import { currentImage, editState } from '../editor/editState';
+import { byId, onClick } from '../dom';
+import { currentImage, editState, unreadSoundRefusal } from '../editor/editState';
 import { renderHeader } from '../editor/header';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
-import { cleanTypedName, presetColor, presetName, withPresetName } from '../editor/presetImage';
+import { cleanTypedName, presetName, withPresetName } from '../editor/presetImage';
 import { recordBufferEdit } from '../editor/undoHistory';
 import { logEvent } from '../eventLog';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import {
   DISARM_CHECK_MS,
   baseName,
-  cell,
-  colorChip,
   isArmed,
   libraryPage,
   now,
-  rowDate,
   type LibraryEntry,
 } from './libraryState';
-import { filterRows } from './slotList';
+import { bindLibraryView, libraryEntry, listedFile, showLibraryFiles, type ListedFile } from './libraryView';
 
 const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
 const NO_LOAD_IN_SAMPLE_MODE = '本体サンプル編集中は Load できません(終了してからやり直してください)';
 const DELETE_LABEL = 'Delete\u2026';
 
-export function entryName(image: ArrayLike<number>): string {
-  return presetName(image) || '(unnamed)';
+export { entryName } from './libraryView';
+
+function selectListedFile(file: ListedFile): void {
+  libraryPage.selectedLibraryEntry = libraryEntry(file);
+  libraryPage.slotTransferArmedAt = 0;
+  pageHooks.updateTransferButtons?.();
 }
 
-function libraryRow(entry: LibraryEntry): HTMLTableRowElement {
-  const row = document.createElement('tr');
-  const chipCell = document.createElement('td');
-  chipCell.append(colorChip(rgb565ToCss(presetColor(entry.vps))));
-  row.append(
-    chipCell,
-    cell(entryName(entry.vps), 'lib-name'),
-    cell(entry.file_name, 'lib-file'),
-    cell(rowDate(entry.modified_ms), 'lib-file'),
-  );
-  row.addEventListener('click', () => {
-    selectRow(row);
-    libraryPage.selectedLibraryEntry = entry;
-    libraryPage.slotTransferArmedAt = 0;
-    pageHooks.updateTransferButtons?.();
-  });
-  row.addEventListener('dblclick', () => {
-    if (editState.editBuffer) void loadLibraryEntry(entry);
-  });
-  return row;
+function openListedFile(file: ListedFile): void {
+  if (editState.editBuffer) void loadLibraryEntry(libraryEntry(file));
 }
 
 export async function refreshLibraryList(): Promise<void> {
@@ -67,17 +50,22 @@ export async function refreshLibraryList(): Promise<void> {
     logEvent(`library_list failed: ${String(error)}`);
     return;
   }
-  list.replaceChildren();
+  bindLibraryView({ select: selectListedFile, open: openListedFile });
   libraryPage.selectedLibraryEntry = null;
   pageHooks.updateTransferButtons?.();
-  for (const entry of entries) list.append(libraryRow(entry));
-  filterRows('#lib-search', '#lib-list');
+  showLibraryFiles(entries.map(listedFile));
   status.textContent = translate('lib.items', { n: entries.length });
 }
 
 export async function saveToLibrary(): Promise<string | null> {
   if (editState.sampleMode) {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
+    return null;
+  }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library save refused: ${unread}`);
+    showNotice('library-save', failureText('Save to the library', unread));
     return null;
   }
   const image = currentImage();
@@ -88,8 +76,10 @@ export async function saveToLibrary(): Promise<string | null> {
     path = await invoke<string>('library_save', { vps: image, name });
   } catch (error) {
     logEvent(`library save failed: ${String(error)}`);
+    showNotice('library-save', failureText('Save to the library', error));
     return null;
   }
+  clearNotice('library-save');
   logEvent(`LIBRARY SAVE "${name}" \u2192 ${path}`);
   editState.loadedLibraryFile = baseName(path);
   editState.baselineImage = image.slice();
@@ -103,6 +93,12 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return false;
   }
+  const unread = unreadSoundRefusal();
+  if (unread) {
+    logEvent(`library overwrite refused: ${unread}`);
+    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, unread));
+    return false;
+  }
   const image = currentImage();
   if (!image) return false;
   let path: string;
@@ -110,8 +106,10 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
     path = await invoke<string>('library_overwrite', { fileName, vps: image });
   } catch (error) {
     logEvent(`library overwrite failed: ${String(error)}`);
+    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, error));
     return false;
   }
+  clearNotice('library-overwrite');
   editState.baselineImage = image.slice();
   logEvent(`LIBRARY OVERWRITE ${fileName} "${presetName(image)}" \u2192 ${path}`);
   renderHeader();
@@ -235,12 +233,14 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   });
   if (outcome.kind === 'failed') {
     logEvent(`library load failed: ${outcome.error}`);
+    showNotice('library-load', failureText(`Load \u201c${entry.file_name}\u201d`, outcome.error, true));
     return;
   }
   if (outcome.kind === 'skipped') {
     if (outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
     return;
   }
+  clearNotice('library-load');
   if (outcome.readBack && editState.editBuffer) {
     editState.loadedLibraryFile = entry.file_name;
     editState.baselineImage = editState.editBuffer.slice();
@@ -255,8 +255,11 @@ function loadSelected(): void {
   if (entry && editState.editBuffer) void loadLibraryEntry(entry);
 }
 
-function revealLibrary(): void {
-  invoke('library_reveal').catch((error: unknown) => logEvent(`library_reveal failed: ${String(error)}`));
+export function revealLibrary(): void {
+  invoke('library_reveal').catch((error: unknown) => {
+    logEvent(`library_reveal failed: ${String(error)}`);
+    showNotice('reveal', failureText('Open folder', error));
+  });
 }
 
 export function bindEntryActions(): void {

@@ -3,12 +3,13 @@ import { byId, onClick } from '../dom';
 import { registerStartupStep } from '../startup';
 import { backupAllSlots } from './backups';
 import { bindEntryActions } from './libraryList';
+import { applyLibrarySearch } from './libraryView';
 import { libraryToSlot, slotToLibrary } from './slotTransfer';
 import { filterRows, scanSlotNames } from './slotList';
 
 registerStartupStep('list-search', () => {
   byId('slot-search')?.addEventListener('input', () => filterRows('#slot-search', '#slot-list'));
-  byId('lib-search')?.addEventListener('input', () => filterRows('#lib-search', '#lib-list'));
+  byId('lib-search')?.addEventListener('input', applyLibrarySearch);
 });
 registerStartupStep('slot-transfer-buttons', () => {
   onClick('slots-refresh', () => void scanSlotNames());

@@ -63,16 +63,30 @@ export function baseName(path: string): string {
   return path.slice(cut + 1);
 }
 
+const rowDateFormats = new Map<string, Intl.DateTimeFormat>();
+
+// One formatter per locale and form: building one costs far more than using it,
+// and a library lists thousands of dates.
+function rowDateFormat(withYear: boolean): Intl.DateTimeFormat {
+  const key = `${dateLocale()}|${withYear}`;
+  let format = rowDateFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(dateLocale(), {
+      ...(withYear ? { year: 'numeric' } : {}),
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+    });
+    rowDateFormats.set(key, format);
+  }
+  return format;
+}
+
 /** Month, day and time as a list row shows them; empty for 0. */
 export function rowDate(ms: number, withYear = false): string {
   if (!ms) return '';
-  return new Date(ms).toLocaleString(dateLocale(), {
-    ...(withYear ? { year: 'numeric' } : {}),
-    month: '2-digit',
-    day: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-  });
+  return rowDateFormat(withYear).format(new Date(ms));
 }
 
 export function threeDigits(slot: number): string {

@@ -59,7 +59,4 @@ export function secondPress<K extends string>(
   return true;
 }
 
-/** A rejection as the text a status or log line shows. */
-export function errorText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-}
+export { errorText } from '../notice';

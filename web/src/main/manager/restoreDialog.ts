@@ -6,8 +6,9 @@ import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../editor/presetImage';
 import { logEvent } from '../eventLog';
+import { failureText } from '../notice';
 import { registerStartupStep } from '../startup';
-import { manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
+import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, colorChip, isArmed, now, threeDigits } from './libraryState';
 import { refreshSlotMeta } from './slotList';
 
@@ -55,17 +56,21 @@ export function updateRestorePick(): void {
   if (write) write.disabled = !pick;
 }
 
+/** True when the backup holds the row's slot as empty. */
+function wasEmpty(row: ManifestSlot): boolean {
+  const image = restoreState.restoreImages.get(row.file);
+  return image !== undefined && isEmptySlotImage(image);
+}
+
 function restoreRow(row: ManifestSlot): HTMLTableRowElement {
   const tr = document.createElement('tr');
   const chip = document.createElement('td');
-  chip.append(colorChip(rgb565ToCss(row.color)));
+  const empty = wasEmpty(row);
+  chip.append(colorChip(empty ? 'transparent' : rgb565ToCss(row.color)));
   const present = restoreState.restoreImages.has(row.file);
-  tr.append(
-    cell(threeDigits(row.slot), 'slot-no'),
-    chip,
-    cell(shownName(row.name) + (present ? '' : translate('restore.file_missing'))),
-  );
-  if (!present) {
+  const name = empty ? '(empty)' : shownName(row.name) + (present ? '' : translate('restore.file_missing'));
+  tr.append(cell(threeDigits(row.slot), 'slot-no'), chip, cell(name));
+  if (!present || empty) {
     tr.style.opacity = '0.4';
     return tr;
   }
@@ -106,10 +111,10 @@ export async function openRestoreModal(entry: BackupRef): Promise<void> {
   }
 }
 
-/** True when written; false when the backup holds no file for the row. Rejects with the write's error. */
+/** True when written; false when the backup holds no file for the row, or holds it as empty. Rejects with the write's error. */
 export async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
   const image = restoreState.restoreImages.get(row.file);
-  if (!image) return false;
+  if (!image || isEmptySlotImage(image)) return false;
   await invoke('preset_write', { slot: row.slot, vps: image });
   await refreshSlotMeta(row.slot);
   return true;
@@ -122,6 +127,7 @@ export async function restoreSelected(): Promise<void> {
     if (!(await restoreSlotEntry(pick))) return;
   } catch (error) {
     logEvent(`restore failed (slot ${pick.slot}): ${String(error)}`);
+    setStatus(failureText(`Restore to slot ${pick.slot}`, error, true));
     return;
   }
   logEvent(`RESTORE slot ${pick.slot} "${pick.name}" OK (PRESET_WRITE)`);
@@ -143,24 +149,34 @@ export async function restoreAll(): Promise<void> {
   if (button) button.textContent = RESTORE_ALL_LABEL;
   let ok = 0;
   let failed = 0;
+  let leftEmpty = 0;
   const rows = restoreState.restoreRows;
   const restorable = rows.map(restorableRow);
-  const showRestoring = (index: number): void => {
+  // Rows without a whole slot, or empty in the backup, are never written.
+  const toWrite = (index: number): ManifestSlot | null => {
     const row = restorable[index];
+    return row && !wasEmpty(row) ? row : null;
+  };
+  const showRestoring = (index: number): void => {
+    const row = toWrite(index);
     if (row) setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
   };
   // A few rows are written ahead; the outcomes are still taken row by row.
   const entries = callsAhead(rows.length, (index) => {
-    const row = restorable[index];
+    const row = toWrite(index);
     return row ? restoreSlotEntry(row) : Promise.resolve(false);
   });
   let index = 0;
   showRestoring(index);
   for await (const entry of entries) {
     const row = restorable[index];
-    if (!entry.ok) {
+    if (!row) {
       failed++;
-      logEvent(`restore failed (slot ${row?.slot}): ${String(entry.error)}`);
+    } else if (wasEmpty(row)) {
+      leftEmpty++;
+    } else if (!entry.ok) {
+      failed++;
+      logEvent(`restore failed (slot ${row.slot}): ${String(entry.error)}`);
     } else if (entry.value) {
       ok++;
     } else {
@@ -169,7 +185,8 @@ export async function restoreAll(): Promise<void> {
     showRestoring(++index);
   }
   const failedText = failed ? translate('restore.done_failed', { n: failed }) : '';
-  setStatus(translate('restore.done_all', { ok }) + failedText);
+  const emptyText = leftEmpty ? translate('restore.done_empty', { n: leftEmpty }) : '';
+  setStatus(translate('restore.done_all', { ok }) + failedText + emptyText);
   logEvent(`RESTORE ALL: ${ok} OK${failed ? `, ${failed} failed` : ''}`);
   setRestoreCancelLabel(true);
 }

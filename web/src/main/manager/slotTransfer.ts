@@ -7,6 +7,7 @@ import { byId } from '../dom';
 import { editState } from '../editor/editState';
 import { presetColor, presetName } from '../editor/presetImage';
 import { logEvent } from '../eventLog';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { provideHook } from '../hooks';
 import { DISARM_CHECK_MS, colorChip, isArmed, libraryPage, now, threeDigits } from './libraryState';
 import { entryName, refreshLibraryList, updateLibraryActions } from './libraryList';
@@ -95,8 +96,10 @@ export async function slotToLibrary(): Promise<void> {
     logEvent(`SLOT ${meta.slot} "${name}" \u2192 LIBRARY ${path}`);
   } catch (error) {
     logEvent(`slot \u2192 library failed (slot ${meta.slot}): ${String(error)}`);
+    showNotice('slot-transfer', failureText(`Slot ${meta.slot} \u2192 library`, error));
     return;
   }
+  clearNotice('slot-transfer');
   await refreshLibraryList();
 }
 
@@ -121,9 +124,11 @@ export async function libraryToSlot(): Promise<void> {
   try {
     await invoke('preset_write', { slot, vps: entry.vps });
     logEvent(`LIBRARY ${entry.file_name} "${presetName(entry.vps)}" \u2192 slot ${slot} OK (PRESET_WRITE)`);
+    clearNotice('slot-transfer');
     await refreshSlotMeta(slot);
   } catch (error) {
     logEvent(`library \u2192 slot failed (slot ${slot}): ${String(error)}`);
+    showNotice('slot-transfer', failureText(`Library \u2192 slot ${slot}`, error, true));
   }
   updateTransferButtons();
 }

@@ -6,6 +6,7 @@ import { showBusy } from '../busy';
 import { connection } from '../connection';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
+import { failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import {
@@ -214,7 +215,9 @@ export async function exportStorageSlot(kind: StorageKind): Promise<void> {
     logEvent(`STORAGE ${slotLabel(kind, sel.slot)} → Library: ${path}`);
     await refreshStorageLocal(kind);
   } catch (error) {
-    logEvent(`storage export failed: ${errorText(error)}`);
+    const text = `storage export failed: ${errorText(error)}`;
+    logEvent(text);
+    setStorageStatus(kind, text);
   }
 }
 
@@ -333,9 +336,10 @@ function bindKindButtons(): void {
     onClick(`storage-to-slot-${kind}`, () => void importToStorageSlot(kind));
     onClick(`storage-del-${kind}`, () => void deleteStorageSlot(kind));
     onClick(`storage-local-reveal-${kind}`, () => {
-      invoke('storage_local_reveal', { kind }).catch((error: unknown) =>
-        logEvent(`storage_local_reveal failed: ${errorText(error)}`),
-      );
+      invoke('storage_local_reveal', { kind }).catch((error: unknown) => {
+        logEvent(`storage_local_reveal failed: ${errorText(error)}`);
+        showNotice('reveal', failureText('Open folder', error));
+      });
     });
   }
 }

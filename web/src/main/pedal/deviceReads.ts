@@ -72,10 +72,55 @@ export function updateDiagBadge(info: DeviceInfo | null): void {
     : '';
 }
 
+/** The highest slot number a preset can have. */
+export const LAST_SLOT = 127;
+
+function isByte(value: unknown): value is number {
+  return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
+}
+
+// A reply that cannot be what was asked is a failed read, never data.
+async function readStatusOnce(): Promise<DeviceStatus> {
+  const status = await invoke<DeviceStatus>('status_read');
+  const { slot, state } = (status ?? {}) as Partial<DeviceStatus>;
+  if (!isByte(slot) || (slot > LAST_SLOT && slot !== NO_SLOT_ENGAGED)) {
+    throw `status answer names slot ${String(slot)}, not 0–${LAST_SLOT}`;
+  }
+  if (!isByte(state)) throw `status answer holds state ${String(state)}, not a byte`;
+  return { slot, state };
+}
+
+async function readGlobalsOnce(): Promise<ParamValue[]> {
+  const values = await invoke<ParamValue[]>('param_get', { ids: [...GLOBAL_IDS] });
+  if (!Array.isArray(values)) throw 'global settings answer is not a list';
+  const asked = new Set<number>(GLOBAL_IDS);
+  for (const entry of values) {
+    const id = (entry as Partial<ParamValue> | null)?.id;
+    if (typeof id !== 'number' || !asked.delete(id)) {
+      throw `global settings answer holds id ${String(id)}, which was not asked (or twice)`;
+    }
+    if (!Number.isInteger(entry.value)) throw `global settings answer holds value ${String(entry.value)} for id ${id}`;
+  }
+  return values;
+}
+
+/**
+ * One lost or garbled reply must not decide for the whole session (old
+ * firmware, say): a failed read is tried once more before it counts.
+ */
+async function twice<T>(what: string, read: () => Promise<T>): Promise<T> {
+  try {
+    return await read();
+  } catch (error) {
+    logEvent(`${what} failed, trying once more: ${String(error)}`);
+  }
+  return read();
+}
+
 export async function readStatus(): Promise<void> {
   let status: DeviceStatus;
   try {
-    status = await invoke<DeviceStatus>('status_read');
+    status = await twice('status_read', readStatusOnce);
   } catch (error) {
     logEvent(`STATUS_READ 非対応(旧FW → viz p[5] ヒューリスティックで判定): ${String(error)}`);
     return;
@@ -89,7 +134,7 @@ export async function readStatus(): Promise<void> {
 
 export async function readGlobals(): Promise<void> {
   try {
-    const values = await invoke<ParamValue[]>('param_get', { ids: [...GLOBAL_IDS] });
+    const values = await twice('param_get (global settings)', readGlobalsOnce);
     editState.globalSettings = new Map(values.map((p) => [p.id, p.value]));
     logEvent(
       `GLOBAL READ  ${values.map((p) => `id=0x${p.id.toString(16)}→${p.value}`).join(', ')}`,

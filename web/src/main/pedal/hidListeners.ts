@@ -60,7 +60,7 @@ export function onPresetChange(change: PresetChange): void {
   editState.loadedLibraryFile = null;
   pageHooks.onPresetChangeForBanks?.(change);
   closeConfirmDialog();
-  const read = pageHooks.readEditBuffer?.('0xC1 resync', true) ?? Promise.resolve();
+  const read = pageHooks.resyncAfterPresetChange?.() ?? Promise.resolve();
   void read.catch(() => {}).then(() => pageHooks.flashHeader?.());
 }
 

@@ -31,7 +31,10 @@ export async function openStorageManager(mount: string): Promise<void> {
   connection.storageMount = mount;
   showMountedState(true);
   const mountEl = byId('storage-mount');
-  if (mountEl) mountEl.textContent = mount;
+  if (mountEl) {
+    mountEl.textContent = mount;
+    mountEl.title = mount;
+  }
   setConnState('conn.storage_mode', { mount });
   logEvent(`STORAGE: ${mount} をマウント検出 → マネージャを開く`);
   pageHooks.refreshStorageLists?.();

@@ -7,6 +7,7 @@ import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { editState } from '../editor/editState';
 import { logEvent } from '../eventLog';
+import { pageHooks } from '../hooks';
 import { registerStartupStep } from '../startup';
 import { connectPedal } from './connect';
 import { mountedDrive } from './driveWatcher';
@@ -61,6 +62,16 @@ export async function enterStorageMode(): Promise<void> {
   }
 }
 
+/**
+ * The buttons' way in: the pedal drops its edit buffer when it becomes a
+ * drive, so unsaved edits get the same question a bank switch asks.
+ */
+export function askThenEnterStorageMode(): void {
+  const ask = pageHooks.confirmUnsavedSwitch;
+  if (ask) ask(translate('dlg.storage_unsaved'), () => enterStorageMode());
+  else void enterStorageMode();
+}
+
 /** "Done": ejects the drive and connects, under the busy overlay. */
 export async function ejectAndConnect(): Promise<void> {
   showBusy(translate('busy.eject'));
@@ -74,7 +85,7 @@ export async function ejectAndConnect(): Promise<void> {
 }
 
 registerStartupStep('storage-mode-buttons', () => {
-  for (const id of STORAGE_MODE_BUTTONS) onClick(id, () => void enterStorageMode());
+  for (const id of STORAGE_MODE_BUTTONS) onClick(id, askThenEnterStorageMode);
 });
 registerStartupStep('eject-and-connect', () => {
   onClick('storage-done', () => void ejectAndConnect());

@@ -1,0 +1,59 @@
+#include "lib/drive/drive_leftovers.hpp"
+
+#include "lib/drive/drive_folders.hpp"
+#include "lib/drive/drive_lock.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesparo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the drive, or nothing when it is missing or a link.
+std::optional<fs::path> drive_folder(const fs::path& parent, std::string_view name) {
+  Result<std::optional<fs::path>> found = find_child_ignore_case(parent, name);
+  return found ? *found : std::nullopt;
+}
+
+}  // namespace
+
+void remove_drive_leftovers(const fs::path& root, std::chrono::seconds min_age) {
+  std::vector<fs::path> folders;
+  for (const char* kind : {"SAMPLE", "TABLE"}) {
+    const std::optional<fs::path> kind_folder = drive_folder(root, kind);
+    if (!kind_folder) continue;
+    for (std::uint8_t slot = 1; slot <= SLOT_COUNT; ++slot) {
+      if (auto slot_folder = drive_folder(*kind_folder, fmt::format("{}{}", kind, slot))) {
+        folders.push_back(*slot_folder);
+      }
+    }
+  }
+  if (auto firmware = drive_folder(root, "Firmware")) folders.push_back(*firmware);
+  remove_leftover_temporaries(folders, min_age);
+}
+
+void remove_drive_leftovers_once(const std::optional<DriveMount>& drive) {
+  static std::mutex guard;
+  static std::optional<std::string> cleaned;
+  std::lock_guard hold(guard);
+  if (!drive) {
+    cleaned.reset();
+    return;
+  }
+  if (cleaned == drive->mount) return;
+  std::unique_lock writes(drive_write_lock(), std::try_to_lock);
+  if (!writes.owns_lock()) return;
+  remove_drive_leftovers(drive->mount);
+  cleaned = drive->mount;
+}
+
+}  // namespace vesparo

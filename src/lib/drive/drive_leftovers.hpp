@@ -1,0 +1,26 @@
+#pragma once
+// What a placement cut off by a kill or a crash leaves on the pedal's drive: hidden
+// temporary files in its slot folders and its Firmware folder, removed once the drive
+// is found.
+
+#include "lib/library/leftover_files.hpp"
+#include "lib/records/link_records.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace vesparo {
+
+// Removes ".vesparo-*.tmp" files untouched for at least `min_age` from the slot folders
+// and the Firmware folder of the drive mounted at `root`. Links are never followed and
+// no folder is created.
+void remove_drive_leftovers(const std::filesystem::path& root,
+                            std::chrono::seconds min_age = LEFTOVER_MIN_AGE);
+
+// remove_drive_leftovers once for each mounting of the drive: at the first call that
+// sees `drive` mounted, and again only after a call saw no drive or another mount. It
+// waits for no write to the drive: while one runs, the next call tries again.
+void remove_drive_leftovers_once(const std::optional<DriveMount>& drive);
+
+}  // namespace vesparo
