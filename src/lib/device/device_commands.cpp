@@ -8,8 +8,10 @@
 #include "protocol/report.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <string_view>
+#include <thread>
 
 namespace vesparo {
 
@@ -28,9 +30,15 @@ Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std
 // The pedal leaves USB at once on these requests, so silence is the normal answer.
 Result<void> silence_is_success(HidState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload) {
+  const auto started = std::chrono::steady_clock::now();
   auto reply = hid_exchange_allowing_silence(state, type, payload, request_timeout::control);
   if (!reply) return reply.failure();
-  if (!*reply) return {};
+  if (!*reply) {
+    // The link ends as soon as the pedal leaves, but the time-out stays the pedal's time to go
+    // (and to show its drive), which the callers count on.
+    std::this_thread::sleep_until(started + request_timeout::control);
+    return {};
+  }
   return check_reply_status((*reply)->payload);
 }
 
