@@ -1,6 +1,6 @@
 #include "shell/run.hpp"
 
-#include "lib/commands/dispatch.hpp"
+#include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/core/app_handle.hpp"
 #include "lib/library/downloads.hpp"
@@ -89,15 +89,17 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   builder.events = &backend->events;
   builder.data_dir = [] { return platform::application_data_dir(); };
 
-  // 6. Every application command goes to the one handler. The pool is joined once
-  // the window is gone, so a long command in progress (a drive write) finishes
-  // before the process ends or starts again.
+  // 6. Every application command goes to the one handler. The window's thread only
+  // hands a call over: short commands run on the command thread, long ones in the
+  // pool, so the pedal never holds the window. Both are joined once the window is
+  // gone, so a command in progress (a drive write) finishes before the process ends
+  // or starts again.
   std::optional<TaskPool> tasks(std::in_place);
-  const CommandContext commands{backend->app, backend->state, *tasks};
+  const CommandContext command_context{backend->app, backend->state, *tasks};
+  std::optional<CommandThread> commands(std::in_place, command_context);
   builder.command_handler = [&commands](std::string name, std::string args, Reply reply) {
-    return dispatch_command(
-        Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))},
-        commands);
+    return commands->dispatch(
+        Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))});
   };
 
   // 7-9. The page's files move into the context thread; the context moves out.
@@ -118,6 +120,7 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   qt_messages = qInstallMessageHandler(on_qt_message);
   auto ended = run_application(argc, argv, std::move(builder), std::move(*context));
   if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
+  commands.reset();
   tasks.reset();
   if (ended->restart) {
     if (!program_file) fatal(fmt::format("restart failed: {}", program_file.error()));

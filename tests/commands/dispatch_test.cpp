@@ -1,5 +1,5 @@
 // How calls are matched, run and answered: exactly once, short ones on the
-// caller's thread one at a time, long ones on the task pool.
+// dispatching thread one at a time, long ones on the task pool.
 
 #include "command_fixture.hpp"
 

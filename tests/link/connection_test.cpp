@@ -100,15 +100,17 @@ TEST_F(Connecting, DisconnectIsFineWithNothingConnectedAndTwiceInARow) {
   EXPECT_EQ(hid_exchange(state, 0x11, {}, 500ms).error(), "not connected");
 }
 
-TEST_F(Connecting, ARequestWaitingAtDisconnectEndsWithItsTimeOut) {
+TEST_F(Connecting, ARequestWaitingAtDisconnectEndsAtOnce) {
   connect_pedal();
+  // A time-out far longer than any test: only the disconnect can end the wait.
   auto waiting = std::async(std::launch::async, [&] {
-    return hid_exchange(state, 0x11, std::vector<std::uint8_t>{3}, 800ms);
+    return hid_exchange(state, 0x11, std::vector<std::uint8_t>{3}, 600s);
   });
   ASSERT_TRUE(wire->wait_until_idle());
   while (wire->writes().empty()) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(disconnect(state).ok());
-  EXPECT_EQ(waiting.get().error(), "no response to request 0x11 (SEQ 0) within 800ms");
+  ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(waiting.get().error(), "not connected");
 }
 
 TEST_F(Connecting, EveryCallAnswersPoisonedLockOnceTheStateIsMarked) {

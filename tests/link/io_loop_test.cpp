@@ -242,6 +242,25 @@ TEST_F(IoLoopEvents, AFailedReadEndsTheLoopAndLeavesTheConnectionUntilDisconnect
   EXPECT_EQ(reply->seq, 0);  // a new connection starts its SEQs again
 }
 
+TEST_F(IoLoopEvents, ARequestWaitingWhenThePedalGoesFailsAtOnceAndSoDoLaterOnes) {
+  connect_pedal();
+  std::promise<void> arrived;
+  wire->on_request([&arrived](const HidMessage&, FakeWire&) { arrived.set_value(); });
+  // A time-out far longer than any test: only the loop's end can answer it.
+  auto waiting = std::async(std::launch::async, [&] {
+    return hid_exchange(state, 0x12, std::vector<std::uint8_t>{1}, 600s);
+  });
+  ASSERT_EQ(arrived.get_future().wait_for(20s), std::future_status::ready);
+  wire->push_read_failure("device disconnected");
+  ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(waiting.get().error(), "I/O thread is gone");
+  EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 600s).error(),
+            "I/O thread is gone");
+  // Silence is only a request that reached the pedal and got no reply; this one never left.
+  EXPECT_EQ(hid_exchange_allowing_silence(state, 0x18, std::vector<std::uint8_t>{1}, 600s).error(),
+            "I/O thread is gone");
+}
+
 // Emitting only hands events over; the window thread reads them when it is free again. A
 // short command that blocks the window thread therefore never stalls the I/O thread.
 class WindowQueueSink final : public EventSink {

@@ -4,7 +4,7 @@
 // VALUE}, in the order they happen. Each request is answered before the next line
 // is read, so answers come in the order of the requests.
 
-#include "lib/commands/dispatch.hpp"
+#include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/core/app_handle.hpp"
 #include "lib/link/hid_state.hpp"
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
   HidState state;
   TaskPool tasks;
   const CommandContext context{app, state, tasks};
+  // The window's road: short commands on the command thread, long ones in the pool.
+  CommandThread commands(context);
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -84,9 +86,8 @@ int main(int argc, char** argv) {
     auto request = invoke::read_request_line(line);
     if (!request) {
       responder.reject(request.error());
-    } else if (!dispatch_command(
-                   Invocation{request->command, JsonText{request->arguments}, responder},
-                   context)) {
+    } else if (!commands.dispatch(
+                   Invocation{request->command, JsonText{request->arguments}, responder})) {
       responder.reject(fmt::format("Command {} not found", request->command));
     }
     answered.get_future().wait();

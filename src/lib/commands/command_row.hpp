@@ -23,7 +23,8 @@
 
 namespace vesparo {
 
-// Short commands run on the caller's thread, one at a time; long ones as tasks.
+// Short commands run on the thread that dispatches them (the command thread), one at a
+// time; long ones as tasks.
 enum class Runs { on_caller, as_task };
 
 struct CommandRow {

@@ -8,8 +8,10 @@
 #include "protocol/report.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <string_view>
+#include <thread>
 
 namespace vesparo {
 
@@ -28,12 +30,16 @@ Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std
 // The pedal leaves USB at once on these requests, so silence is the normal answer.
 Result<void> silence_is_success(HidState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload) {
-  auto reply = hid_exchange(state, type, payload, request_timeout::control);
-  if (!reply) {
-    if (reply.error().find("no response to request") != std::string::npos) return {};
-    return reply.failure();
+  const auto started = std::chrono::steady_clock::now();
+  auto reply = hid_exchange_allowing_silence(state, type, payload, request_timeout::control);
+  if (!reply) return reply.failure();
+  if (!*reply) {
+    // The link ends as soon as the pedal leaves, but the time-out stays the pedal's time to go
+    // (and to show its drive), which the callers count on.
+    std::this_thread::sleep_until(started + request_timeout::control);
+    return {};
   }
-  return check_reply_status(reply->payload);
+  return check_reply_status((*reply)->payload);
 }
 
 }  // namespace

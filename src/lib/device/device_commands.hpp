@@ -32,7 +32,7 @@ Result<void> mode_switch_to_storage(HidState& state);
 Result<void> reboot(HidState& state);
 Result<EchoResult> echo(HidState& state, const std::vector<std::uint8_t>& payload);
 // The 128 x 128 screen, RGB565 high byte first, row by row. Runs on a worker thread
-// while the window thread's requests go on.
+// while the command thread's requests go on.
 Result<std::vector<std::uint8_t>> screen_capture(HidState& state);
 
 }  // namespace vesparo

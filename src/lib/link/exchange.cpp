@@ -48,16 +48,24 @@ Failure no_response_error(PendingTable& table, std::uint8_t type, std::uint8_t s
               short_duration_text(timeout));
 }
 
-Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
-                                std::span<const std::uint8_t> payload,
-                                std::chrono::milliseconds timeout) {
+namespace {
+
+// One exchange; `silent` tells a request that got no reply (its time-out passed, or the link
+// ended while it waited) from one that failed before or without reaching the pedal.
+struct Exchanged {
+  Result<HidMessage> outcome;
+  bool silent = false;
+};
+
+Exchanged exchange(HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+                   std::chrono::milliseconds timeout) {
   ReportSender report_sender;
   std::shared_ptr<PendingTable> table;
   {
     auto locked = state.lock();
-    if (!locked) return locked.failure();
+    if (!locked) return {locked.failure()};
     const std::optional<Connection>& connection = **locked;
-    if (!connection) return fail("not connected");
+    if (!connection) return {fail("not connected")};
     report_sender = connection->report_sender;
     table = connection->pending_table;
   }
@@ -66,11 +74,12 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
   auto [reply_sender, reply_receiver] = make_reply_channel();
   {
     auto locked = table->lock();
-    if (!locked) return locked.failure();
+    if (!locked) return {locked.failure()};
     auto& requests = **locked;
+    if (requests.ended) return {fail("{}", *requests.ended)};
     // Waiting here for a SEQ to free up would hold the lock the I/O thread needs to free one.
     if (requests.pending.size() > 0xFF)
-      return fail("too many requests waiting: all 256 sequence numbers are in use");
+      return {fail("too many requests waiting: all 256 sequence numbers are in use")};
     seq = requests.next_seq;
     while (requests.pending.contains(seq)) ++seq;  // wraps 255 -> 0
     requests.next_seq = static_cast<std::uint8_t>(seq + 1);
@@ -81,7 +90,7 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
   auto split = split_into_reports(type, seq, payload);
   if (const auto* error = std::get_if<FrameError>(&split)) {
     remove_pending(*table, seq);
-    return Failure{error->text()};
+    return {Failure{error->text()}};
   }
   const auto& block = std::get<ReportBlock>(split);
   OutgoingReport buffer{};  // report id 0 stays in front
@@ -90,12 +99,44 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
     std::copy(report.begin(), report.end(), buffer.begin() + 1);
     if (!report_sender.send(buffer)) {
       remove_pending(*table, seq);
-      return fail("I/O thread is gone");
+      return {fail("I/O thread is gone")};
     }
   }
 
-  if (auto reply = reply_receiver.receive_for(timeout)) return std::move(*reply);
-  return no_response_error(*table, type, seq, timeout);
+  if (auto outcome = reply_receiver.receive_for(timeout)) {
+    const bool link_ended = !*outcome;
+    return {std::move(*outcome), link_ended};
+  }
+  return {no_response_error(*table, type, seq, timeout), true};
+}
+
+}  // namespace
+
+Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
+                                std::span<const std::uint8_t> payload,
+                                std::chrono::milliseconds timeout) {
+  return exchange(state, type, payload, timeout).outcome;
+}
+
+Result<std::optional<HidMessage>> hid_exchange_allowing_silence(
+    HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+    std::chrono::milliseconds timeout) {
+  auto exchanged = exchange(state, type, payload, timeout);
+  if (exchanged.silent) return std::optional<HidMessage>();
+  if (!exchanged.outcome) return exchanged.outcome.failure();
+  return std::optional<HidMessage>(std::move(*exchanged.outcome));
+}
+
+void end_pending(PendingTable& table, std::string text) {
+  std::map<std::uint8_t, PendingEntry> waiting;
+  {
+    auto locked = table.lock();
+    if (!locked) return;
+    auto& requests = **locked;
+    requests.ended = text;
+    waiting.swap(requests.pending);
+  }
+  for (auto& [seq, entry] : waiting) entry.reply_sender.fail(text);
 }
 
 bool deliver_reply(PendingTable& table, HidMessage reply) {

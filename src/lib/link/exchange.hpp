@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,12 @@ Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload,
                                 std::chrono::milliseconds timeout);
 
+// As hid_exchange, for a request after which the pedal may leave USB: no reply, whether its
+// time-out passed or the link ended while it waited, gives none instead of an error.
+Result<std::optional<HidMessage>> hid_exchange_allowing_silence(
+    HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+    std::chrono::milliseconds timeout);
+
 // Removes the entry of `seq`, if any, which closes that request's reply channel. Does nothing
 // on a marked lock.
 void remove_pending(PendingTable& table, std::uint8_t seq);
@@ -30,6 +37,10 @@ Failure no_response_error(PendingTable& table, std::uint8_t type, std::uint8_t s
 
 // A duration as the link's texts write it: 500ms, 800ms, 3s, 5s, 1.5s.
 std::string short_duration_text(std::chrono::nanoseconds duration);
+
+// The I/O thread's side when its loop ends: every request waiting fails at once with `text`,
+// and so does every later one of this connection. Does nothing on a marked lock.
+void end_pending(PendingTable& table, std::string text);
 
 // The I/O thread's side: hands a reassembled reply to the request that waits for exactly its
 // SEQ and TYPE. False when no entry qualifies (the table is then left as it was); true when

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace vesparo {
@@ -23,6 +24,8 @@ struct PendingEntry {
 struct PendingRequests {
   std::map<std::uint8_t, PendingEntry> pending;  // by SEQ
   std::uint8_t next_seq = 0;                     // where the search for a free SEQ starts
+  // Set once the I/O loop has ended: the text every request then fails with at once.
+  std::optional<std::string> ended;
 };
 
 // Shared by the connection, its I/O thread and every request in flight.

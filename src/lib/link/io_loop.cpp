@@ -121,6 +121,9 @@ void hid_io_loop(AppHandle app, std::unique_ptr<HidDevice> device, ReportReceive
     } catch (...) {
       // Out of memory or the like: the loop ends as after a failed read.
     }
+    // No reply can come any more: a request still waiting (and every one after it) fails now
+    // rather than at its time-out, before the page hears of the disconnect.
+    end_pending(*table, stop->load() ? "not connected" : "I/O thread is gone");
   }  // the handles, then the receiver go; the device is closed last
   emit("hid://disconnected", nullptr);
 }

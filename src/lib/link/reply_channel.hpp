@@ -1,6 +1,8 @@
 #pragma once
-// The one-shot channel on which the I/O thread hands a reply to the request waiting for it.
+// The one-shot channel on which the I/O thread hands a reply to the request waiting for it,
+// or the link's failure when the link ends first.
 
+#include "lib/core/result.hpp"
 #include "protocol/report.hpp"
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vesparo {
@@ -16,7 +19,7 @@ namespace detail {
 struct ReplySlot {
   std::mutex mutex;
   std::condition_variable arrived;
-  std::optional<HidMessage> message;
+  std::optional<Result<HidMessage>> outcome;
   bool sender_gone = false;
   bool receiver_gone = false;
 };
@@ -36,15 +39,18 @@ class ReplySender {
   ~ReplySender() { close(); }
 
   // False when the requester no longer waits; the message is then dropped.
-  bool send(HidMessage message) {
+  bool send(HidMessage message) { return settle(std::move(message)); }
+  // Ends the wait at once with the link's text in place of a reply.
+  bool fail(std::string text) { return settle(Failure{std::move(text)}); }
+
+ private:
+  bool settle(Result<HidMessage> outcome) {
     std::lock_guard lock(slot_->mutex);
-    if (slot_->receiver_gone || slot_->message) return false;
-    slot_->message = std::move(message);
+    if (slot_->receiver_gone || slot_->outcome) return false;
+    slot_->outcome = std::move(outcome);
     slot_->arrived.notify_all();
     return true;
   }
-
- private:
   void close() {
     if (!slot_) return;
     std::lock_guard lock(slot_->mutex);
@@ -65,11 +71,12 @@ class ReplyReceiver {
     slot_->receiver_gone = true;
   }
 
-  // The reply, or none when the time-out passed or the sender went without sending.
-  std::optional<HidMessage> receive_for(std::chrono::nanoseconds timeout) {
+  // The reply or the link's failure, or none when the time-out passed or the sender went
+  // without either.
+  std::optional<Result<HidMessage>> receive_for(std::chrono::nanoseconds timeout) {
     std::unique_lock lock(slot_->mutex);
-    slot_->arrived.wait_for(lock, timeout, [&] { return slot_->message || slot_->sender_gone; });
-    return std::exchange(slot_->message, std::nullopt);
+    slot_->arrived.wait_for(lock, timeout, [&] { return slot_->outcome || slot_->sender_gone; });
+    return std::exchange(slot_->outcome, std::nullopt);
   }
 
  private:

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CALLS_AHEAD } from '../../src/main/callsAhead';
 import { PedalBridge, button, connectBanks, fakeClock, logLines, rows, step, text, type Banks } from './bankFixture';
 
 let bridge: PedalBridge;
@@ -80,7 +81,22 @@ describe('the slot picker listing', () => {
 });
 
 describe('generations', () => {
-  it('a close stops the listing after the read in flight, whose answer still reaches the cache', async () => {
+  it('keeps a few reads asked for ahead of the one awaited, and no more', async () => {
+    bridge.holding.add('preset_meta_read');
+    const listing = open();
+    await step();
+    expect(bridge.argsOf('preset_meta_read').map((a) => a.slot)).toEqual([...Array(CALLS_AHEAD + 1).keys()]);
+    bridge.release('preset_meta_read');
+    await step();
+    expect(rows()).toHaveLength(1);
+    expect(bridge.argsOf('preset_meta_read')).toHaveLength(CALLS_AHEAD + 2);
+    bridge.holding.clear();
+    while (bridge.heldCount('preset_meta_read') > 0) bridge.release('preset_meta_read');
+    await listing;
+    expect(rows()).toHaveLength(128);
+  });
+
+  it('a close stops the listing at the read awaited, whose answer still reaches the cache', async () => {
     bridge.holding.add('preset_meta_read');
     const listing = open();
     await step();
@@ -88,7 +104,8 @@ describe('generations', () => {
     banks.picker.closeSlotPicker();
     bridge.release('preset_meta_read');
     await listing;
-    expect(bridge.argsOf('preset_meta_read')).toHaveLength(1);
+    // Only the reads already asked for ahead are left behind.
+    expect(bridge.argsOf('preset_meta_read')).toHaveLength(CALLS_AHEAD + 1);
     expect(rows()).toHaveLength(0);
     expect(banks.meta.slotMetaCache.get(0)?.name).toBe('NEWER');
   });
@@ -99,15 +116,21 @@ describe('generations', () => {
     await step();
     const second = open();
     await step();
-    bridge.failing.set('preset_meta_read', (a) => (a.slot === 0 && bridge.heldCount('preset_meta_read') === 1 ? 'late failure' : null));
-    // The first opening's read fails late; the second's is still waiting.
+    let failedOnce = false;
+    bridge.failing.set('preset_meta_read', (a) => {
+      if (a.slot !== 0 || failedOnce) return null;
+      failedOnce = true;
+      return 'late failure';
+    });
+    // The first opening's read fails late; the second's are still waiting.
     bridge.release('preset_meta_read');
     await first;
     expect(text('saveas-status')).toBe('loading 0/128…');
     expect(logLines()).toContain('preset_meta_read (slot 0) failed: late failure');
     bridge.failing.clear();
     bridge.holding.clear();
-    bridge.release('preset_meta_read');
+    // The first opening's reads asked ahead answer too, into nothing.
+    while (bridge.heldCount('preset_meta_read') > 0) bridge.release('preset_meta_read');
     await second;
     expect(rows()).toHaveLength(128);
     expect(text('saveas-status')).toBe('Click a row to select');

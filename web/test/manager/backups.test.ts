@@ -139,6 +139,32 @@ describe('backup all slots', () => {
   });
 });
 
+describe('reads and writes asked ahead', () => {
+  it('a slot whose first read fails is read again and still lands in its place', async () => {
+    connected();
+    const read = page.bridge.answers.get('preset_read')!;
+    let failedOnce = false;
+    page.bridge.answers.set('preset_read', () => {
+      const { slot } = page.bridge.args<{ slot: number }>();
+      if (slot === 10 && !failedOnce) {
+        failedOnce = true;
+        return Promise.reject('timeout');
+      }
+      return read();
+    });
+    page.bridge.answers.set('backup_save_all', async () => '/lib/backups/x');
+    page.bridge.answers.set('backup_list', async () => []);
+    const run = backupAllSlots();
+    await vi.runAllTimersAsync();
+    await run;
+    const reads = page.bridge.calls.filter((c) => c.command === 'preset_read').map((c) => (c.args as { slot: number }).slot);
+    expect(reads.filter((slot) => slot === 10)).toHaveLength(2);
+    expect(reads).toHaveLength(129);
+    const files = (page.bridge.calls.find((c) => c.command === 'backup_save_all')!.args as { files: Array<{ file_name: string }> }).files;
+    expect(files.map((f) => f.file_name.slice(0, 7))).toEqual(Array.from({ length: 128 }, (_, n) => `slot${String(n).padStart(3, '0')}`));
+  });
+});
+
 describe('restore', () => {
   const BAD = 'bad';
 
@@ -177,6 +203,22 @@ describe('restore', () => {
     expect(el('restore-cancel').textContent).toBe('Close');
     expect(page.bridge.slots[4]).toEqual(sound('R4', 4));
     expect(page.bridge.slots[3]).toEqual(sound('S3', 3));
+  });
+
+  it('a write that fails is counted at its slot; every other row is written exactly once, in order', async () => {
+    const { rows, files } = fullManifest();
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    page.bridge.failing.add(40);
+    await pressRestoreAllTwice();
+    expect(el('restore-status').textContent).toBe('Done: 127 restored, 1 failed');
+    expect(logLines()).toContain('restore failed (slot 40): write refused');
+    const writes = page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => (c.args as { slot: number }).slot);
+    expect(writes).toEqual([...Array(128).keys()]);
+    // Each slot's name is read again after its own write.
+    const order = page.bridge.calls.map((c) => `${c.command} ${(c.args as { slot?: number })?.slot}`);
+    for (const slot of [0, 41, 127]) {
+      expect(order.indexOf(`preset_meta_read ${slot}`)).toBeGreaterThan(order.indexOf(`preset_write ${slot}`));
+    }
   });
 
   it('a slot that was empty in the backup is left as it is, never written as zeros', async () => {

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CALLS_AHEAD } from '../../src/main/callsAhead';
 import { editState } from '../../src/main/editor/editState';
 import { pageHooks } from '../../src/main/hooks';
 import { libraryPage } from '../../src/main/manager/libraryState';
@@ -40,9 +41,8 @@ describe('slot scan', () => {
     await scan;
     const { statusAtRead } = page.bridge;
     expect(statusAtRead.length).toBe(128);
-    expect(statusAtRead[0]).toBe('0/128\u2026');
-    expect(statusAtRead[127]).toBe('127/128\u2026');
-    expect(statusAtRead.every((s, n) => s === `${n}/128\u2026`)).toBe(true);
+    // Each read is asked for while the slot a few before it is shown.
+    expect(statusAtRead.every((s, n) => s === `${Math.max(0, n - CALLS_AHEAD)}/128\u2026`)).toBe(true);
     expect(el('slots-status').textContent).toBe('128 slots');
     expect(rowTexts()[5]).toBe('005||LEAD|');
     expect(el('slot-list').querySelector('tr[data-slot="127"]')).not.toBeNull();

@@ -5,6 +5,7 @@
 // newer one: each opening and closing moves the generation on.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
+import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, qs, selectRow } from '../dom';
 import { logEvent } from '../eventLog';
@@ -95,14 +96,11 @@ function pickerRow(meta: PresetMeta): HTMLTableRowElement {
 
 async function listSlots(list: HTMLElement): Promise<void> {
   const generation = ++picker.generation;
-  for (let s = 0; s < SLOT_COUNT; s++) {
-    setPickerStatus(`loading ${s}/128\u2026`);
-    let meta: PresetMeta | string;
-    try {
-      meta = asPresetMeta(await invoke('preset_meta_read', { slot: s }));
-    } catch (error) {
-      meta = String(error);
-    }
+  const reads = callsAhead(SLOT_COUNT, (slot) => invoke('preset_meta_read', { slot }));
+  let s = 0;
+  setPickerStatus(`loading ${s}/128\u2026`);
+  for await (const read of reads) {
+    const meta = read.ok ? asPresetMeta(read.value) : String(read.error);
     if (typeof meta === 'string') {
       logEvent(`preset_meta_read (slot ${s}) failed: ${meta}`);
       // A newer opening has its own status line; this failure is not its.
@@ -112,6 +110,7 @@ async function listSlots(list: HTMLElement): Promise<void> {
     slotMetaCache.set(s, meta);
     if (picker.generation !== generation) return;
     list.appendChild(pickerRow(meta));
+    if (++s < SLOT_COUNT) setPickerStatus(`loading ${s}/128\u2026`);
   }
   setPickerStatus(translate('picker.select'));
   pageHooks.renderBanks?.();

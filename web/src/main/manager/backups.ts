@@ -12,7 +12,7 @@ import { registerStartupStep } from '../startup';
 import { backupStamp, manifestSlot, manifestSlots, manifestText, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, isArmed, now, rowDate } from './libraryState';
 import { openRestoreModal } from './restoreDialog';
-import { readPresetWithRetry } from './slotList';
+import { READ_TRIES, readPreset, readSlotsAhead } from './slotList';
 
 /** One element of `backup_list`. */
 export interface BackupEntry {
@@ -39,12 +39,13 @@ export async function backupAllSlots(): Promise<void> {
     await subscribeTelemetry(false);
     const files: Array<{ file_name: string; vps: number[] }> = [];
     const slots: ManifestSlot[] = [];
-    for (let n = 0; n < SLOT_COUNT; n++) {
-      setStatus(`reading ${n}/${SLOT_COUNT}\u2026`);
-      const read = await readPresetWithRetry(n);
+    let n = 0;
+    setStatus(`reading ${n}/${SLOT_COUNT}\u2026`);
+    for await (const read of readSlotsAhead(SLOT_COUNT, READ_TRIES, readPreset)) {
       const row = manifestSlot(n, read.vps);
       files.push({ file_name: row.file, vps: read.vps });
       slots.push(row);
+      if (++n < SLOT_COUNT) setStatus(`reading ${n}/${SLOT_COUNT}\u2026`);
     }
     const at = new Date();
     const stamp = backupStamp(at);

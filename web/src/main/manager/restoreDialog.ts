@@ -1,6 +1,7 @@
 // The restore dialog: the slots of one backup, written back one or all.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
+import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../editor/presetImage';
@@ -150,24 +151,38 @@ export async function restoreAll(): Promise<void> {
   let failed = 0;
   let leftEmpty = 0;
   const rows = restoreState.restoreRows;
-  for (const raw of rows) {
-    const row = restorableRow(raw);
+  const restorable = rows.map(restorableRow);
+  // Rows without a whole slot, or empty in the backup, are never written.
+  const toWrite = (index: number): ManifestSlot | null => {
+    const row = restorable[index];
+    return row && !wasEmpty(row) ? row : null;
+  };
+  const showRestoring = (index: number): void => {
+    const row = toWrite(index);
+    if (row) setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
+  };
+  // A few rows are written ahead; the outcomes are still taken row by row.
+  const entries = callsAhead(rows.length, (index) => {
+    const row = toWrite(index);
+    return row ? restoreSlotEntry(row) : Promise.resolve(false);
+  });
+  let index = 0;
+  showRestoring(index);
+  for await (const entry of entries) {
+    const row = restorable[index];
     if (!row) {
       failed++;
-      continue;
-    }
-    if (wasEmpty(row)) {
+    } else if (wasEmpty(row)) {
       leftEmpty++;
-      continue;
-    }
-    setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
-    try {
-      if (await restoreSlotEntry(row)) ok++;
-      else failed++;
-    } catch (error) {
+    } else if (!entry.ok) {
       failed++;
-      logEvent(`restore failed (slot ${row.slot}): ${String(error)}`);
+      logEvent(`restore failed (slot ${row.slot}): ${String(entry.error)}`);
+    } else if (entry.value) {
+      ok++;
+    } else {
+      failed++;
     }
+    showRestoring(++index);
   }
   const failedText = failed ? translate('restore.done_failed', { n: failed }) : '';
   const emptyText = leftEmpty ? translate('restore.done_empty', { n: leftEmpty }) : '';

@@ -2,6 +2,7 @@
 // preset read with retries that the backups share.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
+import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, qs, selectRow } from '../dom';
 import { editState } from '../editor/editState';
@@ -51,8 +52,36 @@ async function withRetries<T>(tries: number, run: () => Promise<T>): Promise<T> 
   throw last;
 }
 
+export function readPreset(slot: number): Promise<PresetRead> {
+  return invoke<PresetRead>('preset_read', { slot });
+}
+
 export function readPresetWithRetry(slot: number, tries = READ_TRIES): Promise<PresetRead> {
-  return withRetries(tries, () => invoke<PresetRead>('preset_read', { slot }));
+  return withRetries(tries, () => readPreset(slot));
+}
+
+/**
+ * Reads slots 0 to count - 1 a few ahead of the one awaited and yields them in
+ * slot order. A slot whose read fails is tried again on its own, `tries` times
+ * in all as `withRetries` does, and its last error ends the reads.
+ */
+export async function* readSlotsAhead<T>(
+  count: number,
+  tries: number,
+  read: (slot: number) => Promise<T>,
+): AsyncGenerator<T, void, undefined> {
+  let slot = 0;
+  for await (const first of callsAhead(count, read)) {
+    if (first.ok) {
+      yield first.value;
+    } else {
+      await wait(RETRY_WAIT_MS);
+      if (tries <= 1) throw first.error;
+      const again = slot;
+      yield await withRetries(tries - 1, () => read(again));
+    }
+    slot++;
+  }
 }
 
 /** Shows the rows whose whole text holds the search, in any case. */
@@ -140,20 +169,20 @@ export async function scanSlotNames(): Promise<void> {
   list.replaceChildren();
   libraryPage.selectedSlot = null;
   try {
-    for (let n = 0; n < SLOT_COUNT; n++) {
-      status.textContent = `${n}/${SLOT_COUNT}\u2026`;
-      let meta: PresetMeta;
-      try {
-        meta = await withRetries(META_TRIES, () => readMeta(n));
-      } catch {
-        status.textContent = `failed at ${n}`;
-        return;
+    let n = 0;
+    status.textContent = `${n}/${SLOT_COUNT}\u2026`;
+    try {
+      for await (const meta of readSlotsAhead(SLOT_COUNT, META_TRIES, readMeta)) {
+        slotMetaCache.set(n, meta);
+        const row = document.createElement('tr');
+        row.dataset.slot = String(n);
+        renderSlotRow(row, meta);
+        list.append(row);
+        if (++n < SLOT_COUNT) status.textContent = `${n}/${SLOT_COUNT}\u2026`;
       }
-      slotMetaCache.set(n, meta);
-      const row = document.createElement('tr');
-      row.dataset.slot = String(n);
-      renderSlotRow(row, meta);
-      list.append(row);
+    } catch {
+      status.textContent = `failed at ${n}`;
+      return;
     }
     filterRows('#slot-search', '#slot-list');
     status.textContent = translate('lib.slots', { n: SLOT_COUNT });
