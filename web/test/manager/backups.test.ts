@@ -101,6 +101,17 @@ describe('backup all slots', () => {
     return page.bridge.calls.find((c) => c.command === 'backup_save_all')?.args as never;
   }
 
+  it('names the folder the back end made when the stamp was already taken', async () => {
+    connected();
+    vi.setSystemTime(new Date(2026, 2, 4, 5, 6, 7));
+    page.bridge.answers.set('backup_save_all', async () => '/lib/backups/20260304_050607-2');
+    page.bridge.answers.set('backup_list', async () => []);
+    const run = backupAllSlots();
+    await vi.runAllTimersAsync();
+    await run;
+    expect(el('backup-status').textContent).toBe('OK \u2192 20260304_050607-2');
+  });
+
   it('pauses both streams, reads every slot, saves once and resumes the streams', async () => {
     connected();
     connection.deviceInfo = null;

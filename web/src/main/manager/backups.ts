@@ -51,7 +51,8 @@ export async function backupAllSlots(): Promise<void> {
     const stamp = backupStamp(at);
     const manifest = manifestText(at.getTime(), connection.deviceInfo, slots);
     const path = await invoke<string>('backup_save_all', { stamp, files, manifest });
-    setStatus(`OK \u2192 ${stamp}`);
+    // A second backup within the same second gets a suffixed folder: name the one made.
+    setStatus(`OK \u2192 ${path.split(/[\\/]/).pop() || stamp}`);
     logEvent(`BACKUP ALL ${files.length} slots \u2192 ${path}`);
     await refreshBackupList();
   } catch (error) {
