@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "aubio_output.hpp"
 #include "pdct/pitch_detection.hpp"
 #include "peer_process.hpp"
 #include "storage/sample_conversion.hpp"
@@ -73,18 +74,6 @@ double cents(double estimate, double truth) {
   return 1200.0 * std::log2(std::max(estimate, 1e-9) / truth);
 }
 
-double median_pitch(const std::string& aubio_output) {
-  std::istringstream lines(aubio_output);
-  std::vector<double> pitches;
-  double time = 0.0, hz = 0.0;
-  while (lines >> time >> hz) {
-    if (hz > 0.0) pitches.push_back(hz);
-  }
-  if (pitches.empty()) return 0.0;
-  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-  return pitches[pitches.size() / 2];
-}
-
 void BM_PitchAgainstAubio(benchmark::State& state) {
   if (!bench::program_exists("aubio")) {
     state.SkipWithError("aubio is not installed");
@@ -115,8 +104,8 @@ void BM_PitchAgainstAubio(benchmark::State& state) {
       }
       aubio_seconds += elapsed;
       std::ifstream in(estimates);
-      const double aubio =
-          median_pitch({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+      const double aubio = bench::median_voiced_pitch(
+          {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 
       const auto judge = [&](double estimate, int& found, int& octaves) {
         const double error = cents(estimate, tone.fundamental);

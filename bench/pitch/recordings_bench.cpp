@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../audio/aubio_output.hpp"
 #include "../audio/peer_process.hpp"
 #include "pdct/fundamental.hpp"
 #include "pdct/pitch_detection.hpp"
@@ -54,18 +55,6 @@ struct Tally {
     if (v == Verdict::Other) ++other;
   }
 };
-
-double median_of_voiced(const std::string& aubio_output) {
-  std::istringstream lines(aubio_output);
-  std::vector<double> pitches;
-  double time = 0.0, hz = 0.0;
-  while (lines >> time >> hz) {
-    if (hz > 0.0) pitches.push_back(hz);
-  }
-  if (pitches.empty()) return 0.0;
-  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-  return pitches[pitches.size() / 2];
-}
 
 // The detector's two answers on exactly the samples the sample conversion analysed: the
 // 16-bit data of its output file, at the data rate (half the header rate at 44.1/48 kHz).
@@ -128,8 +117,8 @@ int run(const fs::path& folder, bool list) {
       return 1;
     }
     std::ifstream in(estimates);
-    const double theirs =
-        median_of_voiced({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const double theirs = bench::median_voiced_pitch(
+        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 
     ++counted;
     const Verdict before = judge(answers->plain, truth);

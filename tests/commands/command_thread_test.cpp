@@ -3,10 +3,9 @@
 // exactly once, whatever the pedal does and even when the program closes.
 
 #include "lib/commands/command_thread.hpp"
-#include "command_fixture.hpp"
 #include "lib/device/message_types.hpp"
-#include "pedalsim/simulator.hpp"
-#include "support/temporary_folder.hpp"
+#include "pedal_fixture.hpp"
+#include "support/gate.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,18 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Answer;
 using testing::CommandFixture;
+using testing::Gate;
 using namespace message_type;
-
-// A gate that bodies wait behind; the guard only keeps a broken test from hanging.
-class Gate {
- public:
-  void open() { promise_.set_value(); }
-  void wait() { opened_.wait_for(20s); }
-
- private:
-  std::promise<void> promise_;
-  std::shared_future<void> opened_ = promise_.get_future().share();
-};
 
 // Counts how many calls of each id reached the page, to see that none is answered twice.
 class CountingAnswers {
@@ -190,15 +179,11 @@ TEST(CommandThread, ClosingAnswersTheQueuedCallsLetsTheRunningOneFinishAndRefuse
 }
 
 // The product's table on the command thread against the simulated pedal.
-class CommandThreadWithPedal : public ::testing::Test {
+class CommandThreadWithPedal : public testing::WithSimulatedPedal {
  protected:
   void SetUp() override {
-    dir_ = testing::make_temporary_folder("vesparo-command-thread");
-    ASSERT_FALSE(dir_.empty());
-    auto started = pedalsim::Simulator::start(dir_);
-    ASSERT_TRUE(started) << started.error();
-    simulator_ = std::move(started).value();
-    setenv("VESPARO_SIMULATOR", dir_.c_str(), 1);
+    start_pedal("vesparo-command-thread");
+    if (HasFatalFailure()) return;
     commands_ = std::make_unique<CommandThread>(fixture_->context);
     ASSERT_TRUE(commands_->dispatch(call("connect", "{}", answers_.responder(-1))));
     ASSERT_TRUE(answers_.wait_for(1));
@@ -207,10 +192,7 @@ class CommandThreadWithPedal : public ::testing::Test {
 
   void TearDown() override {
     commands_.reset();
-    fixture_.reset();  // disconnects before the pedal goes
-    simulator_.reset();
-    unsetenv("VESPARO_SIMULATOR");
-    fs::remove_all(dir_);
+    WithSimulatedPedal::TearDown();
   }
 
   // Queues `name` as call `id`.
@@ -218,9 +200,6 @@ class CommandThreadWithPedal : public ::testing::Test {
     ASSERT_TRUE(commands_->dispatch(call(name, arguments, answers_.responder(id))));
   }
 
-  fs::path dir_;
-  std::unique_ptr<pedalsim::Simulator> simulator_;
-  std::unique_ptr<CommandFixture> fixture_ = std::make_unique<CommandFixture>();
   CountingAnswers answers_;
   std::unique_ptr<CommandThread> commands_;
 };

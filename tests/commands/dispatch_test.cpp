@@ -2,6 +2,7 @@
 // dispatching thread one at a time, long ones on the task pool.
 
 #include "command_fixture.hpp"
+#include "support/gate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CommandFixture;
-
-// A gate that tasks wait behind; the guard only keeps a broken test from hanging.
-class Gate {
- public:
-  void open() { promise_.set_value(); }
-  void wait() { opened_.wait_for(20s); }
-
- private:
-  std::promise<void> promise_;
-  std::shared_future<void> opened_ = promise_.get_future().share();
-};
+using testing::Gate;
 
 TEST(Responder, AnswersOnlyOnceWhateverIsCalled) {
   testing::AnswerLog log;

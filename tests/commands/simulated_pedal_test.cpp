@@ -1,9 +1,7 @@
 // The product's table end to end: the real link and device bodies against the
 // simulated pedal, reached the way the page reaches them.
 
-#include "command_fixture.hpp"
-#include "pedalsim/simulator.hpp"
-#include "support/temporary_folder.hpp"
+#include "pedal_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +16,9 @@ using namespace std::chrono_literals;
 using testing::Answer;
 using testing::CommandFixture;
 
-class SimulatedPedal : public ::testing::Test {
+class SimulatedPedal : public testing::WithSimulatedPedal {
  protected:
-  void SetUp() override {
-    dir_ = testing::make_temporary_folder("vesparo-dispatch");
-    ASSERT_FALSE(dir_.empty());
-    auto started = pedalsim::Simulator::start(dir_);
-    ASSERT_TRUE(started) << started.error();
-    simulator_ = std::move(started).value();
-    setenv("VESPARO_SIMULATOR", dir_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    fixture_.reset();  // disconnects before the pedal goes
-    simulator_.reset();
-    unsetenv("VESPARO_SIMULATOR");
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { start_pedal("vesparo-dispatch"); }
 
   // Calls a command of the product and waits for its answer.
   Answer call(const std::string& name, const std::string& arguments = "{}") {
@@ -54,10 +38,6 @@ class SimulatedPedal : public ::testing::Test {
     }
     return false;
   }
-
-  fs::path dir_;
-  std::unique_ptr<pedalsim::Simulator> simulator_;
-  std::unique_ptr<CommandFixture> fixture_ = std::make_unique<CommandFixture>();
 };
 
 TEST_F(SimulatedPedal, ConnectsReadsAndDisconnectsThroughTheTable) {
