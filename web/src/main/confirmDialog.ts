@@ -1,6 +1,6 @@
 import { byId, closeOnBackdrop } from './dom';
 import { openUrl } from './bridge';
-import { failureText, showNotice } from './notice';
+import { clearNotice, failureText, showNotice } from './notice';
 
 /** The maker's page that offers the pedal's firmware update images. */
 export const FIRMWARE_UPDATE_PAGE_URL = 'https://tornwick.com/pages/update_vesparo';
@@ -82,7 +82,7 @@ export function noticeDialog(message: string, link?: NoticeLink): void {
     el.alt.hidden = false;
     el.alt.textContent = link.label;
     confirmOnAlt = () => {
-      void openUrl(link.url).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.url}`, error)));
+      void openUrl(link.url).then(() => clearNotice('open-url')).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.url}`, error)));
     };
   }
 }

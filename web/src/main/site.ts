@@ -1,6 +1,6 @@
 import { byId } from './dom';
 import { openUrl } from './bridge';
-import { failureText, showNotice } from './notice';
+import { clearNotice, failureText, showNotice } from './notice';
 
 /** The maker's web site, opened by the navigation bar's site link. */
 export const MAKER_SITE_URL = 'https://tornwick.com';
@@ -13,6 +13,6 @@ export function bindSiteLink(): void {
   const link = byId<HTMLAnchorElement>('nav-site');
   link?.addEventListener('click', (event) => {
     event.preventDefault();
-    void openUrl(link.href).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.href}`, error)));
+    void openUrl(link.href).then(() => clearNotice('open-url')).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.href}`, error)));
   });
 }

@@ -74,8 +74,10 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   if (typeof image === 'string') return readFailed(reason, image);
   editState.editBuffer = image;
   editState.lastReadError = null;
-  if (number >= firstReadAfterChange) editState.soundUnread = false;
-  if (withRebase || !editState.baselineImage) rebase(image);
+  // The first good read after the pedal changed preset is the new preset's sound, whoever asked.
+  const firstOfNewPreset = number >= firstReadAfterChange && editState.soundUnread;
+  if (firstOfNewPreset) editState.soundUnread = false;
+  if (withRebase || firstOfNewPreset || !editState.baselineImage) rebase(image);
   renderEditor();
   renderReadFailureNotes();
   logEvent(`EDIT_BUFFER_READ OK (CRC \u2713)  name="${presetName(image)}"  [${reason}]`);

@@ -7,7 +7,7 @@ import { connection } from '../connection';
 import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
-import { failureText, showNotice } from '../notice';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { provideHook } from '../hooks';
 import { closeStorageManager } from '../pedal/storageManager';
 import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
@@ -218,7 +218,7 @@ function bindFirmwareButtons(): void {
   onClick('fw-install', () => void installFirmware());
   onClick('fw-local-refresh', () => void refreshFirmwareLocalList());
   onClick('fw-local-reveal', () => {
-    invoke('storage_fw_local_reveal').catch((error: unknown) => {
+    invoke('storage_fw_local_reveal').then(() => clearNotice('reveal')).catch((error: unknown) => {
       logEvent(`storage_fw_local_reveal failed: ${errorText(error)}`);
       showNotice('reveal', failureText('Open folder', error));
     });

@@ -256,7 +256,7 @@ function loadSelected(): void {
 }
 
 export function revealLibrary(): void {
-  invoke('library_reveal').catch((error: unknown) => {
+  invoke('library_reveal').then(() => clearNotice('reveal')).catch((error: unknown) => {
     logEvent(`library_reveal failed: ${String(error)}`);
     showNotice('reveal', failureText('Open folder', error));
   });

@@ -6,7 +6,7 @@ import { showBusy } from '../busy';
 import { connection } from '../connection';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
-import { failureText, showNotice } from '../notice';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import {
@@ -336,7 +336,7 @@ function bindKindButtons(): void {
     onClick(`storage-to-slot-${kind}`, () => void importToStorageSlot(kind));
     onClick(`storage-del-${kind}`, () => void deleteStorageSlot(kind));
     onClick(`storage-local-reveal-${kind}`, () => {
-      invoke('storage_local_reveal', { kind }).catch((error: unknown) => {
+      invoke('storage_local_reveal', { kind }).then(() => clearNotice('reveal')).catch((error: unknown) => {
         logEvent(`storage_local_reveal failed: ${errorText(error)}`);
         showNotice('reveal', failureText('Open folder', error));
       });
