@@ -204,13 +204,13 @@ TEST_F(LibraryTest, RenameWritesTheNewFileThenRemovesTheOld) {
             "GONE.vps not found");
   EXPECT_EQ(tree(library()), std::set<std::string>{"Warm_Pad.vps"});
 
-  // A folder under the old name is no file to remove: it stays, beside the new file.
+  // A folder under the old name is no file to remove: refused before the new file is written.
   fs::create_directory(library() / "DIR.vps");
   EXPECT_EQ(call("library_rename",
                  {{"fileName", "DIR.vps"}, {"vps", byte_array(image(4))}, {"name", "Moved"}})
                 .error(),
             "remove old failed: Is a directory (os error 21)");
-  EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "Moved.vps", "Warm_Pad.vps"}));
+  EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "Warm_Pad.vps"}));
 }
 
 TEST_F(LibraryTest, DeleteRemovesTheFileAndReportsAMissingOne) {

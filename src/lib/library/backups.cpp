@@ -181,7 +181,9 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
   }
   platform::sync_folder(building);
   // The rename refuses a taken name, so no backup is ever merged into another.
-  for (std::uint64_t n = 1;; ++n) {
+  // Bounded, so a platform that answers "exists" for another reason cannot hold the caller.
+  constexpr std::uint64_t MOST_BACKUPS_PER_STAMP = 1000;
+  for (std::uint64_t n = 1; n <= MOST_BACKUPS_PER_STAMP; ++n) {
     const fs::path target = backups / backup_dir_name(stamp, n);
     std::error_code failed = platform::rename_without_replacing(building, target);
     if (!failed) return path_text(target);
@@ -190,6 +192,8 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
       return fail("create backup dir failed: {}", platform::os_error_text(failed));
     }
   }
+  discard(building);
+  return fail("backup {} already exists", stamp);
 }
 
 }  // namespace vesparo

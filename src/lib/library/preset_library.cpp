@@ -108,6 +108,12 @@ Result<std::string> library_rename(const AppHandle& app, const std::string& file
   if (!root) return root.failure();
   Result<fs::path> old_path = existing_library_file(*root, file_name);
   if (!old_path) return old_path.failure();
+  // Refused before the new file exists, so a failed rename leaves no second preset behind.
+  std::error_code probe;
+  if (fs::is_directory(fs::symlink_status(*old_path, probe))) {
+    return fail("remove old failed: {}",
+                platform::os_error_text(std::make_error_code(std::errc::is_a_directory)));
+  }
   Result<std::string> new_path = write_unique_file(*root, sanitize_file_name(name), "vps", vps);
   if (!new_path) return new_path.failure();
   if (*new_path != path_text(*old_path)) {
