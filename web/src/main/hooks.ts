@@ -2,7 +2,7 @@
 // provides its function here at module load; the earlier part calls it through
 // `pageHooks` and does without it while nothing is provided. So no module
 // imports one that imports it back.
-import type { PresetImage } from './editor/presetImage';
+import type { PresetImage } from './preset/presetImage';
 
 export interface ParamValue {
   id: number;

@@ -2,7 +2,7 @@
 // own path drawing at full size. OSC A also follows the live HARDSYNC and
 // MORPH modulation, redrawn only when the modulated value moves.
 
-import { editState } from '../main/editor/editState';
+import { editState } from '../main/preset/editState';
 import { provideHook, type TelemetryFrame, type UserWaveKind } from '../main/hooks';
 import { hardsyncRatio } from './hardsyncMonitor';
 import { imageByte } from './monitorInputs';

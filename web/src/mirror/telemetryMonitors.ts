@@ -2,7 +2,7 @@
 // the preset image they picture. A monitor whose picture would not change is
 // neither drawn nor copied to its canvas; the canvas keeps its last picture.
 
-import type { PresetImage } from '../main/editor/presetImage';
+import type { PresetImage } from '../main/preset/presetImage';
 import { provideHook, type TelemetryFrame } from '../main/hooks';
 import { drawAdsrShape } from './adsrShape';
 import { drawEnvMonitor } from './envMonitor';

@@ -1,8 +1,8 @@
 // The captions above the oscillator and filter canvases: the wave's or the
 // filter type's name for the edit buffer.
 
-import { editState } from '../main/editor/editState';
-import { FILTER_TYPES, WAVE_LABELS } from '../main/editor/valueLists';
+import { editState } from '../main/preset/editState';
+import { FILTER_TYPES, WAVE_LABELS } from '../main/preset/valueLists';
 import { provideHook } from '../main/hooks';
 import { imageByte, type MonitorImage } from './monitorInputs';
 

@@ -2,7 +2,7 @@
 // cycles, 20-49 morph wavetables, 50-79 outlines of the built-in samples.
 // Unpacked once when the script loads and read-only from then on.
 
-import { WAVE_NAMES } from '../main/editor/valueLists';
+import { WAVE_NAMES } from '../main/preset/valueLists';
 import { unpackWaveData } from './waveDataCodec';
 import { WAVE_DATA_PACKED } from './waveDataPacked';
 

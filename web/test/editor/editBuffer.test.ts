@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuffer';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
-import { withPresetName } from '../../src/main/editor/presetImage';
+import { withPresetName } from '../../src/main/preset/presetImage';
 import { settle, el } from '../support/page';
 import { HeldBridge, freshPage, image, logLines, stubLaterParts } from './linkFixture';
 

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildEditorCards, knobRows } from '../../src/main/editor/editorCards';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import { sendParam } from '../../src/main/editor/liveLink';
 import { refreshEditor } from '../../src/main/editor/refreshEditor';
-import { knobWidgets, type ParamDef } from '../../src/main/editor/soundParams';
+import { knobWidgets, type ParamDef } from '../../src/main/preset/soundParams';
 import { pageHooks } from '../../src/main/hooks';
 import { el, loadPage } from '../support/page';
 import { allKnobDefs } from './knobFixture';

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import { enqueueImageWrite, enqueueSlotWrite, pendingImageWrites } from '../../src/main/editor/imageWriteQueue';
 import { HeldBridge, flush, freshPage, image, logLines, stubLaterParts } from './linkFixture';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { drawKnob, knobAccent, valueBoxText } from '../../src/main/editor/knobDrawing';
-import { matrixCellDef, type ParamDef } from '../../src/main/editor/soundParams';
-import { FILTER_TYPES, LFO_WAVES, OFF_ON, TRACKER_OCTAVES, WAVE_LABELS } from '../../src/main/editor/valueLists';
+import { matrixCellDef, type ParamDef } from '../../src/main/preset/soundParams';
+import { FILTER_TYPES, LFO_WAVES, OFF_ON, TRACKER_OCTAVES, WAVE_LABELS } from '../../src/main/preset/valueLists';
 
 interface Call {
   name: string;

@@ -7,7 +7,7 @@ import {
   matrixCellDef,
   type KnobWidget,
   type ParamDef,
-} from '../../src/main/editor/soundParams';
+} from '../../src/main/preset/soundParams';
 
 /** Every ParamDef the EDIT page builds a widget for, in build order. */
 export function allKnobDefs(): ParamDef[] {

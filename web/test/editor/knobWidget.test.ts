@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fmtLfoRate, fmtLfoTempo } from '../../src/main/editor/formatters';
-import { editState } from '../../src/main/editor/editState';
+import { fmtLfoRate, fmtLfoTempo } from '../../src/main/preset/formatters';
+import { editState } from '../../src/main/preset/editState';
 import { createKnob, setWidgetValue } from '../../src/main/editor/knobWidget';
 import { sendParam } from '../../src/main/editor/liveLink';
-import { knobWidgets, matrixCellDef, type ParamDef } from '../../src/main/editor/soundParams';
+import { knobWidgets, matrixCellDef, type ParamDef } from '../../src/main/preset/soundParams';
 import { pageHooks } from '../../src/main/hooks';
 import { allKnobDefs } from './knobFixture';
 

@@ -1,7 +1,7 @@
 // A fake bridge whose answers the test releases one by one, and a clean
 // editor state for each test.
 import { afterEach, beforeEach, vi } from 'vitest';
-import { resetEditState } from '../../src/main/editor/editState';
+import { resetEditState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
 import { pageHooks, type PageHooks } from '../../src/main/hooks';
 import { FakeBridge, loadPage } from '../support/page';

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import {
   ECHO_WINDOW_MS,
   applyParamNotify,

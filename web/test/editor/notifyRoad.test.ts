@@ -1,7 +1,7 @@
 // The pedal's reports of changed parameters on their whole road through the
 // page: the connect flow's listener, the echo check and the link's apply.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import { ECHO_WINDOW_MS, sendParam } from '../../src/main/editor/liveLink';
 import { onNotifyParam } from '../../src/main/pedal/hidListeners';
 import { settle } from '../support/page';

@@ -7,7 +7,7 @@ import {
   PLAY_MODE_ICONS,
   type PlayModeIcon,
 } from '../../src/main/editor/playModeIcons';
-import { PLAY_MODES } from '../../src/main/editor/valueLists';
+import { PLAY_MODES } from '../../src/main/preset/valueLists';
 
 const CANVAS_W = 32;
 

@@ -2,7 +2,7 @@
 // says so over the editor, tries again as the connect does, and saves nothing
 // from the previous sound until a read succeeds.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from './bankFixture';
+import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from '../banks/bankFixture';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -16,7 +16,7 @@ beforeEach(async () => {
   bridge = new PedalBridge();
   bridge.buffer = ON_SCREEN.slice();
   banks = await connectBanks(bridge);
-  const header = await import('../../src/main/editor/header');
+  const header = await import('../../src/main/history/header');
   // As the page's full re-render does.
   banks.hooks.provideHook('refreshEditor', header.renderHeader);
   flashes = 0;

@@ -1,7 +1,7 @@
 // "Enter storage mode" with unsaved edits asks the question a bank switch
 // asks: the pedal drops its edit buffer when it becomes a drive.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, step, text, type Banks } from './bankFixture';
+import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, step, text, type Banks } from '../banks/bankFixture';
 
 let bridge: PedalBridge;
 let banks: Banks;

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { connection } from '../../src/main/connection';
-import { withPresetName } from '../../src/main/editor/presetImage';
+import { withPresetName } from '../../src/main/preset/presetImage';
 import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
 import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
 import { openRestoreModal, restoreAll, restoreSelected, restoreState } from '../../src/main/manager/restoreDialog';

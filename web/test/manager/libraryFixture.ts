@@ -1,9 +1,9 @@
 // A fake pedal and library behind the fake bridge, and a fresh LIBRARY page.
 import { afterEach, beforeEach, vi } from 'vitest';
 import { applyDictionary } from '../../src/i18n';
-import { editState } from '../../src/main/editor/editState';
-import { withPresetColor, withPresetName } from '../../src/main/editor/presetImage';
-import { clearUndoHistory } from '../../src/main/editor/undoHistory';
+import { editState } from '../../src/main/preset/editState';
+import { withPresetColor, withPresetName } from '../../src/main/preset/presetImage';
+import { clearUndoHistory } from '../../src/main/history/undoHistory';
 import { resetLibraryPage } from '../../src/main/manager/libraryState';
 import { FakeBridge } from '../support/page';
 import { freshPage } from '../editor/linkFixture';

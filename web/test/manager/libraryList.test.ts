@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
-import { presetName } from '../../src/main/editor/presetImage';
-import { undoHistory } from '../../src/main/editor/undoHistory';
+import { editState } from '../../src/main/preset/editState';
+import { presetName } from '../../src/main/preset/presetImage';
+import { undoHistory } from '../../src/main/history/undoHistory';
 import {
   deleteLibraryEntry,
   filterRenameInput,

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CALLS_AHEAD } from '../../src/main/callsAhead';
-import { editState } from '../../src/main/editor/editState';
+import { editState } from '../../src/main/preset/editState';
 import { pageHooks } from '../../src/main/hooks';
 import { libraryPage } from '../../src/main/manager/libraryState';
 import {

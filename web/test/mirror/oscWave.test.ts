@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { editState } from '../../src/main/editor/editState';
-import { WAVE_NAMES } from '../../src/main/editor/valueLists';
+import { editState } from '../../src/main/preset/editState';
+import { WAVE_NAMES } from '../../src/main/preset/valueLists';
 import { pageHooks } from '../../src/main/hooks';
 import {
   drawCycle,

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { WAVE_NAMES } from '../../src/main/editor/valueLists';
+import { WAVE_NAMES } from '../../src/main/preset/valueLists';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { FakeContext2D, installImageData } from './fakeCanvas';
 import { drawWave, drawWaveSheet, SHEET_BAND_HEIGHT, SHEET_BAND_TOP } from './waveSheet';

@@ -2,7 +2,7 @@
 // frames and primitives, one 128×64 band per wave: the window's end-to-end
 // test puts it into the real engine and keeps a screenshot of it.
 
-import { WAVE_LABELS, WAVE_NAMES } from '../../src/main/editor/valueLists';
+import { WAVE_LABELS, WAVE_NAMES } from '../../src/main/preset/valueLists';
 import { mix565 } from '../../src/mirror/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';

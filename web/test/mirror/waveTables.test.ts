@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { WAVE_NAMES } from '../../src/main/editor/valueLists';
+import { WAVE_NAMES } from '../../src/main/preset/valueLists';
 import {
   BASIC_WAVES,
   MORPH_TABLES,

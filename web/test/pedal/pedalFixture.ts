@@ -103,7 +103,7 @@ export async function loadRoom() {
   const connect = await import('../../src/main/pedal/connect');
   const hooks = await import('../../src/main/hooks');
   const { connection } = await import('../../src/main/connection');
-  const { editState } = await import('../../src/main/editor/editState');
+  const { editState } = await import('../../src/main/preset/editState');
   const streams = await import('../../src/main/pedal/streams');
   const status = await import('../../src/main/pedal/statusModes');
   const listeners = await import('../../src/main/pedal/hidListeners');

@@ -17,7 +17,7 @@ async function startPage(view = 'edit') {
   const connectModule = await import('../../src/main/pedal/connect');
   const { connection } = await import('../../src/main/connection');
   const { pageHooks } = await import('../../src/main/hooks');
-  const { editState } = await import('../../src/main/editor/editState');
+  const { editState } = await import('../../src/main/preset/editState');
   const storageMode = await import('../../src/main/pedal/storageMode');
   const manager = await import('../../src/main/pedal/storageManager');
   await import('../../src/main/pedal/driveWatcher');

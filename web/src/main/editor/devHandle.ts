@@ -1,7 +1,7 @@
 // The editor's state and the live link, reachable from the web engine's
 // developer tools (and so from the end-to-end tests and the link's benchmark)
 // where the developer drawer's log is not enough. The object itself is frozen.
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 import { enqueueImageWrite } from './imageWriteQueue';
 import { liveLink, sendParam } from './liveLink';
 

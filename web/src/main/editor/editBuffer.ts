@@ -4,9 +4,9 @@ import { invoke } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 import { renderReadFailureNotes } from './readFailureNotes';
-import { PRESET_SIZE, presetName, type PresetImage } from './presetImage';
+import { PRESET_SIZE, presetName, type PresetImage } from '../preset/presetImage';
 
 /** The pedal's answer is taken only as 256 whole bytes; anything else is a failed read. */
 function asImage(answer: unknown): PresetImage | string {

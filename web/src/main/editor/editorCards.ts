@@ -13,7 +13,7 @@ import {
   matrixCellDef,
   type CardDef,
   type ParamDef,
-} from './soundParams';
+} from '../preset/soundParams';
 
 const DEFAULT_CANVAS_SCALE = 1.5;
 const MATRIX_MONITOR = { w: 128, h: 54 } as const;

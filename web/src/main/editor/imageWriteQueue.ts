@@ -4,8 +4,8 @@
 // half-done state.
 import { invoke } from '../bridge';
 import { readEditBuffer } from './editBuffer';
-import { bufferMeta, editState, type BufferMeta } from './editState';
-import { PRESET_SIZE, type PresetImage } from './presetImage';
+import { bufferMeta, editState, type BufferMeta } from '../preset/editState';
+import { PRESET_SIZE, type PresetImage } from '../preset/presetImage';
 
 export interface ImageWrite {
   /**

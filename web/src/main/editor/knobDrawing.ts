@@ -1,7 +1,7 @@
 // How a knob looks on its canvas: an arc, a row of dots or a value box around
 // a round body with a pointer, in the accent colour of its encoder.
 import { iconBit, PLAY_MODE_ICONS } from './playModeIcons';
-import { KNOB_DOTS_MAX, type ParamDef } from './soundParams';
+import { KNOB_DOTS_MAX, type ParamDef } from '../preset/soundParams';
 
 /** Accent colours of the pedal's four encoders, by encoder index. */
 export const ENC_COLORS: readonly string[] = ['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7'];

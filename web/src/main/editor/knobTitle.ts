@@ -1,6 +1,6 @@
 // The tooltip of a widget: how to use it, then what the value means.
 import { translate } from '../../i18n';
-import { formatValue, type ParamDef } from './soundParams';
+import { formatValue, type ParamDef } from '../preset/soundParams';
 
 export function knobTitle(def: ParamDef, isPill: boolean, value: number): string {
   const label = def.fullLabel ?? def.label;

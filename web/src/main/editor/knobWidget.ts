@@ -3,12 +3,12 @@
 // goes into the edit buffer, the undo history, the header and the pedal, a
 // change from outside (setWidgetValue) only moves the widget.
 import { pageHooks, provideHook } from '../hooks';
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 import { drawKnob, drawPlayModeIcon, knobAccent } from './knobDrawing';
 import { clampToWidget, dragMove, startDrag, wheelStep, type DragState } from './knobGestures';
 import { knobTitle } from './knobTitle';
 import { sendParam } from './liveLink';
-import { formatValue, knobWidgets, widgetKind, widgetMax, type KnobWidget, type ParamDef } from './soundParams';
+import { formatValue, knobWidgets, widgetKind, widgetMax, type KnobWidget, type ParamDef } from '../preset/soundParams';
 import { applySyncSwaps, applyWaveGroupVisibility, SYNC_SWAP_TRIGGERS } from './widgetVisibility';
 
 const PLAY_ID = 7;

@@ -4,8 +4,8 @@ import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook, type ParamValue } from '../hooks';
 import { renderEditor } from './editBuffer';
-import { editState } from './editState';
-import { COLOR_OFFSET, GLOBAL_PARAM_BASE } from './presetImage';
+import { editState } from '../preset/editState';
+import { COLOR_OFFSET, GLOBAL_PARAM_BASE } from '../preset/presetImage';
 
 /** How long a sent value is taken for the page's own when the pedal reports it. */
 export const ECHO_WINDOW_MS = 200;

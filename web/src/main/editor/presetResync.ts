@@ -3,7 +3,7 @@
 // page shows the previous sound, says so, and saves nothing from it.
 import { pageHooks, provideHook } from '../hooks';
 import { markSoundUnread, readEditBuffer } from './editBuffer';
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 import { readNotes, renderReadFailureNotes } from './readFailureNotes';
 
 /** Further reads after a failed one, and the pause before each: as at connect. */

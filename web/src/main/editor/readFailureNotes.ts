@@ -3,7 +3,7 @@
 // prompt when a connect could not read it at all.
 import { translate } from '../../i18n';
 import { byId } from '../dom';
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 
 export const readNotes = {
   /** The re-read after a preset change failed and is being tried again. Written by presetResync. */

@@ -3,7 +3,7 @@
 import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
-import { editState } from './editState';
+import { editState } from '../preset/editState';
 import { setAllWidgetValues } from './knobWidget';
 import { applyWaveGroupVisibility } from './widgetVisibility';
 

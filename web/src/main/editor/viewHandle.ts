@@ -1,7 +1,7 @@
 // The EDIT page's widgets for the web engine's developer tools and the
 // page's benchmarks: the registry and the full refresh, nothing more.
 import { refreshEditor } from './refreshEditor';
-import { knobWidgets } from './soundParams';
+import { knobWidgets } from '../preset/soundParams';
 
 declare global {
   interface Window {

@@ -2,10 +2,10 @@
 // division instead of its free rate, and oscillator A's wave decides which of
 // HARDSYNC, MORPH and PLAY (and which matrix column) means anything.
 import { byId } from '../dom';
-import { editState } from './editState';
-import type { PresetImage } from './presetImage';
-import { knobWidgets, MATRIX_DEST_BASES, MATRIX_SOURCES } from './soundParams';
-import { waveGroup, type WaveGroup } from './valueLists';
+import { editState } from '../preset/editState';
+import type { PresetImage } from '../preset/presetImage';
+import { knobWidgets, MATRIX_DEST_BASES, MATRIX_SOURCES } from '../preset/soundParams';
+import { waveGroup, type WaveGroup } from '../preset/valueLists';
 
 export interface SyncSwap {
   /** The free-running knob. */

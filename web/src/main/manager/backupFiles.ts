@@ -1,6 +1,6 @@
 // The names and the manifest text of a backup folder.
-import type { PresetImage } from '../editor/presetImage';
-import { NAME_INVALID_CHARS, presetColor, presetName } from '../editor/presetImage';
+import type { PresetImage } from '../preset/presetImage';
+import { NAME_INVALID_CHARS, presetColor, presetName } from '../preset/presetImage';
 import type { DeviceInfo } from '../records';
 
 export interface ManifestSlot {

@@ -3,11 +3,11 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { byId, onClick } from '../dom';
-import { currentImage, editState, unreadSoundRefusal } from '../editor/editState';
-import { renderHeader } from '../editor/header';
+import { currentImage, editState, unreadSoundRefusal } from '../preset/editState';
+import { renderHeader } from '../history/header';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
-import { cleanTypedName, presetName, withPresetName } from '../editor/presetImage';
-import { recordBufferEdit } from '../editor/undoHistory';
+import { cleanTypedName, presetName, withPresetName } from '../preset/presetImage';
+import { recordBufferEdit } from '../history/undoHistory';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';

@@ -1,7 +1,7 @@
 // The LIBRARY page's selections and arming, shared by its lists and buttons.
 import { dateLocale } from '../../i18n';
-import type { PresetImage } from '../editor/presetImage';
-import type { PresetMeta } from '../editor/slotMetaCache';
+import type { PresetImage } from '../preset/presetImage';
+import type { PresetMeta } from '../preset/slotMetaCache';
 
 /** One element of `library_list`. */
 export interface LibraryEntry {

@@ -5,7 +5,7 @@
 // matches the same text a row shows, over all files.
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
-import { presetColor, presetName } from '../editor/presetImage';
+import { presetColor, presetName } from '../preset/presetImage';
 import { cell, colorChip, rowDate, type LibraryEntry } from './libraryState';
 
 /** One listed file: its record with the image held as bytes, and its row's texts. */

@@ -4,7 +4,7 @@ import { invoke } from '../bridge';
 import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
-import type { PresetImage } from '../editor/presetImage';
+import type { PresetImage } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
 import { failureText } from '../notice';
 import { registerStartupStep } from '../startup';

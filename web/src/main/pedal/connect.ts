@@ -7,7 +7,7 @@ import { showBusy } from '../busy';
 import { FIRMWARE_UPDATE_PAGE_URL, noticeDialog } from '../confirmDialog';
 import { connection } from '../connection';
 import { setConnState } from '../connState';
-import { editState } from '../editor/editState';
+import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { readDeviceInfo, readGlobals, readStatus } from './deviceReads';

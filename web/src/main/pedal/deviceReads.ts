@@ -4,7 +4,7 @@ import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { connection } from '../connection';
 import { byId } from '../dom';
-import { editState } from '../editor/editState';
+import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook, type ParamValue } from '../hooks';
 import type { DeviceInfo } from '../records';

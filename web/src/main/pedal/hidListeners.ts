@@ -3,7 +3,7 @@
 import { listen, type ShellEvent, type Unlisten } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { setConnState } from '../connState';
-import { editState } from '../editor/editState';
+import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import {
   pageHooks,

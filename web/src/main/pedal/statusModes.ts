@@ -2,7 +2,7 @@
 // engaged footswitch, the sample-editing pause and the standby view. It runs
 // for every scope frame, so each step acts only on a change.
 import { byId } from '../dom';
-import { editState } from '../editor/editState';
+import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
 

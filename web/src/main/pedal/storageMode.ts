@@ -5,7 +5,7 @@ import { invoke } from '../bridge';
 import { showBusy } from '../busy';
 import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
-import { editState } from '../editor/editState';
+import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { registerStartupStep } from '../startup';

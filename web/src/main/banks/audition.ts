@@ -1,0 +1,244 @@
+// Trying a slot on a bank cell's footswitch from the picker, and putting the
+// pedal and the editor back afterwards. The snapshot is taken at the first
+// Audition press of an opening; a preset change made on the pedal itself or
+// over MIDI meanwhile wins, and nothing is put back then.
+import { translate } from '../../i18n';
+import { invoke } from '../bridge';
+import { logEvent } from '../eventLog';
+import { provideHook } from '../hooks';
+import { statusModes } from '../pedal/statusModes';
+import { BANK_POSITION, bankState, recallFootswitch, type SwitchEntry, type SwitchLabel } from './bankState';
+import { writeBankAssign } from './bankTable';
+import { editBufferReadsSettled } from '../editor/editBuffer';
+import { currentImage, editState, isDirty } from '../preset/editState';
+import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import type { PresetImage } from '../preset/presetImage';
+import { pickerShown, setPickerStatus } from './slotPicker';
+import { quotedName, type PresetMeta } from '../preset/slotMeta';
+
+/** How long the restore waits for the pedal to report its recall. */
+export const RESTORE_CHANGE_TIMEOUT_MS = 1500;
+
+export interface AuditionSnapshot {
+  vps: PresetImage;
+  dirty: boolean;
+  slot: number | null;
+  libFile: string | null;
+  name: string | null;
+  fs: string | null;
+  stateFs: string | null;
+  bypass: boolean;
+}
+
+export interface AuditionState {
+  fsUsed: SwitchLabel;
+  slot: number;
+  snap: AuditionSnapshot;
+}
+
+export const audition: { active: AuditionState | null; restoring: boolean } = {
+  active: null,
+  restoring: false,
+};
+
+const changeWaiters = new Set<() => void>();
+
+function now(): number {
+  return performance.now();
+}
+
+/**
+ * Resolves true as soon as a preset change later than `since` has been heard,
+ * false when none came within the time-out. Woken by the change itself, not
+ * by polling.
+ */
+export function waitForPresetChange(since: number, timeoutMs: number): Promise<boolean> {
+  if (editState.lastPresetChangeAt > since) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    const wake = (): void => {
+      if (editState.lastPresetChangeAt <= since) return;
+      clearTimeout(timer);
+      changeWaiters.delete(wake);
+      resolve(true);
+    };
+    const timer = setTimeout(() => {
+      changeWaiters.delete(wake);
+      resolve(editState.lastPresetChangeAt > since);
+    }, timeoutMs);
+    changeWaiters.add(wake);
+  });
+}
+
+// "?" (a status byte naming no switch) marks no cell, so it counts as none.
+function markedSwitch(label: string | null): SwitchLabel | null {
+  return label !== null && label in BANK_POSITION ? (label as SwitchLabel) : null;
+}
+
+function snapshot(vps: PresetImage): AuditionSnapshot {
+  return {
+    vps,
+    dirty: isDirty(),
+    slot: editState.editingSlot,
+    libFile: editState.loadedLibraryFile,
+    name: editState.pendingName,
+    fs: markedSwitch(bankState.engagedSwitch),
+    stateFs: statusModes.engagedSwitchLabel,
+    bypass: statusModes.bypassed,
+  };
+}
+
+/** The bank picker's Audition button. Resolves when the recall is answered. */
+export async function startAudition(entry: SwitchEntry, meta: PresetMeta): Promise<void> {
+  if (!bankState.bankAssign || !editState.editBuffer) return;
+  if (editState.sampleMode) {
+    logEvent('本体サンプル編集中は試聴できません(RECALL がサンプル画面と衝突)');
+    return;
+  }
+  if (audition.active) {
+    audition.active.slot = meta.slot;
+    audition.active.fsUsed = entry.label;
+  } else {
+    const image = currentImage();
+    if (!image) return;
+    audition.active = { fsUsed: entry.label, slot: meta.slot, snap: snapshot(image) };
+  }
+  try {
+    await invoke('preset_recall', { slot: meta.slot, footswitch: recallFootswitch(entry.label) });
+  } catch (error) {
+    // Still counts as running, so closing the picker puts things back.
+    logEvent(`audition recall failed: ${String(error)}`);
+    return;
+  }
+  logEvent(`AUDITION slot ${meta.slot} "${meta.name}" \u2192 FS ${entry.label} へ一時 RECALL(閉じれば復元)`);
+  setPickerStatus(translate('picker.auditioning', { n: meta.slot, name: quotedName(meta) }));
+}
+
+/** The bank picker's close callback: keeps an assigned audition, restores otherwise. */
+export function endAuditionOnPickerClose(meta: PresetMeta | null): void {
+  const running = audition.active;
+  if (!running) return;
+  if (meta && meta.slot === running.slot) {
+    logEvent(`AUDITION \u2192 そのまま Assign 確定(slot ${running.slot})`);
+    audition.active = null;
+    return;
+  }
+  void restoreAfterAudition(meta ? '別スロットを Assign' : 'Assign せずクローズ');
+}
+
+interface RestorePlan {
+  fs: string | null;
+  slot: number | null;
+  bypassAgain: boolean;
+}
+
+function planRestore(t: AuditionState): RestorePlan {
+  const s = t.snap;
+  const slotFor = (fs: string): number | null => {
+    if (s.slot !== null) return s.slot;
+    const table = bankState.bankAssign;
+    if (!table) return null;
+    const bank = bankState.engagedBank ?? table.current_bank;
+    return table.assigns[bank * 3 + (BANK_POSITION[fs as SwitchLabel] ?? 0)] ?? null;
+  };
+  if (s.fs !== null || (!s.bypass && s.slot !== null)) {
+    const fs = s.fs ?? t.fsUsed;
+    return { fs, slot: slotFor(fs), bypassAgain: false };
+  }
+  if (s.bypass) {
+    const fs = s.stateFs ?? t.fsUsed;
+    return { fs, slot: slotFor(fs), bypassAgain: true };
+  }
+  return { fs: null, slot: null, bypassAgain: false };
+}
+
+async function recallForRestore(slot: number, fs: string): Promise<void> {
+  const since = now();
+  await invoke('preset_recall', { slot, footswitch: recallFootswitch(fs) });
+  // The pedal reports the recall as a preset change whose listener re-reads
+  // and rebases the buffer; the snapshot is written only after that read.
+  await waitForPresetChange(since, RESTORE_CHANGE_TIMEOUT_MS);
+  await editBufferReadsSettled();
+}
+
+async function bypassForRestore(): Promise<void> {
+  try {
+    await invoke('engage_ctrl', { engage: false });
+  } catch (error) {
+    const text = String(error);
+    if (text.includes('Unsupported')) {
+      logEvent(
+        'audition revert: このファームは ENGAGE_CTRL(0x1A) 非対応のためバイパスへは戻せません(本体で踏んでバイパスしてください)',
+      );
+    } else {
+      logEvent(`audition revert bypass failed: ${text}`);
+    }
+  }
+}
+
+async function writeSnapshotBack(s: AuditionSnapshot): Promise<void> {
+  const outcome = await enqueueImageWrite({
+    image: s.vps,
+    reason: 'audition revert',
+    afterWrite: () => {
+      editState.appWroteBuffer = true;
+      editState.loadedLibraryFile = s.libFile;
+      editState.pendingName = s.name;
+    },
+  });
+  if (outcome.kind === 'failed') throw outcome.error;
+  if (outcome.kind === 'skipped') throw `edit buffer not written (${outcome.why})`;
+}
+
+/**
+ * Puts back what the audition changed. A step that fails is logged and the
+ * rest still runs: the user's unsaved sound is written back even when the
+ * recall or the table write failed.
+ */
+export async function restoreAfterAudition(reason: string): Promise<void> {
+  const t = audition.active;
+  audition.active = null;
+  if (!t || !editState.editBuffer) return;
+  audition.restoring = true;
+  let failed = false;
+  const attempt = async (step: () => Promise<void>): Promise<void> => {
+    try {
+      await step();
+    } catch (error) {
+      failed = true;
+      logEvent(`audition revert failed: ${String(error)}`);
+    }
+  };
+  try {
+    const s = t.snap;
+    const plan = planRestore(t);
+    const { fs, slot } = plan;
+    if (fs !== null && slot !== null) await attempt(() => recallForRestore(slot, fs));
+    if (plan.bypassAgain) await bypassForRestore();
+    const table = bankState.bankAssign;
+    if (plan.fs !== t.fsUsed && table) {
+      await attempt(async () => {
+        await writeBankAssign(null, (bankState.bankAssign ?? table).assigns.slice());
+        logEvent(`AUDITION: FS ${t.fsUsed} の一時層を永続テーブルで上書き(試聴スロットの残骸を消す)`);
+      });
+    }
+    if (s.dirty || s.libFile !== null || s.name !== null) await attempt(() => writeSnapshotBack(s));
+    if (!failed) logEvent(`AUDITION 終了(${reason}) \u2192 試聴前の状態へ復元`);
+  } finally {
+    audition.restoring = false;
+  }
+}
+
+/** Called by the preset-change listener right after it stamped the change. */
+export function cancelAuditionOnPedalChange(cause: number): void {
+  for (const wake of [...changeWaiters]) wake();
+  if (!audition.active || audition.restoring || (cause !== 0 && cause !== 1)) return;
+  logEvent('AUDITION 中に本体側でプリセット切替 \u2192 試聴の復元は行いません(実機操作が優先)');
+  audition.active = null;
+  if (pickerShown()) setPickerStatus(translate('picker.select'));
+}
+
+provideHook('cancelAuditionOnPedalChange', cancelAuditionOnPedalChange);
+provideHook('forgetAudition', () => {
+  audition.active = null;
+});
+provideHook('auditionActive', () => audition.active !== null);

@@ -1,0 +1,104 @@
+// The header's Save As: the slot picker with the library's two buttons. A
+// slot is written after the row and the confirm button; the library file
+// "Overwrite" takes two presses of its own, a new library file one.
+import { translate } from '../../i18n';
+import { byId, closeOnBackdrop, onClick } from '../dom';
+import { pageHooks } from '../hooks';
+import { registerStartupStep } from '../startup';
+import { editState } from '../preset/editState';
+import { overwriteSlot } from '../history/headerSave';
+import {
+  auditionPickerSelection,
+  closeSlotPicker,
+  confirmPickerSelection,
+  openSlotPicker,
+  picker,
+} from './slotPicker';
+import { quotedName, type PresetMeta } from '../preset/slotMeta';
+
+/** A second press within this time overwrites the library file. */
+export const LIB_OVERWRITE_ARM_MS = 4000;
+/** The armed label goes back this long after the arming press. */
+export const LIB_OVERWRITE_LABEL_MS = 4200;
+/** "Saved ✓" stays this long before the picker closes. */
+export const SAVED_CLOSE_MS = 700;
+
+function now(): number {
+  return performance.now();
+}
+
+export function openSaveAs(): Promise<void> {
+  if (!editState.editBuffer) return Promise.resolve();
+  return openSlotPicker(
+    translate('picker.saveas.title'),
+    'Overwrite',
+    (meta: PresetMeta) => translate('picker.footer.overwrite', { n: meta.slot, name: quotedName(meta) }),
+    (meta: PresetMeta) => void overwriteSlot(meta.slot),
+    { showLibrarySave: true },
+  );
+}
+
+// Closes only the opening that showed "Saved ✓": a picker closed and opened
+// again meanwhile is a new question, and stays.
+function closeAfterSaved(button: HTMLButtonElement, generation: number): void {
+  button.textContent = 'Saved \u2713';
+  setTimeout(() => {
+    if (picker.generation === generation) closeSlotPicker();
+  }, SAVED_CLOSE_MS);
+}
+
+export async function saveToLibraryFromPicker(): Promise<void> {
+  const button = byId<HTMLButtonElement>('saveas-to-lib');
+  if (!button || button.disabled) return;
+  button.disabled = true;
+  const generation = picker.generation;
+  const path = (await pageHooks.saveToLibrary?.()) ?? null;
+  // An answer that comes after the picker was closed (and maybe opened
+  // again) belongs to no button of the opening now shown.
+  if (picker.generation !== generation) return;
+  if (path !== null) {
+    closeAfterSaved(button, generation);
+  } else {
+    button.textContent = 'save failed';
+    button.disabled = false;
+  }
+}
+
+export async function overwriteLibraryFromPicker(): Promise<void> {
+  const button = byId<HTMLButtonElement>('saveas-overwrite-lib');
+  const file = editState.loadedLibraryFile;
+  if (!button || button.disabled || file === null) return;
+  const armedAt = picker.libOverwriteArmedAt;
+  if (armedAt === 0 || now() - armedAt > LIB_OVERWRITE_ARM_MS) {
+    picker.libOverwriteArmedAt = now();
+    button.textContent = translate('confirm.overwrite_lib', { file });
+    const generation = picker.generation;
+    setTimeout(() => {
+      if (picker.generation !== generation) return;
+      const since = picker.libOverwriteArmedAt;
+      if (since === 0 || now() - since >= LIB_OVERWRITE_ARM_MS) button.textContent = `Overwrite ${file}`;
+    }, LIB_OVERWRITE_LABEL_MS);
+    return;
+  }
+  picker.libOverwriteArmedAt = 0;
+  button.disabled = true;
+  const generation = picker.generation;
+  const written = (await pageHooks.overwriteLibraryFile?.(file)) ?? false;
+  if (picker.generation !== generation) return;
+  if (written) {
+    closeAfterSaved(button, generation);
+  } else {
+    button.textContent = 'save failed';
+    button.disabled = false;
+  }
+}
+
+registerStartupStep('save-as', () => {
+  onClick('hdr-saveas', () => void openSaveAs());
+  onClick('saveas-write', confirmPickerSelection);
+  onClick('saveas-audition', auditionPickerSelection);
+  onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
+  onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
+  onClick('saveas-cancel', closeSlotPicker);
+  closeOnBackdrop('saveas-modal', closeSlotPicker);
+});
