@@ -3,11 +3,11 @@
 // parameters are taken; no command body runs. Every call must be answered once, with
 // JSON, and a refusal must say why.
 
+#include "lib/app/app_handle.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/commands/command_table.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
-#include "lib/core/event_sink.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +30,7 @@ class NoEvents final : public vesparo::EventSink {
 struct Context {
   NoEvents events;
   vesparo::AppHandle app{[] { return std::filesystem::path("/nonexistent"); }, events};
-  vesparo::HidState state;
+  vesparo::LinkState state;
   vesparo::TaskPool tasks{1};
   vesparo::CommandContext commands{app, state, tasks};
 };

@@ -2,7 +2,7 @@
 // rule they break, and the sidecar check reads no further than the texts it is given.
 // The first byte says how many of the following bytes are the sidecar's text.
 
-#include "storage/firmware_image.hpp"
+#include "formats/firmware_image.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
+# Every build below fails on a compiler warning.
+export VESPARO_WARNINGS_AS_ERRORS=ON
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <random>
 
-#include "pdct/pitch_detection.hpp"
+#include "formats/rate_conversion.hpp"
+#include "formats/sample_conversion.hpp"
+#include "formats/wav_file.hpp"
+#include "formats/wavetable_conversion.hpp"
 #include "peer_process.hpp"
-#include "storage/rate_conversion.hpp"
-#include "storage/sample_conversion.hpp"
-#include "storage/wav_file.hpp"
-#include "storage/wavetable_conversion.hpp"
+#include "pitch/pitch_detection.hpp"
 #include "wav_fixture.hpp"
 
 namespace vesparo {

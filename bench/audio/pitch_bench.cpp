@@ -17,9 +17,9 @@
 #include <sstream>
 
 #include "aubio_output.hpp"
-#include "pdct/pitch_detection.hpp"
+#include "formats/sample_conversion.hpp"
 #include "peer_process.hpp"
-#include "storage/sample_conversion.hpp"
+#include "pitch/pitch_detection.hpp"
 #include "wav_fixture.hpp"
 
 namespace vesparo {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/rate_conversion.hpp"
+#include "formats/rate_conversion.hpp"
 
 namespace vesparo {
 namespace {

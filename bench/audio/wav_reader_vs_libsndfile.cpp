@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "storage/wav_file.hpp"
+#include "formats/wav_file.hpp"
 #include "wav_fixture.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 // VESPARO_BENCH_DIR picks the folder (a real pedal drive or USB stick, say); the default
 // is the temporary folder.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/event_sink.hpp"
+#include "lib/app/app_handle.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/drive/verified_write.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // report out and one back, so 128 exchanges cannot take less than 256 ms on the wire;
 // `wire_floor_ratio` is the measured time over that floor.
 
+#include "lib/app/app_handle.hpp"
 #include "lib/commands/dispatch.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
 #include "lib/link/connection.hpp"
 #include "lib/link/exchange.hpp"
 #include "lib/link/socket_transport.hpp"
@@ -49,17 +49,17 @@ void BM_SequentialExchangesAtFullSpeed(benchmark::State& state) {
   DiscardingSink sink;
   const vesparo::AppHandle app(
       []() -> vesparo::Result<fs::path> { return vesparo::fail("no data dir"); }, sink);
-  vesparo::HidState link;
+  vesparo::LinkState link;
   auto transport = std::make_shared<vesparo::SocketTransport>(dir);
   if (auto connected = vesparo::connect(app, link, transport->socket_path(), transport); !connected)
     return state.SkipWithError(connected.error().c_str());
 
-  constexpr int kExchanges = 128;
+  constexpr int EXCHANGES = 128;
   const std::uint8_t status_read = 0x1B;
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kExchanges; ++i) {
+    for (int i = 0; i < EXCHANGES; ++i) {
       auto reply = vesparo::hid_exchange(link, status_read, {}, 500ms);
       if (!reply) return state.SkipWithError(reply.error().c_str());
     }
@@ -81,7 +81,7 @@ BENCHMARK(BM_SequentialExchangesAtFullSpeed)
 // The same 128 paced exchanges as preset name reads ("preset_meta_read") through the command
 // surface: in this process through the dispatcher, and through vesparo-invoke as a process of
 // its own, one request line after the other. Both against one simulated pedal, in one run.
-constexpr int kNameReads = 128;
+constexpr int NAME_READS = 128;
 
 std::string name_read_line(int i) {
   return R"({"cmd":"preset_meta_read","args":{"slot":)" + std::to_string(i % 128) + "}}";
@@ -99,7 +99,7 @@ void BM_NameReadsThroughTheDispatcher(benchmark::State& state) {
 
   DiscardingSink sink;
   vesparo::AppHandle app([dir]() -> vesparo::Result<fs::path> { return dir; }, sink);
-  vesparo::HidState link;
+  vesparo::LinkState link;
   vesparo::TaskPool tasks;
   const vesparo::CommandContext context{app, link, tasks};
   auto call = [&](const std::string& name, const std::string& args) {
@@ -115,7 +115,7 @@ void BM_NameReadsThroughTheDispatcher(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kNameReads; ++i) {
+    for (int i = 0; i < NAME_READS; ++i) {
       if (!call("preset_meta_read", "{\"slot\":" + std::to_string(i % 128) + "}"))
         return state.SkipWithError("name read failed");
     }
@@ -178,7 +178,7 @@ void BM_NameReadsThroughInvoke(benchmark::State& state) {
     }
     const auto start = std::chrono::steady_clock::now();
     bool failed = false;
-    for (int i = 0; i < kNameReads && !failed; ++i) failed = !call(name_read_line(i));
+    for (int i = 0; i < NAME_READS && !failed; ++i) failed = !call(name_read_line(i));
     if (failed) {
       state.SkipWithError("name read failed");
       break;

@@ -21,10 +21,10 @@
 
 #include "../audio/aubio_output.hpp"
 #include "../audio/peer_process.hpp"
-#include "pdct/fundamental.hpp"
-#include "pdct/pitch_detection.hpp"
-#include "storage/sample_conversion.hpp"
-#include "storage/wav_file.hpp"
+#include "formats/sample_conversion.hpp"
+#include "formats/wav_file.hpp"
+#include "pitch/fundamental.hpp"
+#include "pitch/pitch_detection.hpp"
 
 namespace vesparo {
 namespace {

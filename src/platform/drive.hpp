@@ -1,12 +1,21 @@
 #pragma once
 // Finding and ejecting the pedal's drive while the pedal is in storage mode.
 
-#include "lib/core/result.hpp"
-#include "lib/records/link_records.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace vesparo {
+
+// `bsd` is the volume's device node (e.g. /dev/sdb1), `mount` its mount point.
+struct DriveMount {
+  std::string bsd;
+  std::string mount;
+};
+
+}  // namespace vesparo
 
 namespace vesparo::platform {
 

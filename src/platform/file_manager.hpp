@@ -1,7 +1,7 @@
 #pragma once
 // Showing a folder to the user in the desktop's file manager.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 

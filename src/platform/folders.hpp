@@ -1,7 +1,7 @@
 #pragma once
 // Where the user's folders are on this platform.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <optional>

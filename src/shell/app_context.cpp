@@ -77,7 +77,7 @@ Result<AppContext> build_app_context(AppConfig config, EmbeddedFiles files) {
   if (!version) return version.failure();
 
   auto main = std::find_if(config.windows.begin(), config.windows.end(),
-                           [](const WindowConfig& w) { return w.label == main_window_label; });
+                           [](const WindowConfig& w) { return w.label == MAIN_WINDOW_LABEL; });
   if (main == config.windows.end()) return fail("the configuration has no window \"main\"");
   if (main->width <= 0 || main->height <= 0 || main->min_width > main->width ||
       main->min_height > main->height) {

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the window needs, built once before it exists.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "shell/app_config.hpp"
 #include "shell/embedded_files.hpp"
 #include "shell/permission_set.hpp"
@@ -30,7 +30,7 @@ struct AppContext {
   EmbeddedFiles files;
 };
 
-inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
 // Checks the generated configuration and assembles the context around the file set.
 Result<AppContext> build_app_context(AppConfig config, EmbeddedFiles files);

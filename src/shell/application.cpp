@@ -91,7 +91,7 @@ Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder buil
     profile->setPersistentStoragePath(QString::fromStdString(storage.string()));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     auto* scheme_handler = new PageSchemeHandler(context.files, profile);
-    profile->installUrlSchemeHandler(page_scheme, scheme_handler);
+    profile->installUrlSchemeHandler(PAGE_SCHEME, scheme_handler);
 
     auto channel = builder.page_channel;
     Bridge bridge(

@@ -2,7 +2,7 @@
 // Runs the built application: the window "main" on the embedded page, its
 // facilities and the command handler, until the event loop ends.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "shell/app_context.hpp"
 #include "shell/command_router.hpp"
 #include "shell/facility.hpp"

@@ -9,11 +9,11 @@
 namespace vesparo::shell {
 
 namespace {
-constexpr std::string_view facility_prefix = "plugin:";
+constexpr std::string_view FACILITY_PREFIX = "plugin:";
 }
 
 void CommandRouter::route(std::string name, std::string args_json, Reply reply) const {
-  if (name.starts_with(facility_prefix)) return route_to_facility(name, args_json, reply);
+  if (name.starts_with(FACILITY_PREFIX)) return route_to_facility(name, args_json, reply);
   auto fallback = reply;
   if (!handler_(name, std::move(args_json), std::move(reply))) {
     reject(fallback, fmt::format("Command {} not found", name));
@@ -22,13 +22,13 @@ void CommandRouter::route(std::string name, std::string args_json, Reply reply) 
 
 void CommandRouter::route_to_facility(const std::string& name, const std::string& args_json,
                                       const Reply& reply) const {
-  if (!permissions_.allows_command(main_window_label, name)) {
+  if (!permissions_.allows_command(MAIN_WINDOW_LABEL, name)) {
     return reject(
         reply, fmt::format("{} not allowed: the window's permission set does not grant it", name));
   }
   const auto bar = name.find('|');
   const auto group =
-      std::string_view(name).substr(facility_prefix.size(), bar - facility_prefix.size());
+      std::string_view(name).substr(FACILITY_PREFIX.size(), bar - FACILITY_PREFIX.size());
   const auto command = std::string_view(name).substr(bar + 1);
   auto facility = std::find_if(facilities_.begin(), facilities_.end(),
                                [&](const Facility* f) { return f->name() == group; });

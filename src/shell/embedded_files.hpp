@@ -1,7 +1,7 @@
 #pragma once
 // The page's files, stored Brotli-compressed inside the program.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstddef>
 #include <cstdint>

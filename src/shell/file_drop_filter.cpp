@@ -48,7 +48,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::DragLeave) {
     if (!dragging_files_) return false;
     dragging_files_ = false;
-    events_.emit(drag_leave_event, nullptr);
+    events_.emit(DRAG_LEAVE_EVENT, nullptr);
     return true;
   }
 
@@ -60,12 +60,12 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
 
   if (type == QEvent::DragEnter) {
     dragging_files_ = true;
-    events_.emit(drag_enter_event, {{"paths", paths}, {"position", position}});
+    events_.emit(DRAG_ENTER_EVENT, {{"paths", paths}, {"position", position}});
   } else if (type == QEvent::DragMove) {
-    events_.emit(drag_over_event, {{"position", position}});
+    events_.emit(DRAG_OVER_EVENT, {{"position", position}});
   } else {
     dragging_files_ = false;
-    events_.emit(drag_drop_event, {{"paths", paths}, {"position", position}});
+    events_.emit(DRAG_DROP_EVENT, {{"paths", paths}, {"position", position}});
   }
   drag->setDropAction(Qt::CopyAction);
   drag->accept();

@@ -2,7 +2,7 @@
 // Turns files dragged over the window into the page's four drag events, with the
 // files' full paths and positions in physical pixels of the content area.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -11,10 +11,10 @@ class QWidget;
 
 namespace vesparo::shell {
 
-inline constexpr char drag_enter_event[] = "shell://drag-enter";
-inline constexpr char drag_over_event[] = "shell://drag-over";
-inline constexpr char drag_leave_event[] = "shell://drag-leave";
-inline constexpr char drag_drop_event[] = "shell://drag-drop";
+inline constexpr char DRAG_ENTER_EVENT[] = "shell://drag-enter";
+inline constexpr char DRAG_OVER_EVENT[] = "shell://drag-over";
+inline constexpr char DRAG_LEAVE_EVENT[] = "shell://drag-leave";
+inline constexpr char DRAG_DROP_EVENT[] = "shell://drag-drop";
 
 // Installed on the application: the engine's own widget inside the view, not the
 // view, receives the drags.

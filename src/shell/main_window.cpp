@@ -43,7 +43,7 @@ QWebEngineScript bridge_script() {
 }
 
 bool is_page_url(const QUrl& url) {
-  return url.scheme() == QLatin1String(page_scheme) && url.host() == QLatin1String(page_host);
+  return url.scheme() == QLatin1String(PAGE_SCHEME) && url.host() == QLatin1String(PAGE_HOST);
 }
 
 // Takes what a page tries to open in a new window and hands it to the opener
@@ -68,8 +68,8 @@ class NewWindowCatcher final : public QWebEnginePage {
 
 QUrl start_url(const WindowConfig& window) {
   QUrl url;
-  url.setScheme(QLatin1String(page_scheme));
-  url.setHost(QLatin1String(page_host));
+  url.setScheme(QLatin1String(PAGE_SCHEME));
+  url.setHost(QLatin1String(PAGE_HOST));
   url.setPath(QStringLiteral("/") + QString::fromStdString(window.url));
   return url;
 }

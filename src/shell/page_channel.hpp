@@ -2,7 +2,7 @@
 // The one way other threads reach the page: answers and events are queued onto
 // the window thread's event loop; the sender never waits for it.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 
 #include <memory>
 #include <mutex>

@@ -8,7 +8,7 @@
 namespace vesparo::shell {
 
 void register_page_scheme() {
-  QWebEngineUrlScheme scheme(page_scheme);
+  QWebEngineUrlScheme scheme(PAGE_SCHEME);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
                   QWebEngineUrlScheme::CorsEnabled);
@@ -18,7 +18,7 @@ void register_page_scheme() {
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   if (job->requestMethod() != "GET") return job->fail(QWebEngineUrlRequestJob::RequestDenied);
-  if (url.host() != page_host) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  if (url.host() != PAGE_HOST) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 
   std::string path = url.path(QUrl::FullyDecoded).toStdString();
   if (path.empty() || path == "/") path = "/index.html";

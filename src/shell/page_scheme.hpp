@@ -7,8 +7,8 @@
 
 namespace vesparo::shell {
 
-inline constexpr char page_scheme[] = "app";
-inline constexpr char page_host[] = "localhost";
+inline constexpr char PAGE_SCHEME[] = "app";
+inline constexpr char PAGE_HOST[] = "localhost";
 
 // Must run before the QApplication exists.
 void register_page_scheme();

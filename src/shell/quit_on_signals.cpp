@@ -14,7 +14,7 @@ namespace vesparo::shell {
 
 namespace {
 
-constexpr std::array handled_signals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array HANDLED_SIGNALS{SIGTERM, SIGINT, SIGHUP};
 
 // Written to by the handler, read on the event loop's thread. Never closed: a signal
 // may still arrive while the process ends, and its byte must land somewhere harmless.
@@ -44,7 +44,7 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int number : handled_signals) sigaction(number, &action, nullptr);
+  for (const int number : HANDLED_SIGNALS) sigaction(number, &action, nullptr);
 }
 
 void QuitOnSignals::on_readable() {

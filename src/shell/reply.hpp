@@ -2,7 +2,7 @@
 // How an answer to one call of the page travels back: ok with the result's JSON
 // text, or not ok with the error's JSON text (always a JSON string).
 
-#include "lib/core/json_text.hpp"
+#include "base/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 

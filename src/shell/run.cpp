@@ -1,11 +1,11 @@
 #include "shell/run.hpp"
 
+#include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
 #include "lib/library/downloads.hpp"
 #include "lib/library/leftover_files.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "platform/folders.hpp"
 #include "shell/app_context.hpp"
 #include "shell/application.hpp"
@@ -31,7 +31,7 @@ namespace {
 [[noreturn]] void fatal(std::string_view text) {
   fmt::print(stderr, "vesparo-librarian: {}\n", text);
   std::fflush(stderr);
-  std::exit(fatal_exit_status);
+  std::exit(FATAL_EXIT_STATUS);
 }
 
 // Qt says what keeps the window from existing at all (no display, no platform
@@ -46,7 +46,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& where, const QStrin
   fmt::print(stderr, "vesparo-librarian: error while running the application: {}\n",
              text.toStdString());
   std::fflush(stderr);
-  std::_Exit(fatal_exit_status);
+  std::_Exit(FATAL_EXIT_STATUS);
 }
 
 // What the back end keeps for the whole process: the I/O thread of a live
@@ -55,7 +55,7 @@ struct Backend {
   std::shared_ptr<PageChannel> channel = std::make_shared<PageChannel>();
   PageEvents events{channel};
   AppHandle app{[] { return platform::application_data_dir(); }, events};
-  HidState state;
+  LinkState state;
 };
 
 }  // namespace
@@ -105,7 +105,7 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   // 7-9. The page's files move into the context thread; the context moves out.
   EmbeddedFiles files = generated_page_files();
   std::optional<AppContext> context;
-  auto started = run_on_own_thread("app-context", context_stack_size, [&] {
+  auto started = run_on_own_thread("app-context", CONTEXT_STACK_SIZE, [&] {
     auto built = build_app_context(generated_app_config(), std::move(files));
     if (built) {
       context = std::move(*built);
@@ -114,7 +114,7 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
     }
   });
   if (!started) fatal(started.error());
-  if (!context) fatal(context_failed_text);
+  if (!context) fatal(CONTEXT_FAILED_TEXT);
 
   // 10-11. The window and its event loop, on this thread.
   qt_messages = qInstallMessageHandler(on_qt_message);

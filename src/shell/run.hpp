@@ -14,8 +14,8 @@ int run(int argc, char** argv);
 // The same with another installer for verified updates (a stand-in in test builds).
 int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer);
 
-inline constexpr int fatal_exit_status = 101;
-inline constexpr char context_failed_text[] =
+inline constexpr int FATAL_EXIT_STATUS = 101;
+inline constexpr char CONTEXT_FAILED_TEXT[] =
     "the generated application context failed during its creation";
 
 }  // namespace vesparo::shell

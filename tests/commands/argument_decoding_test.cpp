@@ -16,32 +16,32 @@ const CommandTable& probe_table() {
   using namespace command_rows;
   static const CommandTable table({
       short_command(
-          "preset_read", [](HidState&, U8 slot) -> Result<int> { return slot; }, from_state,
+          "preset_read", [](LinkState&, U8 slot) -> Result<int> { return slot; }, from_state,
           arg<U8>("slot")),
       short_command(
           "connect",
-          [](const AppHandle&, HidState&, OptionalText path) -> Result<OptionalText> {
+          [](const AppHandle&, LinkState&, OptionalText path) -> Result<OptionalText> {
             return path;
           },
           from_app, from_state, arg<OptionalText>("path")),
       short_command(
           "preset_write",
-          [](HidState&, U8 slot, const Bytes& vps) -> Result<std::vector<int>> {
+          [](LinkState&, U8 slot, const Bytes& vps) -> Result<std::vector<int>> {
             return std::vector<int>{slot, static_cast<int>(vps.size())};
           },
           from_state, arg<U8>("slot"), arg<Bytes>("vps")),
       short_command(
-          "engage_ctrl", [](HidState&, Bool engage) -> Result<bool> { return engage; }, from_state,
+          "engage_ctrl", [](LinkState&, Bool engage) -> Result<bool> { return engage; }, from_state,
           arg<Bool>("engage")),
       short_command(
-          "stream_subscribe", [](HidState&, U8, Bool, U8) -> Result<void> { return {}; },
+          "stream_subscribe", [](LinkState&, U8, Bool, U8) -> Result<void> { return {}; },
           from_state, arg<U8>("streamId"), arg<Bool>("enable"), arg<U8>("rateDiv")),
       short_command(
-          "param_get", [](HidState&, U16List ids) -> Result<U16List> { return ids; }, from_state,
+          "param_get", [](LinkState&, U16List ids) -> Result<U16List> { return ids; }, from_state,
           arg<U16List>("ids")),
       short_command(
           "param_set",
-          [](HidState&, std::vector<ParamValue> params) -> Result<std::vector<ParamValue>> {
+          [](LinkState&, std::vector<ParamValue> params) -> Result<std::vector<ParamValue>> {
             return params;
           },
           from_state, arg<std::vector<ParamValue>>("params")),

@@ -3,11 +3,11 @@
 // state and the task pool, plus a log of the events sent to the page.
 
 #include "answer_log.hpp"
+#include "lib/app/app_handle.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/commands/command_table.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
-#include "lib/core/event_sink.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "support/event_sinks.hpp"
 
 #include <filesystem>
@@ -31,7 +31,7 @@ struct CommandFixture {
   EventLog events;
   AnswerLog answers;
   AppHandle app;
-  HidState state;
+  LinkState state;
   TaskPool tasks;
   CommandContext context{app, state, tasks};
 };

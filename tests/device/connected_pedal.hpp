@@ -2,10 +2,10 @@
 // A simulated pedal on a temporary folder, connected through the real link the way
 // the program connects to it (VESPARO_SIMULATOR and the socket transport).
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/event_sink.hpp"
+#include "lib/app/app_handle.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/link/connection.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/event_sinks.hpp"
 #include "support/temporary_folder.hpp"
@@ -60,7 +60,7 @@ class ConnectedPedal : public ::testing::Test {
         type, pedalsim::ReplyFault{pedalsim::ReplyFault::Kind::replace, 0, std::move(payload)});
   }
 
-  HidState state;
+  LinkState state;
   std::unique_ptr<pedalsim::Simulator> pedal;
 
  private:

@@ -50,48 +50,48 @@ TEST_F(DeviceCommands, SendTheRequestBytesThePedalExpects) {
 
   struct Case {
     const char* what;
-    std::function<bool(HidState&)> call;
+    std::function<bool(LinkState&)> call;
     std::uint8_t type;
     Bytes payload;
     std::size_t reports;
   };
   const std::vector<Case> cases = {
-      {"device info", [](HidState& s) { return device_info(s).ok(); }, 0x02, {}, 1},
-      {"status", [](HidState& s) { return status_read(s).ok(); }, 0x1B, {}, 1},
+      {"device info", [](LinkState& s) { return device_info(s).ok(); }, 0x02, {}, 1},
+      {"status", [](LinkState& s) { return status_read(s).ok(); }, 0x1B, {}, 1},
       {"globals",
-       [](HidState& s) {
+       [](LinkState& s) {
          return param_get(s, {256, 257}).ok();
        },
        0x21,
        {2, 0, 1, 1, 1},
        1},
-      {"18 ids", [](HidState& s) { return param_get(s, ids_from(0, 18)).ok(); }, 0x21, eighteen_ids,
-       1},
+      {"18 ids", [](LinkState& s) { return param_get(s, ids_from(0, 18)).ok(); }, 0x21,
+       eighteen_ids, 1},
       {"pair 257=1",
-       [](HidState& s) {
+       [](LinkState& s) {
          return param_set(s, {{257, 1}}).ok();
        },
        0x20,
        {1, 1, 1, 1},
        1},
-      {"19 pairs in one report", [](HidState& s) { return param_set(s, pairs_from(0, 19)).ok(); },
+      {"19 pairs in one report", [](LinkState& s) { return param_set(s, pairs_from(0, 19)).ok(); },
        0x20, nineteen_pairs, 1},
-      {"bypass", [](HidState& s) { return engage_ctrl(s, false).ok(); }, 0x1A, {0}, 1},
-      {"engage", [](HidState& s) { return engage_ctrl(s, true).ok(); }, 0x1A, {1}, 1},
+      {"bypass", [](LinkState& s) { return engage_ctrl(s, false).ok(); }, 0x1A, {0}, 1},
+      {"engage", [](LinkState& s) { return engage_ctrl(s, true).ok(); }, 0x1A, {1}, 1},
       {"viz on at 4",
-       [](HidState& s) { return stream_subscribe(s, 0, true, 4).ok(); },
+       [](LinkState& s) { return stream_subscribe(s, 0, true, 4).ok(); },
        0x30,
        {0, 1, 4},
        1},
       {"telemetry off",
-       [](HidState& s) { return stream_subscribe(s, 2, false, 0).ok(); },
+       [](LinkState& s) { return stream_subscribe(s, 2, false, 0).ok(); },
        0x30,
        {2, 0, 0},
        1},
-      {"empty echo", [](HidState& s) { return echo(s, {}).ok(); }, 0x01, {}, 1},
-      {"290-byte echo", [full_echo](HidState& s) { return echo(s, full_echo).ok(); }, 0x01,
+      {"empty echo", [](LinkState& s) { return echo(s, {}).ok(); }, 0x01, {}, 1},
+      {"290-byte echo", [full_echo](LinkState& s) { return echo(s, full_echo).ok(); }, 0x01,
        full_echo, 5},
-      {"capture", [](HidState& s) { return screen_capture(s).ok(); }, 0x3F, {}, 1},
+      {"capture", [](LinkState& s) { return screen_capture(s).ok(); }, 0x3F, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +111,7 @@ TEST_F(DeviceCommands, RefuseBadArgumentsBeforeSendingAnything) {
   EXPECT_EQ(echo(state, Bytes(291)).error(), "echo payload too long (max 290 bytes)");
   EXPECT_TRUE(pedal->requests().empty());
 
-  HidState unconnected;
+  LinkState unconnected;
   EXPECT_EQ(param_get(unconnected, {}).error(), "param_get takes 1\u201318 ids, got 0");
   EXPECT_EQ(echo(unconnected, Bytes(291)).error(), "echo payload too long (max 290 bytes)");
 }

@@ -18,7 +18,7 @@ struct Command {
   const char* name;
   std::uint8_t type;
   const char* timeout;
-  std::function<Result<void>(HidState&)> call;
+  std::function<Result<void>(LinkState&)> call;
 };
 
 template <typename T>
@@ -30,41 +30,43 @@ Result<void> outcome(const Result<T>& result) {
 const std::vector<Command>& every_command() {
   static const std::vector<Command> commands = {
       {"preset_meta_read", 0x10, "500ms",
-       [](HidState& s) { return outcome(preset_meta_read(s, 1)); }},
-      {"preset_read", 0x11, "500ms", [](HidState& s) { return outcome(preset_read(s, 1)); }},
+       [](LinkState& s) { return outcome(preset_meta_read(s, 1)); }},
+      {"preset_read", 0x11, "500ms", [](LinkState& s) { return outcome(preset_read(s, 1)); }},
       {"preset_write", 0x12, "3s",
-       [](HidState& s) { return preset_write(s, 1, std::vector<std::uint8_t>(256)); }},
-      {"preset_recall", 0x13, "3s", [](HidState& s) { return preset_recall(s, 1, 0); }},
-      {"edit_buffer_read", 0x14, "500ms", [](HidState& s) { return outcome(edit_buffer_read(s)); }},
+       [](LinkState& s) { return preset_write(s, 1, std::vector<std::uint8_t>(256)); }},
+      {"preset_recall", 0x13, "3s", [](LinkState& s) { return preset_recall(s, 1, 0); }},
+      {"edit_buffer_read", 0x14, "500ms",
+       [](LinkState& s) { return outcome(edit_buffer_read(s)); }},
       {"edit_buffer_write", 0x15, "3s",
-       [](HidState& s) { return edit_buffer_write(s, std::vector<std::uint8_t>(256)); }},
-      {"bank_assign_read", 0x16, "500ms", [](HidState& s) { return outcome(bank_assign_read(s)); }},
+       [](LinkState& s) { return edit_buffer_write(s, std::vector<std::uint8_t>(256)); }},
+      {"bank_assign_read", 0x16, "500ms",
+       [](LinkState& s) { return outcome(bank_assign_read(s)); }},
       {"bank_assign_write", 0x17, "3s",
-       [](HidState& s) { return bank_assign_write(s, 0, std::vector<std::uint8_t>(9)); }},
-      {"device_info", 0x02, "500ms", [](HidState& s) { return outcome(device_info(s)); }},
-      {"status_read", 0x1B, "500ms", [](HidState& s) { return outcome(status_read(s)); }},
-      {"param_get", 0x21, "500ms", [](HidState& s) { return outcome(param_get(s, {256})); }},
+       [](LinkState& s) { return bank_assign_write(s, 0, std::vector<std::uint8_t>(9)); }},
+      {"device_info", 0x02, "500ms", [](LinkState& s) { return outcome(device_info(s)); }},
+      {"status_read", 0x1B, "500ms", [](LinkState& s) { return outcome(status_read(s)); }},
+      {"param_get", 0x21, "500ms", [](LinkState& s) { return outcome(param_get(s, {256})); }},
       {"param_set", 0x20, "500ms",
-       [](HidState& s) {
+       [](LinkState& s) {
          return param_set(s, {{256, 1}});
        }},
-      {"engage_ctrl", 0x1A, "500ms", [](HidState& s) { return engage_ctrl(s, true); }},
+      {"engage_ctrl", 0x1A, "500ms", [](LinkState& s) { return engage_ctrl(s, true); }},
       {"stream_subscribe", 0x30, "500ms",
-       [](HidState& s) { return stream_subscribe(s, 0, false, 0); }},
+       [](LinkState& s) { return stream_subscribe(s, 0, false, 0); }},
       {"mode_switch_to_storage", 0x18, "800ms",
-       [](HidState& s) { return mode_switch_to_storage(s); }},
-      {"reboot", 0x19, "800ms", [](HidState& s) { return reboot(s); }},
+       [](LinkState& s) { return mode_switch_to_storage(s); }},
+      {"reboot", 0x19, "800ms", [](LinkState& s) { return reboot(s); }},
       {"echo", 0x01, "500ms",
-       [](HidState& s) {
+       [](LinkState& s) {
          return outcome(echo(s, {1, 2, 3}));
        }},
-      {"screen_capture", 0x3F, "5s", [](HidState& s) { return outcome(screen_capture(s)); }},
+      {"screen_capture", 0x3F, "5s", [](LinkState& s) { return outcome(screen_capture(s)); }},
   };
   return commands;
 }
 
 TEST(EveryCommand, SaysNotConnectedWithoutAPedal) {
-  HidState unconnected;
+  LinkState unconnected;
   for (const Command& command : every_command())
     EXPECT_EQ(command.call(unconnected).error(), "not connected") << command.name;
 }

@@ -33,23 +33,23 @@ using PresetCommands = ConnectedPedal;
 TEST_F(PresetCommands, SendTheRequestBytesThePedalExpects) {
   struct Case {
     const char* what;
-    std::function<bool(HidState&)> call;
+    std::function<bool(LinkState&)> call;
     std::uint8_t type;
     Bytes payload;
     std::size_t reports;
   };
   const std::vector<Case> cases = {
-      {"meta read", [](HidState& s) { return preset_meta_read(s, 5).ok(); }, 0x10, {5}, 1},
-      {"preset read", [](HidState& s) { return preset_read(s, 127).ok(); }, 0x11, {127}, 1},
-      {"preset write", [](HidState& s) { return preset_write(s, 3, zero_image()).ok(); }, 0x12,
+      {"meta read", [](LinkState& s) { return preset_meta_read(s, 5).ok(); }, 0x10, {5}, 1},
+      {"preset read", [](LinkState& s) { return preset_read(s, 127).ok(); }, 0x11, {127}, 1},
+      {"preset write", [](LinkState& s) { return preset_write(s, 3, zero_image()).ok(); }, 0x12,
        concat({{3}, zero_image(), {0xE8, 0x41}}), 5},
-      {"recall on R", [](HidState& s) { return preset_recall(s, 9, 2).ok(); }, 0x13, {9, 2}, 1},
-      {"edit buffer read", [](HidState& s) { return edit_buffer_read(s).ok(); }, 0x14, {}, 1},
-      {"edit buffer write", [](HidState& s) { return edit_buffer_write(s, zero_image()).ok(); },
+      {"recall on R", [](LinkState& s) { return preset_recall(s, 9, 2).ok(); }, 0x13, {9, 2}, 1},
+      {"edit buffer read", [](LinkState& s) { return edit_buffer_read(s).ok(); }, 0x14, {}, 1},
+      {"edit buffer write", [](LinkState& s) { return edit_buffer_write(s, zero_image()).ok(); },
        0x15, concat({zero_image(), {0xE8, 0x41}}), 5},
-      {"bank read", [](HidState& s) { return bank_assign_read(s).ok(); }, 0x16, {}, 1},
+      {"bank read", [](LinkState& s) { return bank_assign_read(s).ok(); }, 0x16, {}, 1},
       {"bank write keeps bank 255",
-       [](HidState& s) {
+       [](LinkState& s) {
          return bank_assign_write(s, 255, {1, 2, 3, 4, 5, 6, 7, 8, 9}).ok();
        },
        0x17,
@@ -166,7 +166,7 @@ TEST_F(PresetCommands, RefuseBadArgumentsBeforeSendingAnything) {
   EXPECT_TRUE(pedal->requests().empty());
 
   // The same texts without a connection: arguments come before the link.
-  HidState unconnected;
+  LinkState unconnected;
   EXPECT_EQ(preset_write(unconnected, 0, Bytes(255)).error(),
             "vps must be exactly 256 bytes, got 255");
   EXPECT_EQ(preset_recall(unconnected, 0, 3).error(), "footswitch must be 0=L / 1=C / 2=R, got 3");

@@ -2,8 +2,8 @@
 // A simulated pedal in storage mode (its drive is a folder the real finder locates),
 // a temporary library, and calls through the real dispatcher with the events they send.
 
+#include "formats/wav_file.hpp"
 #include "pedalsim/simulator.hpp"
-#include "storage/wav_file.hpp"
 #include "support/dispatcher_fixture.hpp"
 #include "support/event_sinks.hpp"
 #include "support/file_bytes.hpp"

@@ -1,7 +1,7 @@
 // Folders on the pedal's drive and in the library, found afresh on every call.
 
 #include "lib/drive/drive_folders.hpp"
-#include "lib/library/text_forms.hpp"
+#include "base/text_forms.hpp"
 
 #include "drive_fixture.hpp"
 

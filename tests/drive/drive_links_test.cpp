@@ -1,8 +1,8 @@
 // Links on the pedal's drive lead nowhere: no command follows one into another folder,
 // and every file outside the drive stays as it was.
 
+#include "base/text_forms.hpp"
 #include "lib/drive/drive_folders.hpp"
-#include "lib/library/text_forms.hpp"
 
 #include "drive_fixture.hpp"
 

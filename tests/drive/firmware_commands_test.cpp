@@ -1,7 +1,7 @@
 // Firmware images on the drive and in the library: lists, install and clear.
 
 #include "lib/drive/firmware_commands.hpp"
-#include "storage/firmware_image.hpp"
+#include "formats/firmware_image.hpp"
 
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"

@@ -1,6 +1,6 @@
 // The library's sample and table folders, and files dropped onto the window.
 
-#include "storage/firmware_image.hpp"
+#include "formats/firmware_image.hpp"
 
 #include "drive_fixture.hpp"
 

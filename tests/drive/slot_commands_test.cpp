@@ -1,7 +1,7 @@
 // The slot commands through the dispatcher, against the simulated pedal's drive.
 
 #include "lib/drive/slot_commands.hpp"
-#include "lib/library/text_forms.hpp"
+#include "base/text_forms.hpp"
 
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"

@@ -3,7 +3,7 @@
 // from the same bytes in memory.
 
 #include "lib/drive/source_files.hpp"
-#include "storage/wav_file.hpp"
+#include "formats/wav_file.hpp"
 #include "support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>

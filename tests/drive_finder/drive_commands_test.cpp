@@ -2,12 +2,12 @@
 // the headless host with the simulated pedal as a process.
 
 #include "drive_tree.hpp"
+#include "lib/app/app_handle.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/commands/command_table.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
-#include "lib/core/event_sink.hpp"
 #include "lib/drive/drive_lock.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/event_sinks.hpp"
 #include "support/invoke_process.hpp"
@@ -40,7 +40,7 @@ TEST(DriveCommands, EjectWaitsForTheDriveLockWhileStatusIsAnswered) {
     ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
     DiscardingSink events;
     AppHandle app([dir]() -> Result<fs::path> { return dir; }, events);
-    HidState state;
+    LinkState state;
     TaskPool tasks;
     const CommandContext context{app, state, tasks};
 

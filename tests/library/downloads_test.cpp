@@ -7,19 +7,19 @@
 namespace vesparo::testing {
 namespace {
 
-const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+const Bytes PNG = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
 
 TEST_F(LibraryTest, CapturesGetTheNextFreeNameInDownloads) {
   fs::create_directories(downloads());
   auto capture = [&](const Bytes& png, const std::string& name) {
     return call("save_capture_png", {{"png", byte_array(png)}, {"name", name}});
   };
-  EXPECT_EQ(capture(kPng, "20260304_050607").value,
+  EXPECT_EQ(capture(PNG, "20260304_050607").value,
             (downloads() / "oledcap_20260304_050607.png").string());
-  EXPECT_EQ(capture(kPng, "20260304_050607").value,
+  EXPECT_EQ(capture(PNG, "20260304_050607").value,
             (downloads() / "oledcap_20260304_050607 (1).png").string());
-  EXPECT_EQ(capture(kPng, "   ").value, (downloads() / "oledcap_preset.png").string());
-  EXPECT_EQ(read_bytes(downloads() / "oledcap_preset.png"), kPng);
+  EXPECT_EQ(capture(PNG, "   ").value, (downloads() / "oledcap_preset.png").string());
+  EXPECT_EQ(read_bytes(downloads() / "oledcap_preset.png"), PNG);
 
   // Only the first four signature bytes are examined.
   Bytes damaged = {0x89, 'P', 'N', 'G', 0xFF};
@@ -40,7 +40,7 @@ TEST_F(LibraryTest, SaveVpsWritesOnePresetIntoDownloads) {
 
 TEST_F(LibraryTest, DownloadsIsMadeWhenMissingButHomeMustExistAndBeSet) {
   ASSERT_FALSE(fs::exists(downloads()));
-  Answer made = call("save_capture_png", {{"png", byte_array(kPng)}, {"name", "x"}});
+  Answer made = call("save_capture_png", {{"png", byte_array(PNG)}, {"name", "x"}});
   ASSERT_TRUE(made.ok) << made.error();
   EXPECT_EQ(made.value, (downloads() / "oledcap_x.png").string());
   EXPECT_TRUE(fs::is_regular_file(downloads() / "oledcap_x.png"));
@@ -59,7 +59,7 @@ TEST_F(LibraryTest, DownloadsIsMadeWhenMissingButHomeMustExistAndBeSet) {
   unsetenv("HOME");
   EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "x"}}).error(),
             "HOME not set");
-  EXPECT_EQ(call("save_capture_png", {{"png", byte_array(kPng)}, {"name", "x"}}).error(),
+  EXPECT_EQ(call("save_capture_png", {{"png", byte_array(PNG)}, {"name", "x"}}).error(),
             "HOME not set");
   // The argument's own check comes first.
   EXPECT_EQ(call("save_capture_png", {{"png", byte_array({1, 2, 3})}, {"name", "x"}}).error(),

@@ -1,7 +1,8 @@
 // The name rules and the text forms of names and paths.
 
 #include "lib/library/file_names.hpp"
-#include "lib/library/text_forms.hpp"
+#include "base/text_forms.hpp"
+#include "base/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -41,9 +41,9 @@ TEST_F(LibraryTest, SavingTheSameNameGivesTheNextFreeNumber) {
 
 TEST_F(LibraryTest, ConcurrentSavesNeverShareAName) {
   // Two writers racing for the same names: every image must end up in its own file.
-  constexpr int kPerWriter = 40;
+  constexpr int PER_WRITER = 40;
   auto writer = [&](std::uint8_t fill) {
-    for (int i = 0; i < kPerWriter; ++i) save("RACE", fill);
+    for (int i = 0; i < PER_WRITER; ++i) save("RACE", fill);
   };
   std::thread first(writer, 0xAA);
   std::thread second(writer, 0x55);
@@ -55,8 +55,8 @@ TEST_F(LibraryTest, ConcurrentSavesNeverShareAName) {
     if (bytes == image(0xAA)) ++aa;
     if (bytes == image(0x55)) ++fifty_five;
   }
-  EXPECT_EQ(aa, kPerWriter);
-  EXPECT_EQ(fifty_five, kPerWriter);
+  EXPECT_EQ(aa, PER_WRITER);
+  EXPECT_EQ(fifty_five, PER_WRITER);
 }
 
 TEST_F(LibraryTest, ArgumentsAreCheckedBeforeAnyFolderIsCreated) {
@@ -145,18 +145,18 @@ TEST_F(LibraryTest, OverwriteReplacesTheContentInPlace) {
 // that owns the test's folder; the child's answer comes back through a pipe.
 std::string as_ordinary_user(const fs::path& folder, const std::function<std::string()>& call) {
   if (::geteuid() != 0) return call();
-  constexpr uid_t kNobody = 65534;
+  constexpr uid_t NOBODY_ID = 65534;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+    (void)::lchown(entry.path().c_str(), NOBODY_ID, NOBODY_ID);
   }
-  (void)::chown(folder.c_str(), kNobody, kNobody);
+  (void)::chown(folder.c_str(), NOBODY_ID, NOBODY_ID);
   int ends[2];
   if (::pipe(ends) != 0) return "pipe failed";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
     std::string answer = "could not drop to an ordinary user";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+    if (::setgroups(0, nullptr) == 0 && ::setgid(NOBODY_ID) == 0 && ::setuid(NOBODY_ID) == 0) {
       answer = call();
     }
     (void)!::write(ends[1], answer.data(), answer.size());

@@ -61,7 +61,7 @@ TEST(ConnectingWithoutPath, TriesTheMainProductIdThenTheFallback) {
     testing::RecordingSink sink;
     auto transport = std::make_shared<FakeTransport>();
     for (auto product_id : c.attached) transport->attach(0x0483, product_id, "p");
-    HidState state;
+    LinkState state;
     auto connected = connect(testing::app_for(sink), state, std::nullopt, transport);
     EXPECT_EQ(connected.ok() ? std::string() : connected.error(), c.error);
     EXPECT_EQ(transport->opens(), c.opens);
@@ -142,7 +142,7 @@ TEST_F(Connecting, SurvivesManyConnectsAndDisconnectsWithRequestsInFlight) {
     });
   }
   for (int round = 0; round < 100; ++round) {
-    auto connected = connect(app, state, std::string(testing::kPedalPath), transport);
+    auto connected = connect(app, state, std::string(testing::PEDAL_PATH), transport);
     ASSERT_TRUE(connected.ok()) << connected.error();
     std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(disconnect(state).ok());

@@ -14,9 +14,9 @@ using testing::poison;
 using testing::reply_to;
 using testing::ScriptedLink;
 
-const std::vector<std::uint8_t> kSlot5{5};
+const std::vector<std::uint8_t> SLOT_5{5};
 
-std::future<Result<HidMessage>> exchange_async(HidState& state, std::uint8_t type,
+std::future<Result<HidMessage>> exchange_async(LinkState& state, std::uint8_t type,
                                                std::vector<std::uint8_t> payload,
                                                std::chrono::milliseconds timeout = 5s) {
   return std::async(std::launch::async, [&state, type, payload = std::move(payload), timeout] {
@@ -95,9 +95,9 @@ TEST(ShortDurationText, WritesSecondsFromOneSecondUpAndMillisecondsBelow) {
 }
 
 TEST(HidExchange, DeliversTheMatchingReplyWithItsZeroFill) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
-  auto result = exchange_async(state, 0x11, kSlot5);
+  auto result = exchange_async(state, 0x11, SLOT_5);
   const auto requests = link.wait_for_requests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].type, 0x11);
@@ -117,7 +117,7 @@ TEST(HidExchange, DeliversTheMatchingReplyWithItsZeroFill) {
 }
 
 TEST(HidExchange, SendsAnEmptyPayloadAsOneZeroReport) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
   auto result = exchange_async(state, 0x02, {});
   const auto requests = link.wait_for_requests(1);
@@ -142,11 +142,11 @@ TEST(HidExchange, ChoosesSequenceNumbersInTurnSkippingPendingOnesAndWrapping) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HidState state;
+    LinkState state;
     ScriptedLink link(state);
     hold_seqs(link.table(), c.held, c.next_seq);
     for (std::size_t i = 0; i < c.expected_seqs.size(); ++i) {
-      auto result = exchange_async(state, 0x11, kSlot5);
+      auto result = exchange_async(state, 0x11, SLOT_5);
       const auto requests = link.wait_for_requests(i + 1);
       ASSERT_EQ(requests.size(), i + 1);
       EXPECT_EQ(requests[i].seq, c.expected_seqs[i]);
@@ -158,9 +158,9 @@ TEST(HidExchange, ChoosesSequenceNumbersInTurnSkippingPendingOnesAndWrapping) {
 }
 
 TEST(HidExchange, ReplyOfAnotherTypeIsNotDeliveredAndTheRequestTimesOut) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
-  auto result = exchange_async(state, 0x11, kSlot5, 500ms);
+  auto result = exchange_async(state, 0x11, SLOT_5, 500ms);
   const auto requests = link.wait_for_requests(1);
   HidMessage wrong = reply_to(requests.at(0), {});
   wrong.type = 0x92;
@@ -171,35 +171,35 @@ TEST(HidExchange, ReplyOfAnotherTypeIsNotDeliveredAndTheRequestTimesOut) {
 }
 
 TEST(HidExchange, ALateReplyFindsNoEntryAndItsSeqIsGivenOutAgainOnlyAfterTheWrap) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
-  auto first = hid_exchange(state, 0x11, kSlot5, 500ms);
+  auto first = hid_exchange(state, 0x11, SLOT_5, 500ms);
   EXPECT_EQ(first.error(), "no response to request 0x11 (SEQ 0) within 500ms");
   const auto requests = link.wait_for_requests(1);
   EXPECT_FALSE(link.reply(reply_to(requests.at(0), {})));
 
-  auto second = exchange_async(state, 0x11, kSlot5);
+  auto second = exchange_async(state, 0x11, SLOT_5);
   EXPECT_EQ(link.wait_for_requests(2).at(1).seq, 1);  // SEQ 0 was consumed
   link.reply(reply_to(link.wait_for_requests(2)[1], {}));
   EXPECT_TRUE(second.get().ok());
 }
 
 TEST(HidExchange, FailsWithoutAConnectionAndTouchesNothing) {
-  HidState state;
-  EXPECT_EQ(hid_exchange(state, 0x11, kSlot5, 500ms).error(), "not connected");
+  LinkState state;
+  EXPECT_EQ(hid_exchange(state, 0x11, SLOT_5, 500ms).error(), "not connected");
 }
 
 TEST(HidExchange, FailsOnceTheIoThreadIsGoneConsumingTheSeq) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
   link.end_loop();
-  EXPECT_EQ(hid_exchange(state, 0x11, kSlot5, 500ms).error(), "I/O thread is gone");
+  EXPECT_EQ(hid_exchange(state, 0x11, SLOT_5, 500ms).error(), "I/O thread is gone");
   EXPECT_EQ(pending_count(link.table()), 0u);
   EXPECT_EQ(next_seq_of(link.table()), 1);
 }
 
 TEST(HidExchange, RefusesAPayloadBeyondTheLargestMessageConsumingTheSeq) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
   const std::vector<std::uint8_t> payload(MAX_PAYLOAD_LEN + 1);
   EXPECT_EQ(hid_exchange(state, 0x3E, payload, 500ms).error(),
@@ -209,7 +209,7 @@ TEST(HidExchange, RefusesAPayloadBeyondTheLargestMessageConsumingTheSeq) {
 }
 
 TEST(HidExchange, FailsAtOnceWhenAll256SeqsArePending) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
   std::initializer_list<int> none{};
   hold_seqs(link.table(), none, 42);
@@ -221,45 +221,45 @@ TEST(HidExchange, FailsAtOnceWhenAll256SeqsArePending) {
                                  PendingEntry{std::move(sender), 0x91});
     }
   }
-  EXPECT_EQ(hid_exchange(state, 0x11, kSlot5, 5s).error(),
+  EXPECT_EQ(hid_exchange(state, 0x11, SLOT_5, 5s).error(),
             "too many requests waiting: all 256 sequence numbers are in use");
   EXPECT_EQ(next_seq_of(link.table()), 42);
 }
 
 TEST(HidExchange, AnswersPoisonedLockForEitherMarkedLock) {
   {
-    HidState state;
+    LinkState state;
     poison(state);
-    EXPECT_EQ(hid_exchange(state, 0x11, kSlot5, 500ms).error(),
+    EXPECT_EQ(hid_exchange(state, 0x11, SLOT_5, 500ms).error(),
               "poisoned lock: another task failed inside");
     EXPECT_EQ(state.lock().error(), "poisoned lock: another task failed inside");
   }
   {
-    HidState state;
+    LinkState state;
     ScriptedLink link(state);
     poison(link.table());
-    EXPECT_EQ(hid_exchange(state, 0x11, kSlot5, 500ms).error(),
+    EXPECT_EQ(hid_exchange(state, 0x11, SLOT_5, 500ms).error(),
               "poisoned lock: another task failed inside");
     remove_pending(link.table(), 0);  // does nothing, and does not throw
   }
 }
 
 TEST(HidExchange, ManyThreadsWaitAtOnceAndEachGetsItsOwnReplyOutOfOrder) {
-  HidState state;
+  LinkState state;
   ScriptedLink link(state);
-  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t THREADS = 8;
   std::vector<std::future<Result<HidMessage>>> results;
-  for (std::size_t i = 0; i < kThreads; ++i)
+  for (std::size_t i = 0; i < THREADS; ++i)
     results.push_back(exchange_async(state, static_cast<std::uint8_t>(0x10 + i),
                                      std::vector<std::uint8_t>(130, static_cast<std::uint8_t>(i))));
-  auto requests = link.wait_for_requests(kThreads);
-  ASSERT_EQ(requests.size(), kThreads);
+  auto requests = link.wait_for_requests(THREADS);
+  ASSERT_EQ(requests.size(), THREADS);
   std::reverse(requests.begin(), requests.end());
   for (const auto& request : requests)
     EXPECT_TRUE(link.reply(reply_to(request, std::vector<std::uint8_t>(58, request.payload[0]))));
 
   std::vector<int> seqs;
-  for (std::size_t i = 0; i < kThreads; ++i) {
+  for (std::size_t i = 0; i < THREADS; ++i) {
     auto reply = results[i].get();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply->type, 0x90 + i);

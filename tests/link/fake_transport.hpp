@@ -2,7 +2,7 @@
 // A HidTransport double at the USB boundary: scripted reads, recorded writes, and a hook
 // that lets a test play the pedal's side.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/link/hid_transport.hpp"
 #include "protocol/framing.hpp"
 
@@ -19,7 +19,7 @@
 
 namespace vesparo::testing {
 
-inline constexpr auto kWaitGuard = std::chrono::seconds(20);  // failure guard only
+inline constexpr auto WAIT_GUARD = std::chrono::seconds(20);  // failure guard only
 
 // What one read gives: bytes (possibly none), or a failure text.
 struct ReadStep {
@@ -59,11 +59,11 @@ class FakeWire {
   // everything read before has been handled.
   bool wait_until_idle() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWaitGuard, [&] { return reads_.empty() && idle_reads_ > 0; });
+    return changed_.wait_for(lock, WAIT_GUARD, [&] { return reads_.empty() && idle_reads_ > 0; });
   }
   bool wait_until_closed() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWaitGuard, [&] { return closed_; });
+    return changed_.wait_for(lock, WAIT_GUARD, [&] { return closed_; });
   }
 
   std::vector<std::vector<std::uint8_t>> writes() {
@@ -185,11 +185,11 @@ class RecordingSink final : public EventSink {
   }
   bool wait_for_count(std::size_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWaitGuard, [&] { return events_.size() >= count; });
+    return changed_.wait_for(lock, WAIT_GUARD, [&] { return events_.size() >= count; });
   }
   bool wait_for(const std::string& event) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWaitGuard, [&] {
+    return changed_.wait_for(lock, WAIT_GUARD, [&] {
       return std::find(events_.begin(), events_.end(), event) != events_.end();
     });
   }
@@ -197,7 +197,7 @@ class RecordingSink final : public EventSink {
   std::string wait_for_prefix(const std::string& prefix, std::size_t from = 0) {
     std::unique_lock lock(mutex_);
     std::string found;
-    changed_.wait_for(lock, kWaitGuard, [&] {
+    changed_.wait_for(lock, WAIT_GUARD, [&] {
       for (std::size_t i = from; i < events_.size(); ++i)
         if (events_[i].starts_with(prefix)) return !(found = events_[i]).empty();
       return false;

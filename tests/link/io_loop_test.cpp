@@ -230,7 +230,7 @@ TEST_F(IoLoopEvents, AFailedReadEndsTheLoopAndLeavesTheConnectionUntilDisconnect
 
   EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 500ms).error(),
             "I/O thread is gone");
-  EXPECT_EQ(connect(app, state, std::string(testing::kPedalPath), transport).error(),
+  EXPECT_EQ(connect(app, state, std::string(testing::PEDAL_PATH), transport).error(),
             "already connected");
   EXPECT_EQ(wire->operations(), operations);  // nothing read or written after the end
 
@@ -282,8 +282,8 @@ class WindowQueueSink final : public EventSink {
 TEST(IoLoopEmitting, NeverWaitsOnAWindowThreadThatHoldsABlockedShortCommand) {
   WindowQueueSink window_events;
   auto transport = std::make_shared<testing::FakeTransport>();
-  auto wire = transport->attach(0x0483, 0x572B, testing::kPedalPath);
-  HidState state;
+  auto wire = transport->attach(0x0483, 0x572B, testing::PEDAL_PATH);
+  LinkState state;
   const AppHandle app = testing::app_for(window_events);
   ASSERT_TRUE(connect(app, state, std::nullopt, transport).ok());
   // Before its reply the pedal streams a burst of frames, all emitted while the

@@ -2,7 +2,7 @@
 // A connected link over the fake transport, with its events recorded.
 
 #include "fake_transport.hpp"
-#include "lib/core/app_handle.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/link/connection.hpp"
 #include "lib/link/exchange.hpp"
 
@@ -10,7 +10,7 @@
 
 namespace vesparo::testing {
 
-inline constexpr const char* kPedalPath = "/dev/hidraw7";
+inline constexpr const char* PEDAL_PATH = "/dev/hidraw7";
 
 inline AppHandle app_for(EventSink& sink) {
   return AppHandle([]() -> Result<std::filesystem::path> { return fail("no data dir here"); },
@@ -19,17 +19,17 @@ inline AppHandle app_for(EventSink& sink) {
 
 class LinkFixture : public ::testing::Test {
  protected:
-  void SetUp() override { wire = transport->attach(0x0483, 0x572B, kPedalPath); }
+  void SetUp() override { wire = transport->attach(0x0483, 0x572B, PEDAL_PATH); }
   void TearDown() override { (void)disconnect(state); }
 
   void connect_pedal() {
-    auto connected = connect(app, state, std::string(kPedalPath), transport);
+    auto connected = connect(app, state, std::string(PEDAL_PATH), transport);
     ASSERT_TRUE(connected.ok()) << connected.error();
   }
 
   RecordingSink sink;
   AppHandle app = app_for(sink);
-  HidState state;
+  LinkState state;
   std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
   std::shared_ptr<FakeWire> wire;
 };

@@ -3,7 +3,7 @@
 // hands replies to the pending table the way the I/O thread does, when a test says so.
 
 #include "lib/link/exchange.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "protocol/framing.hpp"
 
 #include <chrono>
@@ -16,12 +16,12 @@
 
 namespace vesparo::testing {
 
-inline constexpr auto kGuard = std::chrono::seconds(20);  // failure guard only
+inline constexpr auto GUARD = std::chrono::seconds(20);  // failure guard only
 
 class ScriptedLink {
  public:
   // Stores a Connection in `state` whose I/O thread is this stand-in.
-  explicit ScriptedLink(HidState& state) : shared_(std::make_shared<Shared>()) {
+  explicit ScriptedLink(LinkState& state) : shared_(std::make_shared<Shared>()) {
     auto [sender, receiver] = make_report_channel();
     std::thread thread([shared = shared_, receiver = std::move(receiver)]() mutable {
       shared->run(std::move(receiver));
@@ -36,7 +36,7 @@ class ScriptedLink {
   // Waits until `count` requests have arrived in total; returns all of them in arrival order.
   std::vector<HidMessage> wait_for_requests(std::size_t count) {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait_for(lock, kGuard, [&] { return shared_->requests.size() >= count; });
+    shared_->changed.wait_for(lock, GUARD, [&] { return shared_->requests.size() >= count; });
     return shared_->requests;
   }
 
@@ -45,7 +45,7 @@ class ScriptedLink {
     std::unique_lock lock(shared_->mutex);
     const std::size_t ticket = shared_->replies.size() + shared_->outcomes.size();
     shared_->replies.push_back(std::move(message));
-    shared_->changed.wait_for(lock, kGuard, [&] { return shared_->outcomes.size() > ticket; });
+    shared_->changed.wait_for(lock, GUARD, [&] { return shared_->outcomes.size() > ticket; });
     return shared_->outcomes.size() > ticket && shared_->outcomes[ticket];
   }
 
@@ -53,7 +53,7 @@ class ScriptedLink {
   void end_loop() {
     std::unique_lock lock(shared_->mutex);
     shared_->end_requested = true;
-    shared_->changed.wait_for(lock, kGuard, [&] { return shared_->ended; });
+    shared_->changed.wait_for(lock, GUARD, [&] { return shared_->ended; });
   }
 
  private:
@@ -108,9 +108,9 @@ inline HidMessage reply_to(const HidMessage& request, std::vector<std::uint8_t> 
                     std::move(payload)};
 }
 
-inline void poison(auto& marked_mutex) {
+inline void poison(auto& poisoning_mutex) {
   try {
-    auto locked = marked_mutex.lock();
+    auto locked = poisoning_mutex.lock();
     throw std::runtime_error("a holder fails");
   } catch (const std::runtime_error&) {
   }

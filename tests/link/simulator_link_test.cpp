@@ -23,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kEcho = 0x01;
-constexpr std::uint8_t kStatusRead = 0x1B;
-constexpr std::uint8_t kStreamSubscribe = 0x30;
+constexpr std::uint8_t ECHO_TYPE = 0x01;
+constexpr std::uint8_t STATUS_READ_TYPE = 0x1B;
+constexpr std::uint8_t STREAM_SUBSCRIBE_TYPE = 0x30;
 
 class SimulatedPedal : public ::testing::Test {
  protected:
@@ -62,7 +62,7 @@ class SimulatedPedal : public ::testing::Test {
   Result<HidMessage> echo(std::size_t length, std::chrono::milliseconds timeout = 2s) {
     std::vector<std::uint8_t> payload(length);
     for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<std::uint8_t>(i + 1);
-    return hid_exchange(state, kEcho, payload, timeout);
+    return hid_exchange(state, ECHO_TYPE, payload, timeout);
   }
 
   fs::path dir;
@@ -70,7 +70,7 @@ class SimulatedPedal : public ::testing::Test {
   std::shared_ptr<SocketTransport> transport;
   testing::RecordingSink sink;
   AppHandle app = testing::app_for(sink);
-  HidState state;
+  LinkState state;
 };
 
 TEST_F(SimulatedPedal, IsListedWhileItsSocketAcceptsAndAnswersRequests) {
@@ -112,14 +112,14 @@ TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
       "hid://bank-assign " +
       nlohmann::ordered_json(BankAssign{2, {assigns.begin(), assigns.end()}}).dump()));
 
-  ASSERT_TRUE(
-      check_reply_status(
-          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{2, 1, 0}, 2s)->payload)
-          .ok());
-  ASSERT_TRUE(
-      check_reply_status(
-          hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{0, 1, 0}, 2s)->payload)
-          .ok());
+  ASSERT_TRUE(check_reply_status(
+                  hid_exchange(state, STREAM_SUBSCRIBE_TYPE, std::vector<std::uint8_t>{2, 1, 0}, 2s)
+                      ->payload)
+                  .ok());
+  ASSERT_TRUE(check_reply_status(
+                  hid_exchange(state, STREAM_SUBSCRIBE_TYPE, std::vector<std::uint8_t>{0, 1, 0}, 2s)
+                      ->payload)
+                  .ok());
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://telem-frame {"lfo1":)~"), "");
   EXPECT_NE(sink.wait_for_prefix(R"~(hid://viz-frame {"viz_type":)~"), "");
 }
@@ -129,7 +129,8 @@ TEST_F(SimulatedPedal, NotificationsAndStreamsArriveAsEventsWithTheirRecords) {
 TEST_F(SimulatedPedal, AStalledStreamSendsNothingUntilSubscribedAgainAndStampsCarrySendTimes) {
   connect_accepted();
   const auto subscribe_telemetry = [&] {
-    auto answer = hid_exchange(state, kStreamSubscribe, std::vector<std::uint8_t>{2, 1, 0}, 2s);
+    auto answer =
+        hid_exchange(state, STREAM_SUBSCRIBE_TYPE, std::vector<std::uint8_t>{2, 1, 0}, 2s);
     return answer.ok() && check_reply_status(answer->payload).ok();
   };
   ASSERT_TRUE(subscribe_telemetry());
@@ -197,11 +198,11 @@ TEST_F(SimulatedPedal, EveryMalformedReportEndsInItsTextAndTheLoopGoesOn) {
 TEST_F(SimulatedPedal, RequestFaultsEndInTheirTextsAndTheLinkGoesOn) {
   connect_listed();
   EXPECT_EQ(pedal->control("silent STATUS_READ"), "ok");
-  EXPECT_EQ(hid_exchange(state, kStatusRead, {}, 500ms).error(),
+  EXPECT_EQ(hid_exchange(state, STATUS_READ_TYPE, {}, 500ms).error(),
             "no response to request 0x1B (SEQ 0) within 500ms");
 
   EXPECT_EQ(pedal->control("status STATUS_READ 3"), "ok");
-  auto busy = hid_exchange(state, kStatusRead, {}, 2s);
+  auto busy = hid_exchange(state, STATUS_READ_TYPE, {}, 2s);
   ASSERT_TRUE(busy.ok()) << busy.error();
   EXPECT_EQ(check_reply_status(busy->payload).error(), "device returned Busy");
 
@@ -210,7 +211,7 @@ TEST_F(SimulatedPedal, RequestFaultsEndInTheirTextsAndTheLinkGoesOn) {
 
   EXPECT_EQ(pedal->control("clear"), "ok");
   EXPECT_TRUE(echo(290).ok());
-  EXPECT_TRUE(check_reply_status(hid_exchange(state, kStatusRead, {}, 2s)->payload).ok());
+  EXPECT_TRUE(check_reply_status(hid_exchange(state, STATUS_READ_TYPE, {}, 2s)->payload).ok());
 }
 
 TEST_F(SimulatedPedal, UnpluggingEndsTheLoopAndAFreshConnectWorksAfterDisconnect) {
@@ -286,7 +287,7 @@ TEST_F(SimulatedPedal, AQueuedReportEndsTheSocketReadsWait) {
                             [&] { return (*device)->read(buffer, std::chrono::hours(1), wake); });
   std::this_thread::sleep_for(10ms);
   wake.raise();
-  ASSERT_EQ(reading.wait_for(testing::kWaitGuard), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(testing::WAIT_GUARD), std::future_status::ready);
   auto count = reading.get();
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, 0u);

@@ -15,7 +15,7 @@ TEST(ContextThread, RunsTheBodyOnANamedThreadWithTheAskedStackAndWaitsForIt) {
   std::size_t stack = 0;
   std::string name;
   std::thread::id body_thread;
-  auto ran = run_on_own_thread("app-context", context_stack_size, [&] {
+  auto ran = run_on_own_thread("app-context", CONTEXT_STACK_SIZE, [&] {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
     pthread_attr_getstacksize(&attributes, &stack);
@@ -26,7 +26,7 @@ TEST(ContextThread, RunsTheBodyOnANamedThreadWithTheAskedStackAndWaitsForIt) {
     body_thread = std::this_thread::get_id();
   });
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_GE(stack, context_stack_size);
+  EXPECT_GE(stack, CONTEXT_STACK_SIZE);
   EXPECT_EQ(name, "app-context");
   EXPECT_NE(body_thread, std::this_thread::get_id());
 }
@@ -44,7 +44,7 @@ TEST(ContextThread, AStackTheSystemCannotGiveIsAnErrorWithTheSystemsReason) {
 TEST(ContextThread, AFailureInsideTheBodyEndsOnlyThatThreadAndIsSaid) {
   bool started_body = false;
   ::testing::internal::CaptureStderr();
-  auto ran = run_on_own_thread("app-context", context_stack_size, [&] {
+  auto ran = run_on_own_thread("app-context", CONTEXT_STACK_SIZE, [&] {
     started_body = true;
     throw std::bad_alloc();
   });

@@ -32,7 +32,7 @@ namespace vesparo::shell {
 namespace {
 
 // Listens to everything the test sends and records it in order.
-constexpr char test_page[] = R"(<!doctype html>
+constexpr char TEST_PAGE[] = R"(<!doctype html>
 <html><head><title>window test</title></head>
 <body>
 <a id="external" href="https://example.com/manual" target="_blank">manual</a>
@@ -77,10 +77,10 @@ nlohmann::json evaluate(QWebEnginePage* page, const QString& script) {
 class WindowTest : public testing::Test {
  protected:
   WindowTest()
-      : stored(compress(test_page)),
+      : stored(compress(TEST_PAGE)),
         context(*build_app_context(
             generated_app_config(),
-            EmbeddedFiles({{"/index.html", stored, std::string(test_page).size()}}))),
+            EmbeddedFiles({{"/index.html", stored, std::string(TEST_PAGE).size()}}))),
         opener([this](const QUrl& url) {
           opened.push_back(url.toString().toStdString());
           return true;
@@ -97,7 +97,7 @@ class WindowTest : public testing::Test {
     for (Facility* facility : std::initializer_list<Facility*>{&app, &opener}) {
       facility->start(FacilityEnvironment{context, no_process});
     }
-    profile.installUrlSchemeHandler(page_scheme, new PageSchemeHandler(context.files, &profile));
+    profile.installUrlSchemeHandler(PAGE_SCHEME, new PageSchemeHandler(context.files, &profile));
     channel->attach(&bridge);
     window = new MainWindow(context, &profile, &bridge,
                             [this](const QUrl& url) { opener.open(url.toString().toStdString()); });

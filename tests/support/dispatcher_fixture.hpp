@@ -2,10 +2,10 @@
 // A temporary home and application-data folder per test, and calls through the real
 // dispatcher with their answers as JSON values. Link the test with vesparo_commands.
 
+#include "lib/app/app_handle.hpp"
 #include "lib/commands/dispatch.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "platform/folders.hpp"
 #include "support/event_sinks.hpp"
 #include "support/scoped_environment.hpp"
@@ -119,7 +119,7 @@ class DispatcherTest : public ::testing::Test {
 
  private:
   std::string prefix_;
-  HidState state_;
+  LinkState state_;
   TaskPool tasks_;
   CommandContext context_{app_, state_, tasks_};
 };

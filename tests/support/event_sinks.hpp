@@ -1,7 +1,7 @@
 #pragma once
 // Sinks for the events that command bodies send to the page.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -5,14 +5,14 @@
 namespace vesparo::update {
 namespace {
 
-const std::vector<std::string> keys = {"linux-x86_64-deb", "linux-x86_64"};
+const std::vector<std::string> KEYS = {"linux-x86_64-deb", "linux-x86_64"};
 
 ReleaseVersion running() {
   return *parse_release_version("1.0.1");
 }
 
 Result<std::optional<Release>> read(const nlohmann::json& description) {
-  return read_newer_release(description.dump(), running(), keys);
+  return read_newer_release(description.dump(), running(), KEYS);
 }
 
 nlohmann::json description(std::string version) {
@@ -93,7 +93,7 @@ TEST(ReleaseDescriptionTest, RefusesDescriptionsItCannotUse) {
       {bad_notes.dump(), "release description: `notes` is not a text"},
   };
   for (const auto& c : cases) {
-    auto release = read_newer_release(c.text, running(), keys);
+    auto release = read_newer_release(c.text, running(), KEYS);
     ASSERT_FALSE(release) << c.text;
     EXPECT_EQ(release.error(), c.error);
   }

@@ -36,7 +36,7 @@ struct Answer {
 struct RecordedEvents final : EventSink {
   std::vector<nlohmann::json> progress;
   void emit(std::string_view name, nlohmann::ordered_json payload) override {
-    if (name == download_progress_event) progress.push_back(nlohmann::json::parse(payload.dump()));
+    if (name == DOWNLOAD_PROGRESS_EVENT) progress.push_back(nlohmann::json::parse(payload.dump()));
   }
 };
 

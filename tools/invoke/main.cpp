@@ -4,10 +4,10 @@
 // VALUE}, in the order they happen. Each request is answered before the next line
 // is read, so answers come in the order of the requests.
 
+#include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
-#include "lib/core/app_handle.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/link/link_state.hpp"
 #include "output_lines.hpp"
 #include "platform/folders.hpp"
 #include "request_line.hpp"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         return platform::application_data_dir();
       },
       events);
-  HidState state;
+  LinkState state;
   TaskPool tasks;
   const CommandContext context{app, state, tasks};
   // The window's road: short commands on the command thread, long ones in the pool.

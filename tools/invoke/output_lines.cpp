@@ -1,6 +1,6 @@
 #include "output_lines.hpp"
 
-#include "lib/core/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace vesparo::invoke {
 

@@ -2,7 +2,7 @@
 // Standard output of the headless host: whole lines, one writer at a time, each
 // flushed at once so a driving process sees answers and events as they happen.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 
 #include <cstdio>
 #include <mutex>

@@ -3,7 +3,7 @@
 // arguments are handed on as text with every member as written, so the
 // dispatcher sees a repeated member just as the page would send it.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <string>
 #include <string_view>

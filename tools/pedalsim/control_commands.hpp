@@ -1,7 +1,7 @@
 #pragma once
 // The text commands of the control socket (documented in README.md).
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "pedal_state.hpp"
 #include "sim_framing.hpp"
 

@@ -4,7 +4,7 @@
 // disks (a SATA system disk and a USB stick of another make) are always there,
 // so a finder has to pick the pedal out rather than take the first disk.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 

@@ -7,7 +7,7 @@
 // All pedal work happens on one thread of the simulator's own; every method
 // below may be called from any other thread.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "pedal_model.hpp"
 #include "pedal_state.hpp"
 #include "sim_framing.hpp"

@@ -6,9 +6,9 @@
 // A new argument type is a specialisation of ArgumentDecoder<T> with
 // `static Result<T> decode(const ArgValue&)`.
 
+#include "base/result.hpp"
 #include "lib/commands/argument_value.hpp"
 #include "lib/commands/value_description.hpp"
-#include "lib/core/result.hpp"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // repeats kept, and numbers keeping whether they were integers, so decoding can
 // refuse a member given twice and a whole number written as 1.0.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <string>

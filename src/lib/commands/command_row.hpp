@@ -7,10 +7,10 @@
 //
 // naming the body and its parameters in the order the body takes them.
 
+#include "base/result.hpp"
 #include "lib/commands/argument_decoders.hpp"
 #include "lib/commands/argument_value.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "lib/core/result.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -80,8 +80,8 @@ class ParameterTaker {
   Result<std::tuple<AppHandle&>> take(command_rows::FromApp) {
     return std::tuple<AppHandle&>{context_.app};
   }
-  Result<std::tuple<HidState&>> take(command_rows::FromState) {
-    return std::tuple<HidState&>{context_.state};
+  Result<std::tuple<LinkState&>> take(command_rows::FromState) {
+    return std::tuple<LinkState&>{context_.state};
   }
 
   template <typename T>

@@ -1,6 +1,6 @@
-// The command table: one row per command, in one file per group
-// (link_commands.cpp, device_commands.cpp, library_commands.cpp, drive_commands.cpp,
-// drive_finder_commands.cpp).
+// The command table: one row per command, in one file of rows per group
+// (link_command_rows.cpp, device_command_rows.cpp, library_command_rows.cpp,
+// drive_command_rows.cpp, drive_finder_command_rows.cpp).
 //
 // Adding a command is adding one row to its group's list, for example
 //
@@ -9,15 +9,15 @@
 //
 // with the body's header included at the top of the group file. List the
 // parameters in the order the body takes them: `from_app` (const AppHandle&),
-// `from_state` (HidState&), then `arg<Type>("key")` for each named argument.
+// `from_state` (LinkState&), then `arg<Type>("key")` for each named argument.
 // Types: U8, Bool, Text, OptionalText, Bytes, U16List, std::vector<ParamValue>;
 // another argument type (a record list) needs an ArgumentDecoder<T>
 // specialisation (see record_readers.hpp for two-member records). The body
 // returns Result<void> (answered null) or Result<T>; T is written as JSON through
 // its to_json, std::optional<T> as null when empty. Use long_command for work
 // on the drive or anything else that may take long; it runs on the task pool.
-// The room's library already links vesparo_link, vesparo_device,
-// vesparo_library, vesparo_drive and vesparo_platform whenever they exist.
+// The room's library links every room whose bodies rows name (see its
+// CMakeLists.txt); a body from another room needs that room added there.
 
 #include "lib/commands/command_table.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one handler behind every command the page invokes.
 
-#include "lib/core/app_handle.hpp"
+#include "lib/app/app_handle.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +14,7 @@
 
 namespace vesparo {
 
-class HidState;
+class LinkState;
 class TaskPool;
 
 // Answers one pending call of the page, exactly once: later answers are dropped.
@@ -49,7 +49,7 @@ struct Invocation {
 
 struct CommandContext {
   AppHandle& app;
-  HidState& state;
+  LinkState& state;
   TaskPool& tasks;
 };
 

@@ -1,6 +1,6 @@
 #include "lib/commands/dispatch.hpp"
 
-#include "lib/core/json_text.hpp"
+#include "base/json_text.hpp"
 
 #include <atomic>
 

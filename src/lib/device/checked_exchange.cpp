@@ -2,7 +2,7 @@
 
 namespace vesparo {
 
-Result<std::vector<std::uint8_t>> checked_exchange(HidState& state, std::uint8_t type,
+Result<std::vector<std::uint8_t>> checked_exchange(LinkState& state, std::uint8_t type,
                                                    std::span<const std::uint8_t> payload,
                                                    std::chrono::milliseconds timeout) {
   auto reply = hid_exchange(state, type, payload, timeout);

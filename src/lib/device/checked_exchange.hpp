@@ -2,7 +2,7 @@
 // The reply handling every device command but `echo` shares: the exchange's own
 // failure unchanged, then the status byte, before any test of length or content.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/link/exchange.hpp"
 
 #include <chrono>
@@ -13,7 +13,7 @@
 namespace vesparo {
 
 // The reply's payload (whole chunks, zero fill included) once its status is Ok.
-Result<std::vector<std::uint8_t>> checked_exchange(HidState& state, std::uint8_t type,
+Result<std::vector<std::uint8_t>> checked_exchange(LinkState& state, std::uint8_t type,
                                                    std::span<const std::uint8_t> payload,
                                                    std::chrono::milliseconds timeout);
 

@@ -17,10 +17,10 @@ namespace vesparo {
 
 namespace {
 
-constexpr std::size_t kStatusReplyLen = 3;
-constexpr std::size_t kCaptureReplyLen = 1 + SCREEN_CAPTURE_LEN;
+constexpr std::size_t STATUS_REPLY_LEN = 3;
+constexpr std::size_t CAPTURE_REPLY_LEN = 1 + SCREEN_CAPTURE_LEN;
 
-Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+Result<void> status_only(LinkState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
                          std::chrono::milliseconds timeout) {
   auto reply = checked_exchange(state, type, payload, timeout);
   if (!reply) return reply.failure();
@@ -28,15 +28,15 @@ Result<void> status_only(HidState& state, std::uint8_t type, std::span<const std
 }
 
 // The pedal leaves USB at once on these requests, so silence is the normal answer.
-Result<void> silence_is_success(HidState& state, std::uint8_t type,
+Result<void> silence_is_success(LinkState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload) {
   const auto started = std::chrono::steady_clock::now();
-  auto reply = hid_exchange_allowing_silence(state, type, payload, request_timeout::control);
+  auto reply = hid_exchange_allowing_silence(state, type, payload, request_timeout::CONTROL);
   if (!reply) return reply.failure();
   if (!*reply) {
     // The link ends as soon as the pedal leaves, but the time-out stays the pedal's time to go
     // (and to show its drive), which the callers count on.
-    std::this_thread::sleep_until(started + request_timeout::control);
+    std::this_thread::sleep_until(started + request_timeout::CONTROL);
     return {};
   }
   return check_reply_status((*reply)->payload);
@@ -44,8 +44,8 @@ Result<void> silence_is_success(HidState& state, std::uint8_t type,
 
 }  // namespace
 
-Result<DeviceInfo> device_info(HidState& state) {
-  auto reply = checked_exchange(state, message_type::DEVICE_INFO, {}, request_timeout::read);
+Result<DeviceInfo> device_info(LinkState& state) {
+  auto reply = checked_exchange(state, message_type::DEVICE_INFO, {}, request_timeout::READ);
   if (!reply) return reply.failure();
   // Every reply holds at least one 58-byte chunk, more than the ten bytes read.
   const std::vector<std::uint8_t>& bytes = *reply;
@@ -61,15 +61,15 @@ Result<DeviceInfo> device_info(HidState& state) {
   return info;
 }
 
-Result<DeviceStatus> status_read(HidState& state) {
-  auto reply = checked_exchange(state, message_type::STATUS_READ, {}, request_timeout::read);
+Result<DeviceStatus> status_read(LinkState& state) {
+  auto reply = checked_exchange(state, message_type::STATUS_READ, {}, request_timeout::READ);
   if (!reply) return reply.failure();
-  if (reply->size() < kStatusReplyLen)
+  if (reply->size() < STATUS_REPLY_LEN)
     return fail("STATUS_READ response too short: {}", reply->size());
   return DeviceStatus{(*reply)[1], (*reply)[2]};
 }
 
-Result<std::vector<ParamValue>> param_get(HidState& state, const std::vector<std::uint16_t>& ids) {
+Result<std::vector<ParamValue>> param_get(LinkState& state, const std::vector<std::uint16_t>& ids) {
   if (ids.empty() || ids.size() > PARAM_GET_MAX_IDS)
     return fail("param_get takes 1\u2013{} ids, got {}", PARAM_GET_MAX_IDS, ids.size());
   std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(ids.size())};
@@ -77,14 +77,14 @@ Result<std::vector<ParamValue>> param_get(HidState& state, const std::vector<std
     payload.push_back(static_cast<std::uint8_t>(id & 0xFF));
     payload.push_back(static_cast<std::uint8_t>(id >> 8));
   }
-  auto reply = checked_exchange(state, message_type::PARAM_GET, payload, request_timeout::read);
+  auto reply = checked_exchange(state, message_type::PARAM_GET, payload, request_timeout::READ);
   if (!reply) return reply.failure();
   auto values = parse_param_list(std::span(*reply).subspan(1));
   if (!values) return fail("malformed PARAM_GET response");
   return std::move(*values);
 }
 
-Result<void> param_set(HidState& state, const std::vector<ParamValue>& params) {
+Result<void> param_set(LinkState& state, const std::vector<ParamValue>& params) {
   if (params.empty() || params.size() > PARAM_SET_MAX_PAIRS)
     return fail("param_set takes 1\u2013{} pairs, got {}", PARAM_SET_MAX_PAIRS, params.size());
   std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(params.size())};
@@ -93,33 +93,33 @@ Result<void> param_set(HidState& state, const std::vector<ParamValue>& params) {
     payload.push_back(static_cast<std::uint8_t>(param.id >> 8));
     payload.push_back(param.value);
   }
-  return status_only(state, message_type::PARAM_SET, payload, request_timeout::read);
+  return status_only(state, message_type::PARAM_SET, payload, request_timeout::READ);
 }
 
-Result<void> engage_ctrl(HidState& state, bool engage) {
+Result<void> engage_ctrl(LinkState& state, bool engage) {
   const std::uint8_t payload[] = {static_cast<std::uint8_t>(engage ? 1 : 0)};
-  return status_only(state, message_type::ENGAGE_CTRL, payload, request_timeout::read);
+  return status_only(state, message_type::ENGAGE_CTRL, payload, request_timeout::READ);
 }
 
-Result<void> stream_subscribe(HidState& state, std::uint8_t stream_id, bool enable,
+Result<void> stream_subscribe(LinkState& state, std::uint8_t stream_id, bool enable,
                               std::uint8_t rate_div) {
   const std::uint8_t payload[] = {stream_id, static_cast<std::uint8_t>(enable ? 1 : 0), rate_div};
-  return status_only(state, message_type::STREAM_SUBSCRIBE, payload, request_timeout::read);
+  return status_only(state, message_type::STREAM_SUBSCRIBE, payload, request_timeout::READ);
 }
 
-Result<void> mode_switch_to_storage(HidState& state) {
+Result<void> mode_switch_to_storage(LinkState& state) {
   const std::uint8_t payload[] = {0x01};
   return silence_is_success(state, message_type::MODE_SWITCH, payload);
 }
 
-Result<void> reboot(HidState& state) {
+Result<void> reboot(LinkState& state) {
   return silence_is_success(state, message_type::REBOOT, {});
 }
 
-Result<EchoResult> echo(HidState& state, const std::vector<std::uint8_t>& payload) {
+Result<EchoResult> echo(LinkState& state, const std::vector<std::uint8_t>& payload) {
   if (payload.size() > ECHO_MAX_PAYLOAD)
     return fail("echo payload too long (max {} bytes)", ECHO_MAX_PAYLOAD);
-  auto reply = hid_exchange(state, message_type::ECHO, payload, request_timeout::read);
+  auto reply = hid_exchange(state, message_type::ECHO, payload, request_timeout::READ);
   if (!reply) return reply.failure();
   const std::vector<std::uint8_t>& echoed = reply->payload;
 
@@ -134,12 +134,12 @@ Result<EchoResult> echo(HidState& state, const std::vector<std::uint8_t>& payloa
   return result;
 }
 
-Result<std::vector<std::uint8_t>> screen_capture(HidState& state) {
-  auto reply = checked_exchange(state, message_type::SCREEN_CAPTURE, {}, request_timeout::capture);
+Result<std::vector<std::uint8_t>> screen_capture(LinkState& state) {
+  auto reply = checked_exchange(state, message_type::SCREEN_CAPTURE, {}, request_timeout::CAPTURE);
   if (!reply) return reply.failure();
-  if (reply->size() < kCaptureReplyLen)
-    return fail("SCREEN_CAPTURE response too short: {} < {}", reply->size(), kCaptureReplyLen);
-  return std::vector<std::uint8_t>(reply->begin() + 1, reply->begin() + kCaptureReplyLen);
+  if (reply->size() < CAPTURE_REPLY_LEN)
+    return fail("SCREEN_CAPTURE response too short: {} < {}", reply->size(), CAPTURE_REPLY_LEN);
+  return std::vector<std::uint8_t>(reply->begin() + 1, reply->begin() + CAPTURE_REPLY_LEN);
 }
 
 }  // namespace vesparo

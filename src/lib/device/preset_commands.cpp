@@ -12,12 +12,12 @@ namespace vesparo {
 
 namespace {
 
-constexpr std::size_t kMetaReplyLen = 45;
-constexpr std::size_t kPresetReplyLen = 260;
-constexpr std::size_t kEditBufferReplyLen = 259;
-constexpr std::size_t kBankReplyLen = 11;
-constexpr std::size_t kBankCells = 9;
-constexpr std::size_t kNameLen = 40;
+constexpr std::size_t META_REPLY_LEN = 45;
+constexpr std::size_t PRESET_REPLY_LEN = 260;
+constexpr std::size_t EDIT_BUFFER_REPLY_LEN = 259;
+constexpr std::size_t BANK_REPLY_LEN = 11;
+constexpr std::size_t BANK_CELLS = 9;
+constexpr std::size_t NAME_LEN = 40;
 
 Result<void> check_image_size(const std::vector<std::uint8_t>& vps) {
   if (vps.size() != PRESET_SIZE)
@@ -47,87 +47,88 @@ Result<std::vector<std::uint8_t>> image_behind_crc_check(const std::vector<std::
 
 }  // namespace
 
-Result<PresetMeta> preset_meta_read(HidState& state, std::uint8_t slot) {
+Result<PresetMeta> preset_meta_read(LinkState& state, std::uint8_t slot) {
   const std::uint8_t payload[] = {slot};
   auto reply =
-      checked_exchange(state, message_type::PRESET_META_READ, payload, request_timeout::read);
+      checked_exchange(state, message_type::PRESET_META_READ, payload, request_timeout::READ);
   if (!reply) return reply.failure();
   const std::vector<std::uint8_t>& bytes = *reply;
-  if (bytes.size() < kMetaReplyLen)
+  if (bytes.size() < META_REPLY_LEN)
     return fail("PRESET_META_READ response too short: {}", bytes.size());
   PresetMeta meta;
   meta.slot = bytes[1];
   meta.exists = bytes[2] != 0;
-  meta.name = decode_name_field(std::span(bytes).subspan(3, kNameLen));
+  meta.name = decode_name_field(std::span(bytes).subspan(3, NAME_LEN));
   meta.color = static_cast<std::uint16_t>(bytes[43] << 8 | bytes[44]);
   return meta;
 }
 
-Result<PresetRead> preset_read(HidState& state, std::uint8_t slot) {
+Result<PresetRead> preset_read(LinkState& state, std::uint8_t slot) {
   const std::uint8_t payload[] = {slot};
-  auto reply = checked_exchange(state, message_type::PRESET_READ, payload, request_timeout::read);
+  auto reply = checked_exchange(state, message_type::PRESET_READ, payload, request_timeout::READ);
   if (!reply) return reply.failure();
   const std::vector<std::uint8_t>& bytes = *reply;
-  if (bytes.size() < kPresetReplyLen)
-    return fail("PRESET_READ response too short: {} < {}", bytes.size(), kPresetReplyLen);
+  if (bytes.size() < PRESET_REPLY_LEN)
+    return fail("PRESET_READ response too short: {} < {}", bytes.size(), PRESET_REPLY_LEN);
   auto image = image_behind_crc_check(bytes, 2);
   if (!image) return image.failure();
   return PresetRead{bytes[1], std::move(image).value()};
 }
 
-Result<void> preset_write(HidState& state, std::uint8_t slot,
+Result<void> preset_write(LinkState& state, std::uint8_t slot,
                           const std::vector<std::uint8_t>& vps) {
   if (auto size = check_image_size(vps); !size) return size;
   std::vector<std::uint8_t> payload{slot};
   append_image_with_crc(payload, vps);
-  auto reply = checked_exchange(state, message_type::PRESET_WRITE, payload, request_timeout::write);
+  auto reply = checked_exchange(state, message_type::PRESET_WRITE, payload, request_timeout::WRITE);
   if (!reply) return reply.failure();
   return {};
 }
 
-Result<void> preset_recall(HidState& state, std::uint8_t slot, std::uint8_t footswitch) {
+Result<void> preset_recall(LinkState& state, std::uint8_t slot, std::uint8_t footswitch) {
   if (footswitch > 2) return fail("footswitch must be 0=L / 1=C / 2=R, got {}", footswitch);
   const std::uint8_t payload[] = {slot, footswitch};
   auto reply =
-      checked_exchange(state, message_type::PRESET_RECALL, payload, request_timeout::write);
+      checked_exchange(state, message_type::PRESET_RECALL, payload, request_timeout::WRITE);
   if (!reply) return reply.failure();
   return {};
 }
 
-Result<std::vector<std::uint8_t>> edit_buffer_read(HidState& state) {
-  auto reply = checked_exchange(state, message_type::EDIT_BUFFER_READ, {}, request_timeout::read);
+Result<std::vector<std::uint8_t>> edit_buffer_read(LinkState& state) {
+  auto reply = checked_exchange(state, message_type::EDIT_BUFFER_READ, {}, request_timeout::READ);
   if (!reply) return reply.failure();
-  if (reply->size() < kEditBufferReplyLen)
-    return fail("EDIT_BUFFER_READ response too short: {} < {}", reply->size(), kEditBufferReplyLen);
+  if (reply->size() < EDIT_BUFFER_REPLY_LEN)
+    return fail("EDIT_BUFFER_READ response too short: {} < {}", reply->size(),
+                EDIT_BUFFER_REPLY_LEN);
   return image_behind_crc_check(*reply, 1);
 }
 
-Result<void> edit_buffer_write(HidState& state, const std::vector<std::uint8_t>& vps) {
+Result<void> edit_buffer_write(LinkState& state, const std::vector<std::uint8_t>& vps) {
   if (auto size = check_image_size(vps); !size) return size;
   std::vector<std::uint8_t> payload;
   append_image_with_crc(payload, vps);
   auto reply =
-      checked_exchange(state, message_type::EDIT_BUFFER_WRITE, payload, request_timeout::write);
+      checked_exchange(state, message_type::EDIT_BUFFER_WRITE, payload, request_timeout::WRITE);
   if (!reply) return reply.failure();
   return {};
 }
 
-Result<BankAssign> bank_assign_read(HidState& state) {
-  auto reply = checked_exchange(state, message_type::BANK_ASSIGN_READ, {}, request_timeout::read);
+Result<BankAssign> bank_assign_read(LinkState& state) {
+  auto reply = checked_exchange(state, message_type::BANK_ASSIGN_READ, {}, request_timeout::READ);
   if (!reply) return reply.failure();
   const std::vector<std::uint8_t>& bytes = *reply;
-  if (bytes.size() < kBankReplyLen)
+  if (bytes.size() < BANK_REPLY_LEN)
     return fail("BANK_ASSIGN_READ response too short: {}", bytes.size());
   return BankAssign{bytes[1], std::vector<std::uint8_t>(bytes.begin() + 2, bytes.begin() + 11)};
 }
 
-Result<void> bank_assign_write(HidState& state, std::uint8_t current_bank,
+Result<void> bank_assign_write(LinkState& state, std::uint8_t current_bank,
                                const std::vector<std::uint8_t>& assigns) {
-  if (assigns.size() != kBankCells) return fail("assigns must be 9 slots, got {}", assigns.size());
+  if (assigns.size() != BANK_CELLS) return fail("assigns must be 9 slots, got {}", assigns.size());
   std::vector<std::uint8_t> payload{current_bank};
   payload.insert(payload.end(), assigns.begin(), assigns.end());
   auto reply =
-      checked_exchange(state, message_type::BANK_ASSIGN_WRITE, payload, request_timeout::write);
+      checked_exchange(state, message_type::BANK_ASSIGN_WRITE, payload, request_timeout::WRITE);
   if (!reply) return reply.failure();
   return {};
 }

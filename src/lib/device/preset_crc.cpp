@@ -16,14 +16,14 @@ constexpr std::array<std::uint16_t, 256> make_table() {
   return table;
 }
 
-constexpr auto kTable = make_table();
+constexpr auto CRC_TABLE = make_table();
 
 }  // namespace
 
 std::uint16_t preset_crc16(std::span<const std::uint8_t> image) {
   std::uint16_t crc = 0xFFFF;
   for (const std::uint8_t byte : image)
-    crc = static_cast<std::uint16_t>((crc << 8) ^ kTable[((crc >> 8) ^ byte) & 0xFF]);
+    crc = static_cast<std::uint16_t>((crc << 8) ^ CRC_TABLE[((crc >> 8) ^ byte) & 0xFF]);
   return crc;
 }
 

@@ -1,6 +1,6 @@
 #include "lib/device/preset_name.hpp"
 
-#include "lib/text/utf8_text.hpp"
+#include "base/utf8_text.hpp"
 
 namespace vesparo {
 

@@ -1,7 +1,7 @@
 #include "lib/drive/drive_folders.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/library/local_folders.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/drive.hpp"
 #include "platform/os_error.hpp"
 

@@ -3,8 +3,8 @@
 // every call: the drive's SAMPLE and TABLE folders with their ten slot folders each,
 // its Firmware folder, and the library's samples, tables and firmware folders.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "lib/drive/firmware_commands.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/drive_lock.hpp"
 #include "lib/drive/firmware_files.hpp"
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
 
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // Firmware images: those on the pedal's drive and in the local firmware folder, placing
 // one on the drive for the pedal to apply at its next start, and removing them.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/drive/drive_records.hpp"
 #include "lib/drive/verified_write.hpp"
 

@@ -1,10 +1,10 @@
 #include "lib/drive/firmware_files.hpp"
 
+#include "base/text_forms.hpp"
+#include "formats/firmware_image.hpp"
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/source_files.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
-#include "storage/firmware_image.hpp"
 
 namespace vesparo {
 

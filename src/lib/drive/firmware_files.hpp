@@ -1,7 +1,7 @@
 #pragma once
 // Firmware image files with their ".sha256" sidecars, as the firmware lists show them.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/drive/drive_records.hpp"
 #include "platform/safe_files.hpp"
 

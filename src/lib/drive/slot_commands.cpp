@@ -1,15 +1,15 @@
 #include "lib/drive/slot_commands.hpp"
 
+#include "base/text_forms.hpp"
+#include "formats/sample_conversion.hpp"
+#include "formats/slot_file_status.hpp"
+#include "formats/wav_file.hpp"
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/drive_lock.hpp"
 #include "lib/drive/source_files.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
-#include "storage/sample_conversion.hpp"
-#include "storage/slot_file_status.hpp"
-#include "storage/wav_file.hpp"
 
 #include <unistd.h>
 

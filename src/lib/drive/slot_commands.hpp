@@ -2,12 +2,12 @@
 // The ten sample and ten table slots on the pedal's drive: listing, filling from the
 // local library, copying out and emptying.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "formats/converted_wav.hpp"
+#include "formats/wavetable_conversion.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/drive/drive_records.hpp"
 #include "lib/drive/verified_write.hpp"
-#include "storage/converted_wav.hpp"
-#include "storage/wavetable_conversion.hpp"
 
 #include <cstdint>
 #include <filesystem>

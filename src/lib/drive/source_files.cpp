@@ -1,7 +1,7 @@
 #include "lib/drive/source_files.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/library/local_folders.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 

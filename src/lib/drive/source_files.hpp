@@ -1,10 +1,10 @@
 #pragma once
 // Reading the files the user hands to the drive commands.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "formats/byte_source.hpp"
+#include "lib/app/app_handle.hpp"
 #include "platform/safe_files.hpp"
-#include "storage/byte_source.hpp"
 
 #include <chrono>
 #include <cstdint>

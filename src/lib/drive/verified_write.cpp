@@ -1,7 +1,7 @@
 #include "lib/drive/verified_write.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/drive/drive_records.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 #include "platform/unbuffered_files.hpp"

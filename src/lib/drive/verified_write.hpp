@@ -3,8 +3,8 @@
 // through to the device, flushed, read back past the cache and compared, with
 // "storage://progress" events on the way. A file that fails any step is deleted.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 
 #include <cstddef>
 #include <cstdint>

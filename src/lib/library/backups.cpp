@@ -1,9 +1,10 @@
 #include "lib/library/backups.hpp"
 
+#include "base/text_forms.hpp"
+#include "base/utf8_text.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kManifestName = "manifest.json";
+constexpr const char* MANIFEST_NAME = "manifest.json";
 
 std::error_code link_refused() {
   return std::make_error_code(std::errc::too_many_symbolic_link_levels);
@@ -86,12 +87,12 @@ Result<std::vector<BackupEntry>> backup_list(const AppHandle& app) {
     // What could not be opened or deleted is not offered.
     if (!is_backup_name(path_text(folder.filename()))) continue;
     platform::FileContent manifest;
-    if (platform::read_regular_file(folder / kManifestName, BACKUP_MANIFEST_MAX_BYTES, manifest)) {
+    if (platform::read_regular_file(folder / MANIFEST_NAME, BACKUP_MANIFEST_MAX_BYTES, manifest)) {
       continue;
     }
     if (!manifest.complete) {
       log_line(fmt::format("backup {} left out: its {} is larger than {} bytes",
-                           path_text(folder.filename()), kManifestName, BACKUP_MANIFEST_MAX_BYTES));
+                           path_text(folder.filename()), MANIFEST_NAME, BACKUP_MANIFEST_MAX_BYTES));
       continue;
     }
     std::string text(manifest.bytes.begin(), manifest.bytes.end());
@@ -130,7 +131,7 @@ Result<void> backup_delete(const AppHandle& app, const std::string& dir_name) {
   Result<fs::path> folder = backup_folder(app, dir_name, link_error);
   if (!folder) return folder.failure();
   std::error_code error;
-  if (link_error || !fs::is_regular_file(fs::symlink_status(*folder / kManifestName, error))) {
+  if (link_error || !fs::is_regular_file(fs::symlink_status(*folder / MANIFEST_NAME, error))) {
     return fail("not a backup folder (no manifest.json)");
   }
   fs::remove_all(*folder, error);
@@ -175,7 +176,7 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
       return fail("write {} failed: {}", file.file_name, platform::os_error_text(failed));
     }
   }
-  if (auto failed = platform::write_file(building / kManifestName, bytes_of(manifest))) {
+  if (auto failed = platform::write_file(building / MANIFEST_NAME, bytes_of(manifest))) {
     discard(building);
     return fail("write manifest failed: {}", platform::os_error_text(failed));
   }

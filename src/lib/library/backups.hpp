@@ -2,8 +2,8 @@
 // Backup folders: all preset slots at one moment, with the page's manifest, under
 // "backups" in the library folder.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/library/library_records.hpp"
 
 #include <cstddef>

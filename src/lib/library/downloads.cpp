@@ -1,10 +1,11 @@
 #include "lib/library/downloads.hpp"
 
+#include "base/text_forms.hpp"
+#include "base/utf8_text.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 
@@ -18,7 +19,7 @@ namespace vesparo {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kPngSignatureStart = {0x89, 0x50, 0x4E, 0x47};
+constexpr std::array<std::uint8_t, 4> PNG_SIGNATURE_START = {0x89, 0x50, 0x4E, 0x47};
 
 }  // namespace
 
@@ -44,8 +45,8 @@ void remove_leftover_downloads() {
 
 Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png,
                                      const std::string& name) {
-  if (png.size() < kPngSignatureStart.size() ||
-      !std::equal(kPngSignatureStart.begin(), kPngSignatureStart.end(), png.begin())) {
+  if (png.size() < PNG_SIGNATURE_START.size() ||
+      !std::equal(PNG_SIGNATURE_START.begin(), PNG_SIGNATURE_START.end(), png.begin())) {
     return fail("not a PNG (bad signature)");
   }
   return save_to_downloads("oledcap_" + sanitize_file_name(name), "png", png);

@@ -1,7 +1,7 @@
 #pragma once
 // Single files saved into the user's "Downloads" folder.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "lib/library/file_names.hpp"
 
-#include "lib/text/utf8_text.hpp"
+#include "base/utf8_text.hpp"
 
 #include <unicode/uchar.h>
 

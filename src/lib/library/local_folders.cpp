@@ -1,6 +1,6 @@
 #include "lib/library/local_folders.hpp"
 
-#include "lib/library/text_forms.hpp"
+#include "base/text_forms.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // The helpers every command that touches the local disk shares.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 #include "platform/safe_files.hpp"
 
 #include <chrono>

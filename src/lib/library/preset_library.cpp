@@ -1,8 +1,8 @@
 #include "lib/library/preset_library.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
-#include "lib/library/text_forms.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 

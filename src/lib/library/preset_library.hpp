@@ -1,8 +1,8 @@
 #pragma once
 // The local preset library: a flat folder of 256-byte preset files.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/library/library_records.hpp"
 
 #include <cstddef>

@@ -59,11 +59,11 @@ Result<std::unique_ptr<HidDevice>> open_pedal(HidContext& context,
   return device;
 }
 
-Result<void> connect(const AppHandle& app, HidState& state, std::optional<std::string> path) {
+Result<void> connect(const AppHandle& app, LinkState& state, std::optional<std::string> path) {
   return connect(app, state, std::move(path), chosen_transport());
 }
 
-Result<void> connect(const AppHandle& app, HidState& state, std::optional<std::string> path,
+Result<void> connect(const AppHandle& app, LinkState& state, std::optional<std::string> path,
                      std::shared_ptr<HidTransport> transport) {
   auto locked = state.lock();
   if (!locked) return locked.failure();
@@ -102,7 +102,7 @@ Result<void> connect(const AppHandle& app, HidState& state, std::optional<std::s
   return {};
 }
 
-Result<void> disconnect(HidState& state) {
+Result<void> disconnect(LinkState& state) {
   std::optional<Connection> taken;
   {
     auto locked = state.lock();

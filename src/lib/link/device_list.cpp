@@ -1,6 +1,7 @@
 #include "lib/link/device_list.hpp"
 
-#include "lib/link/text_encoding.hpp"
+#include "base/utf8_text.hpp"
+#include "base/wide_text.hpp"
 
 namespace vesparo {
 namespace {

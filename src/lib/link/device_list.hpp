@@ -1,7 +1,7 @@
 #pragma once
 // Every HID device on the machine, for the page to pick the pedal from.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/link/hid_transport.hpp"
 #include "lib/records/link_records.hpp"
 

@@ -57,7 +57,7 @@ struct Exchanged {
   bool silent = false;
 };
 
-Exchanged exchange(HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+Exchanged exchange(LinkState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
                    std::chrono::milliseconds timeout) {
   ReportSender report_sender;
   std::shared_ptr<PendingTable> table;
@@ -112,14 +112,14 @@ Exchanged exchange(HidState& state, std::uint8_t type, std::span<const std::uint
 
 }  // namespace
 
-Result<HidMessage> hid_exchange(HidState& state, std::uint8_t type,
+Result<HidMessage> hid_exchange(LinkState& state, std::uint8_t type,
                                 std::span<const std::uint8_t> payload,
                                 std::chrono::milliseconds timeout) {
   return exchange(state, type, payload, timeout).outcome;
 }
 
 Result<std::optional<HidMessage>> hid_exchange_allowing_silence(
-    HidState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
+    LinkState& state, std::uint8_t type, std::span<const std::uint8_t> payload,
     std::chrono::milliseconds timeout) {
   auto exchanged = exchange(state, type, payload, timeout);
   if (exchanged.silent) return std::optional<HidMessage>();

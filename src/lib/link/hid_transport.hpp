@@ -2,7 +2,7 @@
 // The seam at the USB boundary: how the link enumerates, opens, writes and reads HID
 // devices. Implementations: hidapi (hidraw) and the socket to the simulated pedal.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/link/read_wake.hpp"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "lib/link/hidapi_transport.hpp"
 
-#include "lib/link/text_encoding.hpp"
+#include "base/wide_text.hpp"
 
 #include <hidapi/hidapi.h>
 
@@ -41,11 +41,11 @@ class HidapiDevice final : public HidDevice {
   // one-millisecond slices and the wake is looked at between them.
   Result<std::size_t> read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout,
                            const ReadWake& wake) override {
-    constexpr std::chrono::milliseconds kSlice{1};
+    constexpr std::chrono::milliseconds SLICE{1};
     auto remaining = timeout;
     do {
       if (wake.raised()) return std::size_t{0};
-      const auto slice = std::min(kSlice, remaining);
+      const auto slice = std::min(SLICE, remaining);
       const int count =
           hid_read_timeout(device_, buffer.data(), buffer.size(), static_cast<int>(slice.count()));
       if (count < 0) return Failure{error_of(device_)};

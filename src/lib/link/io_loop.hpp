@@ -2,9 +2,9 @@
 // The body of a connection's I/O thread once the device is open: the only code that writes
 // to the device or reads from it.
 
-#include "lib/core/app_handle.hpp"
-#include "lib/link/hid_state.hpp"
+#include "lib/app/app_handle.hpp"
 #include "lib/link/hid_transport.hpp"
+#include "lib/link/link_state.hpp"
 
 #include <chrono>
 #include <memory>

@@ -2,7 +2,7 @@
 // The one-shot channel on which the I/O thread hands a reply to the request waiting for it,
 // or the link's failure when the link ends first.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "protocol/report.hpp"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 // The status byte at the start of every reply but ECHO's.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <span>

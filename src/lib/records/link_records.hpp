@@ -3,6 +3,8 @@
 // as command results or event payloads. Each writes itself as a JSON object with
 // its members in the order the page expects.
 
+#include "platform/drive.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -87,12 +89,6 @@ struct TelemetryFrame {
 struct PresetChange {
   std::uint8_t slot = 0;
   std::uint8_t cause = 0;
-};
-
-// `bsd` is the volume's device node (e.g. /dev/sdb1), `mount` its mount point.
-struct DriveMount {
-  std::string bsd;
-  std::string mount;
 };
 
 void to_json(nlohmann::ordered_json& json, const HidDeviceEntry& record);

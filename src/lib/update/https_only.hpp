@@ -1,7 +1,7 @@
 #pragma once
 // Updates travel over HTTPS only: a plain address is refused before anything is sent.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <string_view>
 

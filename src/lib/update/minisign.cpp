@@ -10,8 +10,8 @@ namespace vesparo::update {
 
 namespace {
 
-constexpr std::string_view untrusted_prefix = "untrusted comment:";
-constexpr std::string_view trusted_prefix = "trusted comment: ";
+constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment:";
+constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -36,7 +36,7 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 // The text itself when it starts like minisign's files, else the text its Base64 holds.
 std::optional<std::string> unwrap(std::string_view text) {
   text = trim(text);
-  if (text.starts_with(untrusted_prefix)) return std::string(text);
+  if (text.starts_with(UNTRUSTED_PREFIX)) return std::string(text);
   auto decoded = decode_base64(text);
   if (!decoded) return std::nullopt;
   return std::string(decoded->begin(), decoded->end());
@@ -70,7 +70,7 @@ Result<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
   auto unwrapped = unwrap(text);
   if (!unwrapped) return fail(not_a_key);
   auto lines = lines_of(*unwrapped);
-  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail(not_a_key);
+  if (lines.size() != 2 || !lines[0].starts_with(UNTRUSTED_PREFIX)) return fail(not_a_key);
   auto bytes = decode_base64(lines[1]);
   if (!bytes || bytes->size() != 42) return fail(not_a_key);
   if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd') {
@@ -88,8 +88,8 @@ Result<MinisignSignature> read_minisign_signature(std::string_view text) {
   auto unwrapped = unwrap(text);
   if (!unwrapped) return fail(not_a_signature);
   auto lines = lines_of(*unwrapped);
-  if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) ||
-      !lines[2].starts_with(trusted_prefix)) {
+  if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) ||
+      !lines[2].starts_with(TRUSTED_PREFIX)) {
     return fail(not_a_signature);
   }
   auto bytes = decode_base64(lines[1]);
@@ -108,7 +108,7 @@ Result<MinisignSignature> read_minisign_signature(std::string_view text) {
   }
   copy_into(signature.key_id, bytes->data() + 2);
   copy_into(signature.signature, bytes->data() + 10);
-  signature.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));
+  signature.trusted_comment = std::string(lines[2].substr(TRUSTED_PREFIX.size()));
   copy_into(signature.global_signature, global->data());
   return signature;
 }

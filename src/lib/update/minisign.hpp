@@ -3,7 +3,7 @@
 // itself verifies them: the key id first, then the signature over the file (or
 // over its BLAKE2b-512 hash), then the signature over the trusted comment.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <array>
 #include <cstdint>

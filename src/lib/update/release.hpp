@@ -4,7 +4,7 @@
 //    "platforms": {"linux-x86_64": {"url": "https://...", "signature": "..."}}}
 // where `signature` is the package's minisign signature file, Base64-encoded.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/update/version.hpp"
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // Release versions and their order, to tell whether a published release is newer
 // than the running program.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <compare>
 #include <cstdint>

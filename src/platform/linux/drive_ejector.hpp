@@ -3,7 +3,7 @@
 // wait for the disk to leave. How the volume is unmounted and powered off is the
 // remover's concern (udisks2 on a real system, the simulated pedal in tests).
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "platform/linux/drive_finder.hpp"
 
 #include <string>

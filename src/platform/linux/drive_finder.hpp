@@ -2,7 +2,7 @@
 // The Linux drive finder: block devices in the kernel's device tree whose USB device is
 // the pedal in storage mode, matched to the mount table by device number.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The kernel's mount table in its /proc/self/mountinfo form.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <optional>

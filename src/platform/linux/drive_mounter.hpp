@@ -2,7 +2,7 @@
 // Mounting the pedal's volume when the system left it unmounted: without a desktop
 // automounter nothing mounts a plugged-in drive, and storage mode would never find it.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "platform/linux/drive_finder.hpp"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // Mounting, unmounting and powering off the pedal's drive through udisks2 on the system
 // bus, as desktop file managers do it: the user needs no further rights than for that.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "platform/linux/drive_ejector.hpp"
 #include "platform/linux/drive_mounter.hpp"
 

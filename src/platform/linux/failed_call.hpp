@@ -2,7 +2,7 @@
 // How a failed system call of the drive finder and ejector reads: the step (a call's
 // name, or "open {}" with the path) and the errno value.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <string_view>
 

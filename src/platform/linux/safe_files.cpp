@@ -75,14 +75,14 @@ std::filesystem::path parent_folder(const std::filesystem::path& path) {
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-constexpr int kMaxNameAttempts = 100;
-constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+constexpr int MAX_NAME_ATTEMPTS = 100;
+constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
 
 // Creates a new hidden file in `folder`; its descriptor or -1 with errno set.
 int open_temporary_file(const std::filesystem::path& folder, std::filesystem::path& created) {
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
     created = folder / fmt::format(".vesparo-{}.tmp", random_suffix());
-    int fd = ::open(created.c_str(), kNewFileFlags, 0666);
+    int fd = ::open(created.c_str(), NEW_FILE_FLAGS, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -170,7 +170,7 @@ std::error_code rename_without_replacing(const std::filesystem::path& from,
 
 std::error_code create_temporary_folder(const std::filesystem::path& parent,
                                         std::string_view prefix, std::filesystem::path& created) {
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
     std::filesystem::path candidate = parent / fmt::format("{}{}", prefix, random_suffix());
     if (::mkdir(candidate.c_str(), 0777) == 0) {
       created = candidate;
@@ -239,13 +239,13 @@ std::chrono::system_clock::time_point modified_time(const struct stat& state) {
           std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
 }
 
-constexpr std::size_t kCopyPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
 
 // Copies bytes [from, to) of `source` to the same place in `target`.
 std::error_code copy_range(const ReadableFile& source, int target, std::uint64_t from,
                            std::uint64_t to, std::vector<std::uint8_t>& piece) {
   while (from < to) {
-    piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceBytes, to - from)));
+    piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(COPY_PIECE_BYTES, to - from)));
     if (auto error = source.read_at(from, piece)) return error;
     std::size_t written = 0;
     while (written < piece.size()) {

@@ -2,8 +2,8 @@
 // Which drive letter is the pedal's, decided over what the device tree answers, so the
 // decision can be tried on a tree given as data. Win32DeviceTree asks the system.
 
-#include "lib/core/result.hpp"
-#include "lib/records/link_records.hpp"
+#include "base/result.hpp"
+#include "platform/drive.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The Win32 pieces that finding and ejecting the pedal's drive share.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "platform/windows/win32_text.hpp"
 
 #include <windows.h>

@@ -23,11 +23,11 @@ namespace vesparo::platform {
 
 namespace {
 
-constexpr int kMaxNameAttempts = 100;
-constexpr std::size_t kMaxTransfer = 0x40000000;
-constexpr std::size_t kCopyPieceBytes = std::size_t{1} << 20;
+constexpr int MAX_NAME_ATTEMPTS = 100;
+constexpr std::size_t MAX_TRANSFER = 0x40000000;
+constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
 // Reading, writing and deleting stay open to others, as the file manager expects.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Closes on every path; a failing close after writing still counts as a failed write.
 class Handle {
@@ -69,7 +69,7 @@ std::error_code write_all(HANDLE file, std::span<const std::uint8_t> data) {
   std::size_t written = 0;
   while (written < data.size()) {
     DWORD step = 0;
-    const auto asked = static_cast<DWORD>(std::min(data.size() - written, kMaxTransfer));
+    const auto asked = static_cast<DWORD>(std::min(data.size() - written, MAX_TRANSFER));
     if (!WriteFile(file, data.data() + written, asked, &step, nullptr)) return last_file_error();
     written += step;
   }
@@ -87,7 +87,7 @@ std::error_code fill_and_close(Handle& file, std::span<const std::uint8_t> data)
 // marked hidden, since the mark would go with it when it is renamed into place.
 std::error_code open_temporary_file(const std::filesystem::path& folder,
                                     std::filesystem::path& created, Handle& file) {
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
     created = folder / (L".vesparo-" + random_suffix() + L".tmp");
     std::wstring path;
     if (auto error = win32_path(created, path)) return error;
@@ -110,12 +110,12 @@ void remove_quietly(const std::filesystem::path& path) {
 
 std::chrono::system_clock::time_point from_file_time(FILETIME time) {
   // 100-nanosecond steps since 1601.
-  constexpr std::int64_t kUnixEpochSteps = 116444736000000000;
+  constexpr std::int64_t UNIX_EPOCH_STEPS = 116444736000000000;
   const std::int64_t steps =
       static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(steps - kUnixEpochSteps)));
+          std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(steps - UNIX_EPOCH_STEPS)));
 }
 
 HANDLE as_handle(std::intptr_t handle) {
@@ -207,7 +207,7 @@ std::error_code rename_without_replacing(const std::filesystem::path& from,
 
 std::error_code create_temporary_folder(const std::filesystem::path& parent,
                                         std::string_view prefix, std::filesystem::path& created) {
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
     std::filesystem::path candidate = parent / (to_wide(prefix) + random_suffix());
     std::wstring path;
     if (auto error = win32_path(candidate, path)) return error;
@@ -224,7 +224,7 @@ std::error_code create_temporary_folder(const std::filesystem::path& parent,
 std::error_code sync_folder(const std::filesystem::path& folder) {
   std::wstring path;
   if (auto error = win32_path(folder, path)) return error;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   // Renames here are written through (MOVEFILE_WRITE_THROUGH) and Windows offers no
@@ -293,7 +293,7 @@ std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8
     at.Offset = static_cast<DWORD>(offset + done);
     at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
     DWORD step = 0;
-    const auto asked = static_cast<DWORD>(std::min(out.size() - done, kMaxTransfer));
+    const auto asked = static_cast<DWORD>(std::min(out.size() - done, MAX_TRANSFER));
     if (!ReadFile(as_handle(handle_), out.data() + done, asked, &step, &at)) {
       if (GetLastError() != ERROR_HANDLE_EOF) return last_file_error();
       step = 0;
@@ -333,7 +333,7 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
     }
     for (std::uint64_t from_offset = start; !error && from_offset < std::max(end, start + 1);) {
       piece.resize(static_cast<std::size_t>(
-          std::min<std::uint64_t>(kCopyPieceBytes, std::max(end, start + 1) - from_offset)));
+          std::min<std::uint64_t>(COPY_PIECE_BYTES, std::max(end, start + 1) - from_offset)));
       error = source.read_at(from_offset, piece);
       LARGE_INTEGER position{};
       position.QuadPart = static_cast<LONGLONG>(from_offset);

@@ -7,7 +7,7 @@ namespace vesparo::platform {
 namespace {
 
 // Reading, writing and deleting stay open to others, as the file manager expects.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::error_code link_refused() {
   return std::make_error_code(std::errc::too_many_symbolic_link_levels);
@@ -63,14 +63,14 @@ std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disp
                               DWORD flags, HANDLE& opened) {
   if (names_link(path)) return link_refused();
   // The reparse point itself is opened, so a link put in place meanwhile is caught too.
-  HANDLE handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+  HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
                               flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   if (auto tag = reparse_tag(handle)) {
     CloseHandle(handle);
     if (is_link_tag(*tag)) return link_refused();
     // A file kept by a cloud service: opened the ordinary way, so its content comes too.
-    handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   }
   opened = handle;

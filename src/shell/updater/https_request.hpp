@@ -2,7 +2,7 @@
 // Requests of the updater: HTTPS only, redirects never to a less safe address, and
 // a transfer that stalls is given up.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,13 +14,13 @@
 
 namespace vesparo::shell {
 
-inline constexpr int stalled_transfer_ms = 30'000;
+inline constexpr int STALLED_TRANSFER_MS = 30'000;
 
 inline QNetworkRequest https_request(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(stalled_transfer_ms);
+  request.setTransferTimeout(STALLED_TRANSFER_MS);
   return request;
 }
 

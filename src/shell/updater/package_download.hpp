@@ -2,7 +2,7 @@
 // Downloads a release's package into a private folder, checking its minisign
 // signature as the bytes arrive; only a package that passed leaves this file.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/update/minisign.hpp"
 #include "lib/update/release.hpp"
 

@@ -2,7 +2,7 @@
 // Where a verified update package goes: the system's installer in the program, a
 // stand-in in tests.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <functional>

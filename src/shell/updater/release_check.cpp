@@ -13,7 +13,7 @@ namespace vesparo::shell {
 namespace {
 
 // A release description is a few hundred bytes; anything this large is not one.
-constexpr qint64 description_limit = 1 << 20;
+constexpr qint64 DESCRIPTION_LIMIT = 1 << 20;
 
 struct Check {
   QNetworkAccessManager& network;
@@ -62,7 +62,7 @@ void try_next(const std::shared_ptr<Check>& check) {
   QObject::connect(check->context, &QObject::destroyed, reply, &QNetworkReply::abort);
   auto too_large = std::make_shared<bool>(false);
   QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, too_large](qint64 got) {
-    if (got > description_limit && !*too_large) {
+    if (got > DESCRIPTION_LIMIT && !*too_large) {
       *too_large = true;
       reply->abort();
     }

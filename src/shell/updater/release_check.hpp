@@ -1,7 +1,7 @@
 #pragma once
 // Asks the release server whether a newer version exists.
 
-#include "lib/core/result.hpp"
+#include "base/result.hpp"
 #include "lib/update/release.hpp"
 
 #include <functional>

@@ -13,8 +13,8 @@ namespace vesparo::shell {
 namespace {
 
 // pkexec's own statuses when the administrator's consent is refused.
-constexpr int consent_dismissed = 126;
-constexpr int consent_refused = 127;
+constexpr int CONSENT_DISMISSED = 126;
+constexpr int CONSENT_REFUSED = 127;
 
 // apt-get's first error line names the cause; the ones after it its consequences.
 std::string reason_in(const QByteArray& diagnostics) {
@@ -67,9 +67,9 @@ class SystemPackageInstaller final : public PackageInstaller {
           }
           if (status == 0) return finish({});
           if (process->program().endsWith(QStringLiteral("pkexec"))) {
-            if (status == consent_dismissed)
+            if (status == CONSENT_DISMISSED)
               return finish(fail("installing the update was cancelled"));
-            if (status == consent_refused)
+            if (status == CONSENT_REFUSED)
               return finish(fail("installing the update was not authorised"));
           }
           finish(fail("installing the update failed (status {}): {}", status,

@@ -125,7 +125,7 @@ void UpdaterFacility::install(std::int64_t rid, const Reply& reply) {
 }
 
 void UpdaterFacility::emit_progress(std::string_view event, nlohmann::ordered_json data) {
-  events_.emit(download_progress_event,
+  events_.emit(DOWNLOAD_PROGRESS_EVENT,
                nlohmann::ordered_json{{"event", event}, {"data", std::move(data)}});
 }
 

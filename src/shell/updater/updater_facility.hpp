@@ -2,12 +2,12 @@
 // The self-update facility behind "plugin:updater|...":
 //   check -> null, or {rid, currentVersion, version, date, body, rawJson} for a newer release
 //   download {rid}, install {rid}, download_and_install {rid} -> null once done
-// While a package downloads, the page receives `download_progress_event` with
+// While a package downloads, the page receives `DOWNLOAD_PROGRESS_EVENT` with
 // {event: "Started", data: {contentLength?}}, then {event: "Progress", data:
 // {chunkLength}} per chunk, then {event: "Finished", data: {}}. Only a package
 // whose minisign signature the configured key verifies reaches the installer.
 
-#include "lib/core/event_sink.hpp"
+#include "lib/app/event_sink.hpp"
 #include "lib/update/version.hpp"
 #include "shell/facility.hpp"
 #include "shell/updater/package_download.hpp"
@@ -26,7 +26,7 @@ class QObject;
 
 namespace vesparo::shell {
 
-inline constexpr std::string_view download_progress_event = "updater://download-progress";
+inline constexpr std::string_view DOWNLOAD_PROGRESS_EVENT = "updater://download-progress";
 
 class UpdaterFacility final : public Facility {
  public:

@@ -1,0 +1,86 @@
+# Checks that every room of src/ and tools/ includes only rooms on floors below its own, so
+# the arrows between rooms all point down. Run as a test:
+#   cmake -DSOURCE_ROOT=<project folder> -P cmake/check_floors.cmake
+# A room not listed here, or an include of a room not listed, fails the check: a new room
+# takes its floor in this table.
+
+set(floor_of_base 0)
+set(floor_of_protocol 1)
+set(floor_of_pitch 1)
+set(floor_of_platform 1)
+set(floor_of_lib/app 1)
+set(floor_of_lib/update 1)
+set(floor_of_tools/pedalsim 1)
+set(floor_of_formats 2)
+set(floor_of_lib/records 2)
+set(floor_of_lib/link 3)
+set(floor_of_lib/library 3)
+set(floor_of_lib/device 4)
+set(floor_of_lib/drive 4)
+set(floor_of_lib/local 5)
+set(floor_of_lib/commands 6)
+set(floor_of_shell 7)
+set(floor_of_tools/invoke 7)
+
+if(NOT SOURCE_ROOT)
+  message(FATAL_ERROR "check_floors: pass -DSOURCE_ROOT=<project folder>")
+endif()
+
+# The room a path below src/ or tools/ (or an include written from src/) belongs to.
+function(room_of path out)
+  if(path MATCHES "^src/lib/([^/]+)/")
+    set(${out} "lib/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^src/([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^tools/([^/]+)/")
+    set(${out} "tools/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^pedalsim/")
+    set(${out} "tools/pedalsim" PARENT_SCOPE)
+  elseif(path MATCHES "^lib/([^/]+)/")
+    set(${out} "lib/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}"
+  "${SOURCE_ROOT}/src/*.hpp" "${SOURCE_ROOT}/src/*.cpp" "${SOURCE_ROOT}/src/*.h"
+  "${SOURCE_ROOT}/tools/*.hpp" "${SOURCE_ROOT}/tools/*.cpp" "${SOURCE_ROOT}/tools/*.h")
+
+set(faults "")
+foreach(source IN LISTS sources)
+  room_of("${source}" room)
+  if(NOT DEFINED floor_of_${room})
+    string(APPEND faults "\n  ${source}: room ${room} has no floor")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    if(NOT included MATCHES "/")
+      continue()  # a file of the same folder
+    endif()
+    if(included MATCHES "^\\.")
+      string(APPEND faults "\n  ${source}: ${included} is reached by a relative path")
+      continue()
+    endif()
+    room_of("${included}" target)
+    if(target STREQUAL room)
+      continue()
+    endif()
+    if(NOT DEFINED floor_of_${target})
+      string(APPEND faults "\n  ${source}: ${included} is in no known room")
+    elseif(NOT floor_of_${target} LESS floor_of_${room})
+      string(APPEND faults
+        "\n  ${source}: ${room} (floor ${floor_of_${room}}) includes ${included} of ${target} (floor ${floor_of_${target}})")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "Includes that do not point to a lower floor:${faults}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files, every include points to a lower floor")

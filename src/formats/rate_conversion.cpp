@@ -1,0 +1,258 @@
+#include "formats/rate_conversion.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <unordered_map>
+
+namespace vesparo {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr std::size_t FIR_CENTRE = 77;
+
+std::array<float, DECIMATE_FIR_TAPS> build_decimate_fir() {
+  std::array<double, DECIMATE_FIR_TAPS> taps{};
+  double sum = 0.0;
+  for (std::size_t n = 0; n < DECIMATE_FIR_TAPS; ++n) {
+    const double x = 0.48 * (static_cast<double>(n) - static_cast<double>(FIR_CENTRE));
+    const double sinc = x == 0.0 ? 1.0 : std::sin(PI * x) / (PI * x);
+    const double window = 0.54 - 0.46 * std::cos(2.0 * PI * static_cast<double>(n) / 154.0);
+    taps[n] = 0.48 * sinc * window;
+    sum += taps[n];
+  }
+  std::array<float, DECIMATE_FIR_TAPS> table{};
+  for (std::size_t n = 0; n < DECIMATE_FIR_TAPS; ++n) {
+    // Rounding to 18 decimals through correctly rounded text settles the near-zero taps.
+    const std::string text = fmt::format("{:.18f}", taps[n] / sum);
+    double rounded = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    table[n] = static_cast<float>(rounded);
+  }
+  return table;
+}
+
+// One output of the halving filter over the taps that lie inside the input.
+float decimate_one(const std::array<float, DECIMATE_FIR_TAPS>& h, std::span<const float> x,
+                   std::size_t i) {
+  const std::size_t last = std::min<std::size_t>(DECIMATE_FIR_TAPS - 1, 2 * i);
+  float acc = 0.0f;
+  for (std::size_t k = 0; k <= last; ++k) acc += h[k] * x[2 * i - k];
+  return acc;
+}
+
+// The kernel of the 24 kHz converter. A tap's weight depends only on the exact
+// fractional position of the output and the tap's offset, so kernels are kept by the
+// bit pattern of that fraction and reused wherever it repeats, with identical values.
+class SincKernels {
+ public:
+  SincKernels(std::int64_t half_width, double cutoff)
+      : half_width_(half_width),
+        width_(static_cast<std::size_t>(2 * half_width + 1)),
+        cutoff_(cutoff),
+        pi_cutoff_(PI * cutoff),
+        max_kept_(std::max<std::size_t>(1, CACHE_WEIGHTS / width_)),
+        scratch_(width_) {}
+
+  struct Kernel {
+    const double* weights;  // weights[q + half_width] for the tap at offset q
+    double sum;             // all weights added in rising offset order
+    bool lasting;           // false: valid only until the next call
+  };
+
+  Kernel for_fraction(double fraction) {
+    const std::uint64_t key = std::bit_cast<std::uint64_t>(fraction);
+    if (const auto found = index_.find(key); found != index_.end()) {
+      return {kept_[found->second].get(), sums_[found->second], true};
+    }
+    double* target = scratch_.data();
+    const bool keep = kept_.size() < max_kept_;
+    if (keep) {
+      index_.emplace(key, kept_.size());
+      kept_.push_back(std::make_unique<double[]>(width_));
+      target = kept_.back().get();
+    }
+    double sum = 0.0;
+    for (std::int64_t q = -half_width_; q <= half_width_; ++q) {
+      const double w = weight(fraction - static_cast<double>(q));
+      target[q + half_width_] = w;
+      sum += w;
+    }
+    if (keep) sums_.push_back(sum);
+    return {target, sum, keep};
+  }
+
+ private:
+  // 16 MiB of weights: enough for every common rate, including 44056 Hz.
+  static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
+
+  double weight(double h) const {
+    const double d = static_cast<double>(half_width_);
+    const double window = 0.42 + 0.5 * std::cos(PI * h / d) + 0.08 * std::cos(2.0 * PI * h / d);
+    const double sinc = h == 0.0 ? cutoff_ : std::sin(pi_cutoff_ * h) / (PI * h);
+    return window * sinc;
+  }
+
+  std::int64_t half_width_;
+  std::size_t width_;
+  double cutoff_;
+  double pi_cutoff_;
+  std::size_t max_kept_;
+  std::unordered_map<std::uint64_t, std::size_t> index_;
+  std::vector<std::unique_ptr<double[]>> kept_;
+  std::vector<double> sums_;
+  std::vector<double> scratch_;
+};
+
+float weighted_mean(double weighted, double weights) {
+  return weights == 0.0 ? 0.0f : static_cast<float>(weighted / weights);
+}
+
+// Outputs whose whole kernel lies inside the input, four at a time: each output still
+// adds its products in rising tap order, the four running sums merely interleave.
+class InteriorOutputs {
+ public:
+  InteriorOutputs(std::span<float> out, std::size_t width) : out_(out), width_(width) {}
+
+  void add(std::uint64_t index, const float* in, const SincKernels::Kernel& kernel) {
+    pending_[size_++] = {index, in, kernel.weights, kernel.sum};
+    if (size_ == BATCH) flush();
+  }
+
+  void flush() {
+    if (size_ == BATCH) {
+      double acc[BATCH] = {};
+      for (std::size_t q = 0; q < width_; ++q) {
+        for (std::size_t b = 0; b < BATCH; ++b) {
+          acc[b] += static_cast<double>(pending_[b].in[q]) * pending_[b].weights[q];
+        }
+      }
+      for (std::size_t b = 0; b < BATCH; ++b)
+        out_[pending_[b].index] = weighted_mean(acc[b], pending_[b].sum);
+    } else {
+      for (std::size_t b = 0; b < size_; ++b) {
+        double acc = 0.0;
+        for (std::size_t q = 0; q < width_; ++q) {
+          acc += static_cast<double>(pending_[b].in[q]) * pending_[b].weights[q];
+        }
+        out_[pending_[b].index] = weighted_mean(acc, pending_[b].sum);
+      }
+    }
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t BATCH = 4;
+  struct Pending {
+    std::uint64_t index;
+    const float* in;
+    const double* weights;
+    double sum;
+  };
+  std::span<float> out_;
+  std::size_t width_;
+  Pending pending_[BATCH];
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+const std::array<float, DECIMATE_FIR_TAPS>& decimate_fir() {
+  static const std::array<float, DECIMATE_FIR_TAPS> table = build_decimate_fir();
+  return table;
+}
+
+std::vector<float> decimate_half(std::span<const float> x) {
+  const auto& h = decimate_fir();
+  const std::size_t count = x.size() / 2;
+  std::vector<float> out(count);
+  const std::size_t head = std::min(count, FIR_CENTRE);
+  for (std::size_t i = 0; i < head; ++i) out[i] = decimate_one(h, x, i);
+  if (count <= head) return out;
+
+  // From output 77 on every tap is inside. Outputs are computed in blocks, tap by tap,
+  // so each output still adds its products in rising tap order while a block runs as
+  // vectors; even and odd inputs are split so that every tap reads contiguously.
+  const std::size_t half = (x.size() + 1) / 2;
+  std::vector<float> even(half), odd(x.size() / 2);
+  for (std::size_t m = 0; m < half; ++m) even[m] = x[2 * m];
+  for (std::size_t m = 0; m < odd.size(); ++m) odd[m] = x[2 * m + 1];
+
+  constexpr std::size_t BLOCK = 256;
+  alignas(64) float acc[BLOCK];
+  for (std::size_t start = head; start < count; start += BLOCK) {
+    const std::size_t size = std::min(BLOCK, count - start);
+    std::fill_n(acc, size, 0.0f);
+    for (std::size_t k = 0; k < DECIMATE_FIR_TAPS; ++k) {
+      const float tap = h[k];
+      // Tap 2m reads even[i - m]; tap 2m + 1 reads odd[i - m - 1].
+      const float* source = (k % 2 == 0) ? &even[start - k / 2] : &odd[start - (k + 1) / 2];
+      for (std::size_t b = 0; b < size; ++b) acc[b] += tap * source[b];
+    }
+    std::copy_n(acc, size, &out[start]);
+  }
+  return out;
+}
+
+std::uint64_t resampled_length_24k(std::uint64_t count, std::uint32_t rate) {
+  if (count == 0) return 0;
+  if (rate == 24000) return count;
+  const std::uint64_t r = std::max<std::uint32_t>(rate, 1);
+  return std::max<std::uint64_t>(count * 24000 / r, 1);
+}
+
+std::vector<float> resample_to_24k(std::span<const float> samples, std::uint32_t rate) {
+  return resample_head_to_24k(samples, rate, resampled_length_24k(samples.size(), rate));
+}
+
+std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t rate,
+                                        std::uint64_t max_count) {
+  const std::uint64_t count = std::min(resampled_length_24k(x.size(), rate), max_count);
+  if (rate == 24000) return {x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count)};
+  std::vector<float> out(count);
+  if (count == 0) return out;
+
+  const double step = static_cast<double>(std::max<std::uint32_t>(rate, 1)) / 24000.0;
+  const bool down = step > 1.0;
+  const auto half_width = static_cast<std::int64_t>(down ? std::ceil(32.0 * step) : 32.0);
+  const double cutoff = down ? 0.9 / step : 0.9;
+  SincKernels kernels(half_width, cutoff);
+  const auto last = static_cast<std::int64_t>(x.size()) - 1;
+
+  InteriorOutputs interior(out, static_cast<std::size_t>(2 * half_width + 1));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) * step;
+    const double floor_t = std::floor(t);
+    const auto g = static_cast<std::int64_t>(floor_t);
+    const SincKernels::Kernel kernel = kernels.for_fraction(t - floor_t);
+    const std::int64_t lo = std::max<std::int64_t>(g - half_width, 0);
+    const std::int64_t hi = std::min<std::int64_t>(g + half_width, last);
+    const bool whole = lo == g - half_width && hi == g + half_width;
+    if (whole && kernel.lasting) {
+      interior.add(i, x.data() + lo, kernel);
+      continue;
+    }
+    // Input j carries the weight of offset j - g.
+    const double* w = kernel.weights + (lo - g + half_width);
+    const float* in = x.data() + lo;
+    const std::int64_t taps = hi - lo + 1;
+    double weighted = 0.0;
+    for (std::int64_t q = 0; q < taps; ++q) weighted += static_cast<double>(in[q]) * w[q];
+    double weights = kernel.sum;
+    if (!whole) {
+      weights = 0.0;
+      for (std::int64_t q = 0; q < taps; ++q) weights += w[q];
+    }
+    out[i] = weighted_mean(weighted, weights);
+  }
+  interior.flush();
+  return out;
+}
+
+}  // namespace vesparo

@@ -1,0 +1,379 @@
+#include "formats/wav_file.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "base/number_text.hpp"
+#include "base/utf8_text.hpp"
+
+namespace vesparo {
+
+namespace {
+
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+bool has_id(std::span<const std::uint8_t> bytes, std::size_t at, const char (&id)[5]) {
+  return std::memcmp(bytes.data() + at, id, 4) == 0;
+}
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// How much of a file's samples read_mono holds at a time.
+constexpr std::uint64_t READ_PIECE_BYTES = std::uint64_t{1} << 20;
+
+// A comment longer than this is cut; a pitch comment takes a few dozen bytes.
+constexpr std::uint64_t COMMENT_READ_MAX = 65536;
+
+// The next chunk header at or after `p`: a run of zero bytes is a run of empty chunks
+// with no name, which the walk may pass over in one step.
+std::uint64_t past_empty_chunks(ByteSource& source, std::uint64_t p) {
+  const std::uint64_t zeros_end = source.skip_zeros(p);
+  return zeros_end > p ? p + (zeros_end - p) / 8 * 8 : p;
+}
+
+struct FmtFields {
+  std::uint16_t format = 0;
+  std::uint16_t channels = 0;
+  std::uint32_t sample_rate = 0;
+  std::uint16_t block_align = 0;
+  std::uint16_t bits = 0;
+};
+
+// Walks the sub-chunks of a LIST/INFO body; the last ICMT wins.
+Result<void> read_info_list(ByteSource& source, std::uint64_t body, std::uint64_t end,
+                            std::optional<std::string>& comment) {
+  std::uint64_t q = body + 4;
+  std::uint8_t sub[8];
+  while (q + 8 <= end) {
+    if (auto read = source.read(q, sub); !read) return read;
+    if (all_zero(sub)) {
+      if (const std::uint64_t next = past_empty_chunks(source, q); next > q + 8) {
+        q = next;
+        continue;
+      }
+    }
+    const std::uint64_t declared = read_u32(sub, 4);
+    const std::uint64_t usable = std::min(declared, end - (q + 8));
+    if (has_id(sub, 0, "ICMT")) {
+      std::vector<std::uint8_t> text(std::min(usable, COMMENT_READ_MAX));
+      if (auto read = source.read(q + 8, text); !read) return read;
+      comment = latin1_to_string(text);
+    }
+    q = q + 8 + declared + (declared % 2);
+  }
+  return {};
+}
+
+// Fills a buffer that was sized to the file's final length, front to back.
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<std::uint8_t>& out) : at_(out.data()) {}
+  void id(const char (&text)[5]) { put(text, 4); }
+  void u16(std::uint16_t v) {
+    *at_++ = static_cast<std::uint8_t>(v);
+    *at_++ = static_cast<std::uint8_t>(v >> 8);
+  }
+  void u32(std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) *at_++ = static_cast<std::uint8_t>(v >> shift);
+  }
+  void put(const void* bytes, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(at_, bytes, count);
+    at_ += count;
+  }
+
+ private:
+  std::uint8_t* at_;
+};
+
+// Decodes frames with one sample reader; the channel sum is built in channel order.
+template <typename ReadSample>
+void decode_frames(const std::uint8_t* data, std::uint64_t count, unsigned channels,
+                   unsigned sample_bytes, float* out, ReadSample read) {
+  const std::uint64_t frame_bytes = std::uint64_t{channels} * sample_bytes;
+  const float divisor = static_cast<float>(channels);
+  for (std::uint64_t f = 0; f < count; ++f) {
+    const std::uint8_t* frame = data + f * frame_bytes;
+    float sum = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) sum += read(frame + c * sample_bytes);
+    out[f] = sum / divisor;
+  }
+}
+
+// Reads "+12.5" style prefixes: sign, digits, optional point and digits; no number reads as 0.
+double parse_leading_decimal(std::string_view text) {
+  text = skip_leading_white_space(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const std::string_view whole = leading_digits(text);
+  std::string_view fraction;
+  if (whole.size() < text.size() && text[whole.size()] == '.') {
+    fraction = leading_digits(text.substr(whole.size() + 1));
+  }
+  if (whole.empty() && fraction.empty()) return 0.0;
+  std::string number;
+  number.reserve(whole.size() + fraction.size() + 3);
+  number.append(whole.empty() ? std::string_view("0") : whole);
+  if (!fraction.empty()) {
+    number.push_back('.');
+    number.append(fraction);
+  }
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  // Out of range only for absurdly long digit runs: far outside any valid pitch.
+  if (error == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  (void)end;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+Result<WavHeader> parse_wav(std::span<const std::uint8_t> file) {
+  MemorySource source(file);
+  return parse_wav(source);
+}
+
+Result<WavHeader> parse_wav(ByteSource& source) {
+  const std::uint64_t length = source.size();
+  std::uint8_t head[12];
+  if (length < 12) return fail("not a RIFF/WAVE file");
+  if (auto read = source.read(0, head); !read) return read.failure();
+  if (!has_id(head, 0, "RIFF") || !has_id(head, 8, "WAVE")) return fail("not a RIFF/WAVE file");
+  std::optional<FmtFields> fmt;
+  bool have_data = false;
+  WavHeader header;
+  std::uint64_t p = 12;
+  std::uint8_t chunk[8];
+  while (p + 8 <= length) {
+    if (auto read = source.read(p, chunk); !read) return read.failure();
+    if (all_zero(chunk)) {
+      if (const std::uint64_t next = past_empty_chunks(source, p); next > p + 8) {
+        p = next;
+        continue;
+      }
+    }
+    const std::uint64_t declared = read_u32(chunk, 4);
+    const std::uint64_t body = p + 8;
+    const std::uint64_t usable = std::min(declared, length - body);
+    if (has_id(chunk, 0, "fmt ")) {
+      if (body + 16 > length) return fail("fmt chunk too short");
+      std::uint8_t fields_bytes[16];
+      if (auto read = source.read(body, fields_bytes); !read) return read.failure();
+      FmtFields fields;
+      fields.format = read_u16(fields_bytes, 0);
+      fields.channels = read_u16(fields_bytes, 2);
+      fields.sample_rate = read_u32(fields_bytes, 4);
+      fields.block_align = read_u16(fields_bytes, 12);
+      fields.bits = read_u16(fields_bytes, 14);
+      if (usable >= 40 && fields.format == WAVE_FORMAT_EXTENSIBLE) {
+        std::uint8_t sub_format[2];
+        if (auto read = source.read(body + 24, sub_format); !read) return read.failure();
+        fields.format = read_u16(sub_format, 0);
+      }
+      fmt = fields;
+    } else if (has_id(chunk, 0, "data")) {
+      header.data_offset = body;
+      header.data_len = usable;
+      have_data = true;
+    } else if (has_id(chunk, 0, "LIST") && usable >= 4) {
+      std::uint8_t list_type[4];
+      if (auto read = source.read(body, list_type); !read) return read.failure();
+      if (has_id(list_type, 0, "INFO")) {
+        if (auto read = read_info_list(source, body, body + usable, header.icmt); !read) {
+          return read.failure();
+        }
+      }
+    }
+    p = body + declared + (declared % 2);
+  }
+  if (!fmt) return fail("no fmt chunk");
+  if (!have_data) return fail("no data chunk");
+  if (fmt->bits == 0 || fmt->channels == 0) return fail("bad fmt (ch/bits = 0)");
+  std::uint64_t block_align = fmt->block_align;
+  if (block_align == 0) block_align = std::uint64_t{fmt->bits / 8u} * fmt->channels;
+  if (block_align == 0) return fail("bad fmt (block align = 0)");
+  header.frames = header.data_len / block_align;
+  header.sample_rate = fmt->sample_rate;
+  header.format = fmt->format;
+  header.channels = fmt->channels;
+  header.bits = fmt->bits;
+  return header;
+}
+
+bool is_pcm16_mono(const WavHeader& header) {
+  return header.format == WAVE_FORMAT_PCM && header.bits == 16 && header.channels == 1;
+}
+
+Result<std::uint64_t> decodable_frames(const WavHeader& header) {
+  const bool pcm = header.format == WAVE_FORMAT_PCM && (header.bits == 8 || header.bits == 16 ||
+                                                        header.bits == 24 || header.bits == 32);
+  const bool real =
+      header.format == WAVE_FORMAT_IEEE_FLOAT && (header.bits == 32 || header.bits == 64);
+  if (!pcm && !real) {
+    return fail("unsupported format (format={}, {}-bit)", header.format, header.bits);
+  }
+  if (header.channels == 0) return std::uint64_t{0};
+  return header.data_len / (std::uint64_t{header.channels} * (header.bits / 8u));
+}
+
+Result<std::vector<float>> decode_to_mono(std::span<const std::uint8_t> file,
+                                          const WavHeader& header, std::uint64_t max_frames) {
+  auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  // A header from another buffer must not lead outside this one.
+  const std::uint64_t offset = std::min<std::uint64_t>(header.data_offset, file.size());
+  const std::uint64_t present = std::min<std::uint64_t>(header.data_len, file.size() - offset);
+  const unsigned sample_bytes = header.bits / 8u;
+  const unsigned channels = header.channels;
+  const std::uint64_t frame_bytes = std::uint64_t{channels} * sample_bytes;
+  const std::uint64_t count =
+      channels == 0 ? 0 : std::min({*decodable, present / frame_bytes, max_frames});
+
+  std::vector<float> out(count);
+  const std::uint8_t* data = file.data() + offset;
+  if (header.format == WAVE_FORMAT_PCM) {
+    switch (header.bits) {
+      case 8:
+        decode_frames(data, count, channels, 1, out.data(), [](const std::uint8_t* s) {
+          return static_cast<float>(static_cast<int>(s[0]) - 128) * 0.0078125f;
+        });
+        break;
+      case 16:
+        decode_frames(data, count, channels, 2, out.data(), [](const std::uint8_t* s) {
+          const auto v = static_cast<std::int16_t>(s[0] | (s[1] << 8));
+          return static_cast<float>(v) * 0x1p-15f;
+        });
+        break;
+      case 24:
+        decode_frames(data, count, channels, 3, out.data(), [](const std::uint8_t* s) {
+          std::int32_t v = s[0] | (s[1] << 8) | (s[2] << 16);
+          if (v & 0x800000) v -= 0x1000000;
+          return static_cast<float>(v) * 0x1p-23f;
+        });
+        break;
+      default:
+        decode_frames(data, count, channels, 4, out.data(), [](const std::uint8_t* s) {
+          std::uint32_t u;
+          std::memcpy(&u, s, 4);
+          return static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
+        });
+        break;
+    }
+  } else if (header.bits == 32) {
+    decode_frames(data, count, channels, 4, out.data(), [](const std::uint8_t* s) {
+      float v;
+      std::memcpy(&v, s, 4);
+      return v;
+    });
+  } else {
+    decode_frames(data, count, channels, 8, out.data(), [](const std::uint8_t* s) {
+      double v;
+      std::memcpy(&v, s, 8);
+      return static_cast<float>(v);
+    });
+  }
+  return out;
+}
+
+Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header,
+                                     std::uint64_t max_frames) {
+  if (auto bytes = source.in_memory()) return decode_to_mono(*bytes, header, max_frames);
+  auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  const std::uint64_t frame_bytes = std::uint64_t{header.channels} * (header.bits / 8u);
+  if (frame_bytes == 0) return std::vector<float>{};
+  const std::uint64_t present =
+      header.data_offset > source.size()
+          ? 0
+          : std::min(header.data_len, source.size() - header.data_offset) / frame_bytes;
+  const std::uint64_t count = std::min({*decodable, present, max_frames});
+
+  // Frames decode one by one, so decoding the data piece by piece gives the same values
+  // while only one piece of the file is held.
+  const std::uint64_t piece_frames = std::max<std::uint64_t>(1, READ_PIECE_BYTES / frame_bytes);
+  std::vector<float> out;
+  out.reserve(count);
+  std::vector<std::uint8_t> piece;
+  WavHeader piece_header = header;
+  piece_header.data_offset = 0;
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t frames = std::min(piece_frames, count - done);
+    piece.resize(frames * frame_bytes);
+    if (auto read = source.read(header.data_offset + done * frame_bytes, piece); !read) {
+      return read.failure();
+    }
+    piece_header.data_len = piece.size();
+    auto decoded = decode_to_mono(piece, piece_header, frames);
+    if (!decoded) return decoded.failure();
+    out.insert(out.end(), decoded->begin(), decoded->end());
+    done += frames;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> write_wav(std::uint32_t sample_rate,
+                                    std::span<const std::int16_t> samples,
+                                    std::optional<std::string_view> comment) {
+  const std::uint64_t data_bytes = 2 * std::uint64_t{samples.size()};
+  const std::uint64_t list_bytes = comment ? 20 + comment->size() : 0;
+  std::vector<std::uint8_t> out(44 + data_bytes + list_bytes);
+  ByteWriter w(out);
+  w.id("RIFF");
+  w.u32(static_cast<std::uint32_t>(36 + data_bytes + list_bytes));
+  w.id("WAVE");
+  w.id("fmt ");
+  w.u32(16);
+  w.u16(WAVE_FORMAT_PCM);
+  w.u16(1);
+  w.u32(sample_rate);
+  w.u32(sample_rate * 2);
+  w.u16(2);
+  w.u16(16);
+  w.id("data");
+  w.u32(static_cast<std::uint32_t>(data_bytes));
+  for (const std::int16_t s : samples) w.u16(static_cast<std::uint16_t>(s));
+  if (comment) {
+    w.id("LIST");
+    w.u32(static_cast<std::uint32_t>(comment->size() + 12));
+    w.id("INFO");
+    w.id("ICMT");
+    w.u32(static_cast<std::uint32_t>(comment->size()));
+    w.put(comment->data(), comment->size());
+  }
+  return out;
+}
+
+std::optional<PitchComment> parse_pitch_comment(std::string_view comment, std::uint64_t frames) {
+  if (std::count(comment.begin(), comment.end(), ',') != 2) return std::nullopt;
+  const std::size_t first_comma = comment.find(',');
+  const std::size_t second_comma = comment.find(',', first_comma + 1);
+  const std::int64_t start = parse_int_saturating(comment.substr(0, first_comma));
+  const std::int64_t end =
+      parse_int_saturating(comment.substr(first_comma + 1, second_comma - first_comma - 1));
+  const double pitch = parse_leading_decimal(comment.substr(second_comma + 1));
+
+  constexpr std::uint64_t max_signed = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t length = static_cast<std::int64_t>(std::min(frames, max_signed));
+  const bool valid = start >= 0 && start <= length - 2 && end > 0 && end <= length - 1 &&
+                     pitch >= 20.0 && pitch <= 12000.0;
+  if (!valid) return std::nullopt;
+  return PitchComment{static_cast<std::int32_t>(start), static_cast<std::int32_t>(end),
+                      static_cast<float>(pitch)};
+}
+
+}  // namespace vesparo

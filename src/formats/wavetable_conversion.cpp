@@ -1,0 +1,269 @@
+#include "formats/wavetable_conversion.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "formats/audio_limits.hpp"
+#include "formats/pcm16.hpp"
+#include "formats/rate_conversion.hpp"
+#include "formats/wav_file.hpp"
+#include "pitch/fundamental.hpp"
+#include "pitch/pitch_detection.hpp"
+
+namespace vesparo {
+
+namespace {
+
+constexpr std::uint64_t AUTO_FRAME_LENGTH = 2048;
+constexpr std::size_t AUTO_REDUCTION = AUTO_FRAME_LENGTH / TABLE_FRAME_LENGTH;
+
+bool has_table_length(std::uint64_t frames) {
+  return std::find(TABLE_FRAMES.begin(), TABLE_FRAMES.end(), frames) != TABLE_FRAMES.end();
+}
+
+float peak_magnitude(std::span<const float> values) {
+  float peak = 0.0f;
+  for (const float v : values) {
+    const float magnitude = std::fabs(v);
+    if (magnitude > peak) peak = magnitude;
+  }
+  return peak;
+}
+
+// Decodes the whole data chunk, refusing more than a conversion may hold.
+Result<std::vector<float>> decode_all(ByteSource& file, const WavHeader& header) {
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  if (auto size = check_conversion_size(*decodable); !size) return size.failure();
+  return read_mono(file, header);
+}
+
+Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header) {
+  if (is_pcm16_mono(header)) {
+    auto whole = read_all(file, WAV_WHOLE_FILE_MAX_BYTES);
+    if (!whole) return whole.failure();
+    return ConvertedWav{std::move(whole).value(), "accepted as-is", false, 0.0f, false};
+  }
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  // The length was counted by the declared block alignment; a file whose samples
+  // come to another count would be written at a length no table slot takes.
+  if (!has_table_length(*decodable)) {
+    return fail("length {}: data chunk holds {} samples", header.frames, *decodable);
+  }
+  auto decoded = read_mono(file, header);
+  if (!decoded) return decoded.failure();
+  const std::uint32_t rate = header.sample_rate;
+  return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
+                      "converted to 16-bit mono (length OK)", false, 0.0f, true};
+}
+
+Result<ConvertedWav> convert_auto(ByteSource& file, const WavHeader& header) {
+  if (header.frames == 0 || header.frames % AUTO_FRAME_LENGTH != 0) {
+    return fail(
+        "length {}: accepts exactly 8192/16384 samples or 2048×N wavetables (choose Slice or "
+        "Pitch to convert any audio)",
+        header.frames);
+  }
+  const std::uint64_t source_frames = header.frames / AUTO_FRAME_LENGTH;
+  const std::uint64_t needed = source_frames * AUTO_FRAME_LENGTH;
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  if (auto size = check_conversion_size(needed); !size) return size.failure();
+  auto decoded = read_mono(file, header, needed);
+  if (!decoded) return decoded.failure();
+  // A declared block alignment below the sample size counts more frames than the data
+  // holds; the table is never read past what was decoded.
+  if (decoded->size() < needed) {
+    return fail("length {}: data chunk holds only {} samples", header.frames, decoded->size());
+  }
+
+  std::vector<float> reduced(source_frames * TABLE_FRAME_LENGTH);
+  for (std::size_t v = 0; v < reduced.size(); ++v) {
+    const float* group = decoded->data() + v * AUTO_REDUCTION;
+    float sum = 0.0f;
+    for (std::size_t s = 0; s < AUTO_REDUCTION; ++s) sum += group[s];
+    reduced[v] = sum * 0.0625f;
+  }
+
+  std::vector<float> table;
+  table.reserve(WAVETABLE_SAMPLES);
+  const std::uint64_t last = source_frames - 1;
+  for (std::size_t o = 0; o < TABLE_FRAME_COUNT; ++o) {
+    const float position = static_cast<float>(o) * static_cast<float>(last) / 63.0f;
+    const auto a = static_cast<std::uint64_t>(std::floor(position));
+    const std::uint64_t b = std::min(a + 1, last);
+    const float t = position - static_cast<float>(a);
+    const float* from = &reduced[a * TABLE_FRAME_LENGTH];
+    const float* to = &reduced[b * TABLE_FRAME_LENGTH];
+    for (std::size_t j = 0; j < TABLE_FRAME_LENGTH; ++j) {
+      table.push_back(from[j] * (1.0f - t) + to[j] * t);
+    }
+  }
+  return finish_table(std::move(table), fmt::format("wavetable {}×2048 → 64×128", source_frames),
+                      false, 0.0f);
+}
+
+Result<ConvertedWav> convert_slice(ByteSource& file, const WavHeader& header) {
+  auto decoded = decode_all(file, header);
+  if (!decoded) return decoded.failure();
+  auto table = slice_to_wavetable(*decoded);
+  if (!table) return table.failure();
+  return finish_table(std::move(table).value(), fmt::format("sliced {}smp → 64×128", header.frames),
+                      false, 0.0f);
+}
+
+struct WorkingSignal {
+  std::vector<float> values;
+  std::uint32_t rate = 0;
+};
+
+Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t rate) {
+  if (rate == 44100 || rate == 48000) return WorkingSignal{decimate_half(values), rate / 2};
+  if (rate == 22050 || rate == 24000) return WorkingSignal{std::move(values), rate};
+  if (auto size = check_conversion_size(resampled_length_24k(values.size(), rate)); !size) {
+    return size.failure();
+  }
+  return WorkingSignal{resample_to_24k(values, rate), 24000};
+}
+
+Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
+  auto decoded = decode_all(file, header);
+  if (!decoded) return decoded.failure();
+  const std::uint32_t rate = header.sample_rate;
+  auto working = to_working_rate(std::move(decoded).value(), rate);
+  if (!working) return working.failure();
+  std::vector<float>& x = working->values;
+  if (const float peak = peak_magnitude(x); peak > 0.0f) {
+    for (float& v : x) v /= peak;
+  }
+
+  const auto length = static_cast<std::int64_t>(x.size());
+  const std::vector<std::int16_t> analysis = truncate_to_i16(x);
+  const PitchDetector detector =
+      detect_pitch(analysis, static_cast<float>(working->rate), length == 0 ? 0 : x.size() - 1);
+  const float f0 = fundamental_from_totals(detector);
+  const auto period = static_cast<std::int64_t>(std::round(static_cast<float>(working->rate) / f0));
+
+  if (!has_band_energy(detector) || length < 2 * period) {
+    auto table = slice_to_wavetable(x);
+    if (!table) return table.failure();
+    return finish_table(std::move(table).value(),
+                        fmt::format("pitch not found → sliced {}smp → 64×128", header.frames),
+                        false, 0.0f);
+  }
+
+  std::vector<float> table;
+  table.reserve(WAVETABLE_SAMPLES);
+  for (std::int64_t t = 0; t < static_cast<std::int64_t>(TABLE_FRAME_COUNT); ++t) {
+    const std::int64_t start = pitch_cycle_start(x, t * (length - period) / 63, period);
+    const auto cycle = cycle_to_128(std::span<const float>(x).subspan(start, period));
+    table.insert(table.end(), cycle.begin(), cycle.end());
+  }
+  return finish_table(std::move(table), fmt::format("pitch {:.2f}Hz, 64 cycles → 64×128", f0), true,
+                      f0);
+}
+
+}  // namespace
+
+Result<TableMethod> parse_table_method(std::string_view text) {
+  if (text == "auto") return TableMethod::Auto;
+  if (text == "slice") return TableMethod::Slice;
+  if (text == "pitch") return TableMethod::Pitch;
+  return fail("unknown table method '{}'", text);
+}
+
+Result<ConvertedWav> convert_table_wav(std::span<const std::uint8_t> file, TableMethod method) {
+  MemorySource source(file);
+  return convert_table_wav(source, method);
+}
+
+Result<ConvertedWav> convert_table_wav(ByteSource& file, TableMethod method) {
+  auto parsed = parse_wav(file);
+  if (!parsed) return parsed.failure();
+  const WavHeader& header = *parsed;
+  if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
+  if (has_table_length(header.frames)) return keep_table_length(file, header);
+  switch (method) {
+    case TableMethod::Auto:
+      return convert_auto(file, header);
+    case TableMethod::Slice:
+      return convert_slice(file, header);
+    case TableMethod::Pitch:
+      return convert_pitch(file, header);
+  }
+  return fail("unknown table method");
+}
+
+Result<std::vector<float>> slice_to_wavetable(std::span<const float> values) {
+  const std::uint64_t n = values.size();
+  if (n < TABLE_FRAME_COUNT) return fail("too short ({} samples, need ≥64)", n);
+  std::vector<float> table;
+  table.reserve(WAVETABLE_SAMPLES);
+  for (std::uint64_t k = 0; k < TABLE_FRAME_COUNT; ++k) {
+    const std::uint64_t start = k * n / TABLE_FRAME_COUNT;
+    const std::uint64_t end = std::max((k + 1) * n / TABLE_FRAME_COUNT, start + 1);
+    const auto frame = cycle_to_128(values.subspan(start, end - start));
+    table.insert(table.end(), frame.begin(), frame.end());
+  }
+  return table;
+}
+
+std::array<float, TABLE_FRAME_LENGTH> cycle_to_128(std::span<const float> cycle) {
+  std::array<float, TABLE_FRAME_LENGTH> out{};
+  const std::size_t n = cycle.size();
+  if (n == 0) return out;
+  if (n == TABLE_FRAME_LENGTH) {
+    std::copy(cycle.begin(), cycle.end(), out.begin());
+  } else if (n >= 2 * TABLE_FRAME_LENGTH) {
+    for (std::size_t i = 0; i < TABLE_FRAME_LENGTH; ++i) {
+      const std::size_t start = i * n / TABLE_FRAME_LENGTH;
+      const std::size_t end = std::max((i + 1) * n / TABLE_FRAME_LENGTH, start + 1);
+      float sum = 0.0f;
+      for (std::size_t s = start; s < end; ++s) sum += cycle[s];
+      out[i] = sum / static_cast<float>(end - start);
+    }
+  } else {
+    const double step = static_cast<double>(n - 1) / 127.0;
+    for (std::size_t i = 0; i < TABLE_FRAME_LENGTH; ++i) {
+      const double position = static_cast<double>(i) * step;
+      const std::size_t a = std::min(static_cast<std::size_t>(std::floor(position)), n - 1);
+      const std::size_t b = std::min(a + 1, n - 1);
+      const auto t = static_cast<float>(position - static_cast<double>(a));
+      out[i] = (1.0f - t) * cycle[a] + t * cycle[b];
+    }
+  }
+  return out;
+}
+
+std::int64_t pitch_cycle_start(std::span<const float> x, std::int64_t target, std::int64_t period) {
+  const auto length = static_cast<std::int64_t>(x.size());
+  const std::int64_t lo = std::max<std::int64_t>(target - period / 2, 0);
+  const std::int64_t hi = std::min({target + period / 2, length - period, length - 2});
+  std::int64_t start = target;
+  std::int64_t best = -1;
+  for (std::int64_t j = lo; j <= hi; ++j) {
+    if (x[j] <= 0.0f && x[j + 1] > 0.0f) {
+      const std::int64_t distance = std::llabs(j - target);
+      if (best < 0 || distance < best) {
+        start = j;
+        best = distance;
+      }
+    }
+  }
+  return start;
+}
+
+ConvertedWav finish_table(std::vector<float> table, std::string note, bool has_f0, float f0) {
+  if (const float peak = peak_magnitude(table); peak > 0.0f) {
+    const float scale = 0.999f / peak;
+    for (float& v : table) v *= scale;
+  }
+  return ConvertedWav{write_wav(WAVETABLE_RATE, round_to_i16(table)), std::move(note), has_f0, f0,
+                      true};
+}
+
+}  // namespace vesparo

@@ -1,0 +1,22 @@
+#pragma once
+// Files dropped onto the window, copied into the local library by their kind: presets
+// into the library folder, WAV files into samples or tables, firmware images with their
+// sidecars into firmware. Nothing goes to the pedal.
+
+#include "base/result.hpp"
+#include "lib/app/app_handle.hpp"
+#include "lib/drive/drive_records.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesparo {
+
+// One result per item, in order; only a missing library folder or an unknown table
+// method fails the whole call.
+Result<std::vector<DropResult>> import_dropped(const AppHandle& app,
+                                               const std::vector<DropItem>& items,
+                                               const std::optional<std::string>& method);
+
+}  // namespace vesparo
