@@ -2,7 +2,7 @@
 
 #include "formats/firmware_image.hpp"
 
-#include "drive_fixture.hpp"
+#include "drive/drive_fixture.hpp"
 
 #include <sys/time.h>
 
