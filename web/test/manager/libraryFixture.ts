@@ -2,7 +2,8 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 import { applyDictionary } from '../../src/i18n';
 import { editState } from '../../src/main/preset/editState';
-import { withPresetColor, withPresetName } from '../../src/main/preset/presetImage';
+import { withPresetName } from '../../src/main/preset/presetImage';
+import { withPresetColor } from '../preset/presetColor';
 import { clearUndoHistory } from '../../src/main/history/undoHistory';
 import { resetLibraryPage } from '../../src/main/manager/libraryState';
 import { FakeBridge } from '../support/page';

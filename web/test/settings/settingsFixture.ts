@@ -10,7 +10,7 @@ import '../../src/main/editor/refreshEditor';
 import { buildSettingsCards, mountQuickFields } from '../../src/main/settings/settingsCards';
 import { refreshSettingFields } from '../../src/main/settings/settingsStaging';
 import { settingsState } from '../../src/main/settings/settingsState';
-import { knobWidgets } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { clearUndoHistory } from '../../src/main/history/undoHistory';
 import { HeldBridge, freshPage, image } from '../editor/linkFixture';
 

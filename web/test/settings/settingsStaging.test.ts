@@ -6,7 +6,7 @@ import { armLearn } from '../../src/main/settings/midiLearn';
 import { flushQuick, queueQuick } from '../../src/main/settings/quickWrite';
 import { applyStaged, discardStaged } from '../../src/main/settings/settingsStaging';
 import { QUICK_DEBOUNCE_MS, QUICK_RETRY_MS, settingsState } from '../../src/main/settings/settingsState';
-import { knobWidgets } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { undoHistory } from '../../src/main/history/undoHistory';
 import { onNotifyParam } from '../../src/main/pedal/hidListeners';
 import { el } from '../support/page';

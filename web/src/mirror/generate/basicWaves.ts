@@ -18,7 +18,7 @@ import {
   vowelFormants,
 } from './shapes';
 
-export const BASIC_LENGTH = 256;
+const BASIC_LENGTH = 256;
 const N = BASIC_LENGTH;
 const TOP = N / 2 - 1;
 

@@ -33,8 +33,8 @@ import {
   vowelFormants,
 } from './shapes';
 
-export const MORPH_FRAMES = 64;
-export const MORPH_LENGTH = 128;
+const MORPH_FRAMES = 64;
+const MORPH_LENGTH = 128;
 const N = MORPH_LENGTH;
 const TOP = N / 2 - 1;
 
@@ -301,8 +301,6 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
   ['NOISE SH', (p) => through(heldNoiseSteps(), p)],
   ['NOISE MIX', (p) => mix(sine(N), noiseCycle(0xbadcafe), p ** 1.5)],
 ];
-
-export const MORPH_TABLE_NAMES: readonly string[] = SWEEPS.map(([name]) => name);
 
 const toSteps = (cycle: Cycle): number[] =>
   normalize(cycle).map((v) => clamp(roundHalfAway(127 * v), -127, 127));

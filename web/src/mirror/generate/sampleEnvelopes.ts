@@ -6,10 +6,9 @@
 
 import { clamp, seededRandom, TAU } from './shapes';
 
-export const ENVELOPE_COLUMNS = 128;
-export const MAX_SAMPLE_LENGTH = 172032;
-export const POS_MAX = 71;
-export const NEG_MIN = -73;
+const ENVELOPE_COLUMNS = 128;
+const POS_MAX = 71;
+const NEG_MIN = -73;
 
 export interface GeneratedEnvelope {
   length: number;
@@ -117,8 +116,6 @@ const SKETCHES: readonly SampleSketch[] = [
   // Water drops falling into a buried jar, each ringing out.
   { name: 'SUIKINKUTSU', length: 165000, loudness: strikes(randomHits(0x5171, 6), 0.09), rough: 0.1 },
 ];
-
-export const SAMPLE_ENVELOPE_NAMES: readonly string[] = SKETCHES.map((s) => s.name);
 
 function outline(sketch: SampleSketch, seed: number): GeneratedEnvelope {
   const rnd = seededRandom(seed);
