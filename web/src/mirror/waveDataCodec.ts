@@ -7,12 +7,12 @@
 import { deflateSync, inflateSync } from 'fflate';
 
 const BASIC_COUNT = 20;
-const BASIC_LENGTH = 256;
+export const BASIC_LENGTH = 256;
 const MORPH_COUNT = 30;
-const MORPH_FRAMES = 64;
-const MORPH_LENGTH = 128;
+export const MORPH_FRAMES = 64;
+export const MORPH_LENGTH = 128;
 const SAMPLE_COUNT = 30;
-const OUTLINE_COLUMNS = 128;
+export const OUTLINE_COLUMNS = 128;
 
 /** Basic cycles are stored as whole ten-thousandths. */
 const BASIC_SCALE = 10000;

@@ -32,9 +32,8 @@ import {
   VOWELS,
   vowelFormants,
 } from './shapes';
+import { MORPH_FRAMES, MORPH_LENGTH } from '../waveDataCodec';
 
-const MORPH_FRAMES = 64;
-const MORPH_LENGTH = 128;
 const N = MORPH_LENGTH;
 const TOP = N / 2 - 1;
 

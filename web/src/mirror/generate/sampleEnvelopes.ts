@@ -5,8 +5,8 @@
 // and echoes show as ripples and repeats.
 
 import { clamp, seededRandom, TAU } from './shapes';
+import { OUTLINE_COLUMNS } from '../waveDataCodec';
 
-const ENVELOPE_COLUMNS = 128;
 const POS_MAX = 71;
 const NEG_MIN = -73;
 
@@ -122,8 +122,8 @@ function outline(sketch: SampleSketch, seed: number): GeneratedEnvelope {
   const rough = sketch.rough ?? 0.06;
   const pos: number[] = [];
   const neg: number[] = [];
-  for (let m = 0; m < ENVELOPE_COLUMNS; m++) {
-    const level = clamp(sketch.loudness((m + 0.5) / ENVELOPE_COLUMNS), 0, 1) * 0.97;
+  for (let m = 0; m < OUTLINE_COLUMNS; m++) {
+    const level = clamp(sketch.loudness((m + 0.5) / OUTLINE_COLUMNS), 0, 1) * 0.97;
     // A waveform's peaks above and below the line differ a little in every column.
     const up = level * (1 - rough * rnd());
     const down = level * (1 - rough * rnd());
