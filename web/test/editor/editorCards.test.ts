@@ -5,8 +5,8 @@ import { sendParam } from '../../src/main/editor/liveLink';
 import { refreshEditor } from '../../src/main/editor/refreshEditor';
 import { knobWidgets, type ParamDef } from '../../src/main/preset/soundParams';
 import { pageHooks } from '../../src/main/hooks';
-import { el, loadPage } from '../support/page';
 import { allKnobDefs } from './knobFixture';
+import { el, loadPage } from '../support';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
 
