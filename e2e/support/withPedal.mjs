@@ -1,6 +1,7 @@
 // The program in a fresh home folder against a fresh simulated pedal, the way
 // the suites and the benchmarks start it.
-import { makeHome, removeHome, START_TIMEOUT_MS, startProgram, waitFor } from './program.mjs';
+import { waitForConnState } from './page.mjs';
+import { makeHome, removeHome, START_TIMEOUT_MS, startProgram } from './program.mjs';
 import { startSimulator } from './simulator.mjs';
 
 // `beforeStart(sim, home)` sets the pedal or the home folder up before the
@@ -29,9 +30,5 @@ export async function startWithPedal({ storage = false, pace = false, beforeStar
 }
 
 export async function waitUntilConnected(page, timeoutMs = START_TIMEOUT_MS) {
-  await waitFor(
-    async () => (await page.evaluate(() => document.getElementById('conn-state')?.textContent)) === 'connected',
-    timeoutMs,
-    'the connect',
-  );
+  await waitForConnState(page, 'connected', timeoutMs);
 }

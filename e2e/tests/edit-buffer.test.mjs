@@ -6,25 +6,11 @@ import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { logText, pageBuffer } from '../support/page.mjs';
+import { pedalImage, pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
-
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
-const logText = (page) => page.evaluate(() => document.getElementById('event-log').textContent);
-
-function bytesOf(answer) {
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `the pedal answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `param ${id} answered ${answer}`);
-  return Number(m[1]);
-}
 
 async function waitForPageByte(page, id, value) {
   await waitFor(async () => (await pageBuffer(page))?.[id] === value, GUARD_MS, `page byte ${id} = ${value}`);
@@ -42,7 +28,7 @@ describe('the edit buffer and the live link', () => {
 
   it('holds the pedal’s edit buffer byte for byte after connecting', async () => {
     const { page } = app;
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
     const baseline = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.baselineImage);
     assert.deepEqual(baseline, await pageBuffer(page));
     assert.match(await logText(page), /EDIT_BUFFER_READ OK \(CRC ✓\) {2}name="Preset 000" {2}\[initial sync\]/);
@@ -53,7 +39,7 @@ describe('the edit buffer and the live link', () => {
     const { page } = app;
     assert.equal(await sim.control('knob 21 77'), 'ok');
     await waitForPageByte(page, 21, 77);
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
   });
 
   it('puts the last value of two parameters moved in turn into the pedal', async () => {
@@ -76,10 +62,10 @@ describe('the edit buffer and the live link', () => {
   it('reads the buffer again when the pedal changes preset by itself', async () => {
     const { page } = app;
     assert.equal(await sim.control('select 3'), 'ok');
-    const slot = bytesOf(await sim.control('slot 3'));
+    const slot = await pedalImage(sim, 'slot 3');
     await waitFor(async () => (await pageBuffer(page))?.[180] === slot[180] && (await logText(page)).includes('[0xC1 resync]'), GUARD_MS, 'the resync');
     assert.deepEqual(await pageBuffer(page), slot);
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
     assert.match(await logText(page), /name="Preset 003" {2}\[0xC1 resync\]/);
   });
 
@@ -97,7 +83,7 @@ describe('the edit buffer and the live link', () => {
       return (await Promise.all([first, second])).map((o) => [o.kind, o.readBack]);
     });
     assert.deepEqual(outcomes, [['written', true], ['written', true]]);
-    const pedal = bytesOf(await sim.control('edit-buffer'));
+    const pedal = await pedalImage(sim, 'edit-buffer');
     assert.equal(Buffer.from(pedal.slice(180, 185)).toString('latin1'), 'FIRST');
     assert.equal(pedal[25], 101);
     assert.deepEqual(await pageBuffer(page), pedal);
@@ -120,7 +106,7 @@ describe('the edit buffer and the live link', () => {
       await page.evaluate(() => window.__VESPARO_EDITOR__.sendParam(24, 12));
       assert.equal(await pedalParam(sim, 24), 12);
     }
-    const pedal = bytesOf(await sim.control('edit-buffer'));
+    const pedal = await pedalImage(sim, 'edit-buffer');
     pedal[21] = 9;
     assert.deepEqual(await pageBuffer(page), pedal);
   });

@@ -6,18 +6,13 @@ import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite, programForSuite } from '../support/suite.mjs';
+import { cell } from '../support/page.mjs';
+import { pedalParam } from '../support/simulator.mjs';
 
 const WAIT_MS = 10_000;
 
-const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
 const valueText = (page, id) => cell(page, id).locator('.cell-value').textContent();
 const sliderValue = (page, id) => cell(page, id).locator('input[type=range]').inputValue().then(Number);
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  assert.match(answer, /^ok \d+$/, answer);
-  return Number(answer.slice(3));
-}
 
 async function waitForPedalParam(sim, id, expected) {
   await waitFor(async () => (await pedalParam(sim, id)) === expected, WAIT_MS, `pedal byte ${id} = ${expected}`);

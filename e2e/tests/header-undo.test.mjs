@@ -7,20 +7,13 @@ import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { cell, logText } from '../support/page.mjs';
+import { pedalImage, pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const WAIT_MS = 15_000;
 const SLOT = 5;
 const NAME_BYTES = [180, 220];
-
-const logText = (page) => page.evaluate(() => document.getElementById('event-log').textContent);
-const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
-
-function bytesOf(answer) {
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `the pedal answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
 
 const nameOf = (bytes) => Buffer.from(bytes.slice(...NAME_BYTES)).toString('latin1').replace(/\0+$/, '');
 
@@ -29,12 +22,6 @@ function withName(bytes, name) {
   const copy = bytes.slice();
   for (let i = 0; i < 40; i++) copy[180 + i] = i < name.length ? name.charCodeAt(i) : 0;
   return copy;
-}
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  assert.match(answer, /^ok \d+$/, answer);
-  return Number(answer.slice(3));
 }
 
 async function pedalParams(sim, ids) {
@@ -81,7 +68,7 @@ describe('the header and undo against the simulated pedal', () => {
 
   it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {
     const { page } = app;
-    const sound = bytesOf(await sim.control('edit-buffer'));
+    const sound = await pedalImage(sim, 'edit-buffer');
     assert.deepEqual(await header(page), { slot: '005', name: nameOf(sound), unsaved: false, overwrite: false });
     // With a buffer to act on, the storage-mode buttons of STORAGE and FIRMWARE are enabled.
     assert.deepEqual(
@@ -96,7 +83,7 @@ describe('the header and undo against the simulated pedal', () => {
     await page.locator('#hdr-save').click();
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), withName(sound, 'NIGHT LEAD!'));
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), withName(sound, 'NIGHT LEAD!'));
     assert.match(await logText(page), /SAVE → slot 5 "NIGHT LEAD!" OK \(PRESET_WRITE, CRC ✓\)/);
     assert.deepEqual(await header(page), { slot: '005', name: 'NIGHT LEAD!', unsaved: false, overwrite: false });
     await page.screenshot({ path: path.join(artefactDir, 'header-saved.png') });
@@ -104,7 +91,7 @@ describe('the header and undo against the simulated pedal', () => {
 
   it('keeps a long name to 40 characters, and a save the pedal refuses loses nothing', async () => {
     const { page } = app;
-    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
+    const stored = await pedalImage(sim, `slot ${SLOT}`);
     const long = 'ABCDEFGHIJ'.repeat(5);
     await page.locator('#hdr-name').click();
     await page.keyboard.press('Control+A');
@@ -116,34 +103,34 @@ describe('the header and undo against the simulated pedal', () => {
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => /save failed \(slot 5\): /.test(await logText(page)), WAIT_MS, 'the refusal in the log');
     assert.deepEqual(await header(page), { slot: '005', name: long.slice(0, 40), unsaved: true, overwrite: true });
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), stored);
 
     assert.equal(await sim.control('clear'), 'ok');
     await page.locator('#hdr-save').click();
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
-    assert.equal(nameOf(bytesOf(await sim.control(`slot ${SLOT}`))), long.slice(0, 40));
+    assert.equal(nameOf(await pedalImage(sim, `slot ${SLOT}`)), long.slice(0, 40));
   });
 
   it('Set Default writes the default sound into the edit buffer only, and undo brings the sound back', async () => {
     const { page } = app;
-    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
-    const sound = bytesOf(await sim.control('edit-buffer'));
+    const stored = await pedalImage(sim, `slot ${SLOT}`);
+    const sound = await pedalImage(sim, 'edit-buffer');
     await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/editor/presetImage';"));
     const defaultSound = await page.evaluate(() => window.DefaultSound.defaultImage());
 
     await page.locator('#hdr-setdef').click();
     await confirm(page, 'Reset the current sound to the default patch? (nothing is saved to a slot)');
     await waitFor(async () => (await header(page)).name === 'default', WAIT_MS, 'the default sound in the header');
-    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), defaultSound);
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), defaultSound);
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), stored);
     assert.deepEqual(await header(page), { slot: '005', name: 'default', unsaved: true, overwrite: true });
     await page.screenshot({ path: path.join(artefactDir, 'header-default.png') });
 
     await page.locator('#hdr-name').evaluate((input) => input.blur());
     await page.keyboard.press('Control+Z');
     await waitFor(async () => (await logText(page)).includes('UNDO: default ('), WAIT_MS, 'the undo of Set Default');
-    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), sound);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), sound);
     assert.equal((await header(page)).unsaved, false);
   });
 

@@ -8,20 +8,12 @@ import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { pageBuffer, textOf, waitForText } from '../support/page.mjs';
+import { pedalImage } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
 const DAMAGED = '20200101_000000';
-
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-
-async function pedalImage(sim, what) {
-  const answer = await sim.control(what);
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `${what} answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
 
 function nameOf(image) {
   let end = 40;
@@ -42,10 +34,6 @@ async function pedalSlots(sim) {
   const slots = [];
   for (let n = 0; n < 128; n++) slots.push(await pedalImage(sim, `slot ${n}`));
   return slots;
-}
-
-async function waitForText(page, id, pattern) {
-  await waitFor(async () => pattern.test(await textOf(page, id)), GUARD_MS, `#${id} to read ${pattern}`);
 }
 
 describe('the LIBRARY page', () => {

@@ -7,13 +7,11 @@ import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 const classesOf = (page, id) =>
   page.evaluate((id) => [...document.getElementById(id).classList], id);
 
@@ -33,16 +31,6 @@ function frameCounts(page) {
     viz: Number.parseInt(document.getElementById('viz-count').textContent, 10),
     telem: Number.parseInt(document.getElementById('telem-count').textContent.replace('telem: ', ''), 10),
   }));
-}
-
-async function waitForConnState(page, text) {
-  try {
-    await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
-  } catch (error) {
-    const shown = await textOf(page, 'conn-state');
-    const log = await textOf(page, 'event-log');
-    throw new Error(`${error.message}; the page shows "${shown}", its log:\n${log}`);
-  }
 }
 
 // The state text turns "connected" before the connect has read the pedal's

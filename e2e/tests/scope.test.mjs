@@ -9,6 +9,7 @@ import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { waitUntilConnected } from '../support/withPedal.mjs';
+import { click, textOf } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -17,9 +18,6 @@ const GUARD_MS = 20_000;
 const COLOR_HI = 220;
 const COLOR_LO = 221;
 const SCOPE_MODE = 222;
-
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 
 // The colours on a canvas: lit pixel count and the distinct [r, g, b] values.
 function canvasColours(page, id) {

@@ -9,6 +9,8 @@ import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { pageBuffer } from '../support/page.mjs';
+import { pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -16,15 +18,7 @@ const GUARD_MS = 20_000;
 const PAUSE_MS = 1500;
 
 const field = (id) => `.sfield[data-id="${id}"]`;
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
 const text = (page, selector) => page.locator(selector).textContent();
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `param ${id} answered ${answer}`);
-  return Number(m[1]);
-}
 
 async function waitForPedal(sim, id, expected) {
   await waitFor(async () => (await pedalParam(sim, id)) === expected, GUARD_MS, `pedal param ${id} = ${expected}`);

@@ -10,26 +10,11 @@ import { before, describe, it } from 'node:test';
 import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { waitUntilConnected } from '../support/withPedal.mjs';
+import { textOf, visibleText, waitForText } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
 const SCREEN = { width: 1366, height: 768 };
-
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-
-async function waitForText(page, id, pattern) {
-  await waitFor(async () => pattern.test(await textOf(page, id)), GUARD_MS, `#${id} to read ${pattern}`);
-}
-
-/** The text a user sees in an element: none when it or a parent is hidden, or it has no box. */
-function visibleText(page, id) {
-  return page.evaluate((id) => {
-    const el = document.getElementById(id);
-    const box = el.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0 || el.closest('[hidden]') || el.closest('#legacy, #log-drawer')) return null;
-    return el.innerText;
-  }, id);
-}
 
 /** True when the element shows all of its text: nothing cut at its right or bottom. */
 function showsWhole(page, id) {

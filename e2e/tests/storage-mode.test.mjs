@@ -8,18 +8,12 @@ import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { startWithPedal } from '../support/withPedal.mjs';
+import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 const view = (page) => page.evaluate(() => localStorage.getItem('ui.view'));
-
-async function waitForConnState(page, text) {
-  await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
-}
 
 async function waitForMode(sim, mode) {
   await waitFor(async () => (await sim.control('mode')) === `ok ${mode}`, GUARD_MS, `pedal in ${mode} mode`);

@@ -9,6 +9,7 @@ import { before, describe, it } from 'node:test';
 import { dropFiles, drag, dropSocketEnv, dropTestProgramPath } from '../support/drops.mjs';
 import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { hiddenOf, textOf } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -46,8 +47,6 @@ function firmwareImage(payloadBytes) {
   return image;
 }
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
 const disabledOf = (page, id) => page.evaluate((id) => document.getElementById(id).disabled, id);
 
 // Each row's cells, each cell's lines joined by " | ".
