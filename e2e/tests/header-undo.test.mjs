@@ -52,22 +52,15 @@ async function rename(page, typed) {
 }
 
 describe('the header and undo against the simulated pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
   before(async () => {
-    ({ sim, app } = pedal);
-    const { page } = app;
-    await page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
-      timeout: 30_000,
-    });
-    assert.equal(await sim.control(`select ${SLOT} 2`), 'ok');
-    await waitFor(async () => (await header(page)).slot === '005', WAIT_MS, 'the header on slot 005');
+    assert.equal(await pedal.sim.control(`select ${SLOT} 2`), 'ok');
+    await waitFor(async () => (await header(pedal.page)).slot === '005', WAIT_MS, 'the header on slot 005');
   });
 
   it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const sound = await pedalImage(sim, 'edit-buffer');
     assert.deepEqual(await header(page), { slot: '005', name: nameOf(sound), unsaved: false, overwrite: false });
     // With a buffer to act on, the storage-mode buttons of STORAGE and FIRMWARE are enabled.
@@ -90,7 +83,7 @@ describe('the header and undo against the simulated pedal', () => {
   });
 
   it('keeps a long name to 40 characters, and a save the pedal refuses loses nothing', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const stored = await pedalImage(sim, `slot ${SLOT}`);
     const long = 'ABCDEFGHIJ'.repeat(5);
     await page.locator('#hdr-name').click();
@@ -113,10 +106,10 @@ describe('the header and undo against the simulated pedal', () => {
   });
 
   it('Set Default writes the default sound into the edit buffer only, and undo brings the sound back', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const stored = await pedalImage(sim, `slot ${SLOT}`);
     const sound = await pedalImage(sim, 'edit-buffer');
-    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/editor/presetImage';"));
+    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/preset/presetImage';"));
     const defaultSound = await page.evaluate(() => window.DefaultSound.defaultImage());
 
     await page.locator('#hdr-setdef').click();
@@ -135,7 +128,7 @@ describe('the header and undo against the simulated pedal', () => {
   });
 
   it('undoes three knob turns from the keyboard on the pedal, and redoes them', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const ids = [17, 18, 93];
     const start = await pedalParams(sim, ids);
     for (const id of ids) {
@@ -159,7 +152,7 @@ describe('the header and undo against the simulated pedal', () => {
     assert.deepEqual(shown, turned);
   });
   it('does not flash the header again on the way back to EDIT', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const running = () =>
       page.evaluate(() => document.getElementById('app-header').getAnimations().map((a) => a.playState));
     await page.evaluate(() => {

@@ -4,7 +4,7 @@
 // The pedal's mode is read from the simulator's control socket.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { startWithPedal } from '../support/withPedal.mjs';
@@ -44,17 +44,10 @@ async function managerOpenOn(page, mount) {
 }
 
 describe('storage mode with a connected pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ sim, app } = pedal);
-    await waitForConnState(app.page, 'connected');
-  });
+  const pedal = pedalProgramForSuite({ ready: 'connected' });
 
   it('"Enter storage mode" switches the pedal and opens the manager on its drive', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const mount = path.join(sim.dir, 'drive');
     await click(page, 'nav-storage');
     await enterStorageMode(page, 'hid-storage');
@@ -77,7 +70,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('a drive ejected outside the program closes the manager and connects again', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await click(page, 'nav-storage');
     assert.equal(await sim.control('eject'), 'ok');
     await waitForConnState(page, 'connected');
@@ -88,7 +81,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('"Done — eject & connect" ejects the drive and the page is connected again', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const mount = path.join(sim.dir, 'drive');
     await click(page, 'nav-firmware');
     await enterStorageMode(page, 'hid-storage-fw');
@@ -108,7 +101,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('asks before "Enter storage mode" drops unsaved edits, and switches only when told', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitFor(() => page.evaluate(() => !document.getElementById('hdr-name').disabled), GUARD_MS, 'the name field');
     await page.click('#hdr-name');
     await page.keyboard.type('X');

@@ -4,7 +4,7 @@
 // pedal's slots is read from the simulator.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { waitUntilConnected } from '../support/withPedal.mjs';
@@ -14,7 +14,6 @@ import { pedalImage } from '../support/simulator.mjs';
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
 
-// Text the user can see: a box of some size, outside every hidden element and the developer drawers.
 async function presetWrites(sim) {
   return Number(/^ok (\d+)$/.exec(await sim.control('requests PRESET_WRITE'))[1]);
 }
@@ -34,17 +33,10 @@ async function saveIntoSlot(page, slot) {
 }
 
 describe('a failed re-read after the pedal changed preset', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let page;
-
-  before(async () => {
-    ({ sim, page } = pedal);
-    await waitUntilConnected(page);
-    await waitFor(async () => (await pageBuffer(page)) !== null, GUARD_MS, 'the first read of the buffer');
-  });
+  const pedal = pedalProgramForSuite({ ready: 'sound read' });
 
   it('is said over the editor and keeps Save As from writing the previous sound into a slot', async () => {
+    const { page, sim } = pedal;
     const shownSound = await pageBuffer(page);
     const slot40 = await pedalImage(sim, 'slot 40');
     assert.equal(await visibleText(page, 'unread-note'), null);
@@ -72,6 +64,7 @@ describe('a failed re-read after the pedal changed preset', () => {
   });
 
   it('lets a save write what the pedal plays once its sound was read', async () => {
+    const { page, sim } = pedal;
     assert.equal(await sim.control('clear EDIT_BUFFER_READ'), 'ok');
     assert.equal(await sim.control('select 9'), 'ok');
     await waitFor(async () => (await visibleText(page, 'unread-note')) === null, GUARD_MS, 'the note to go');
