@@ -52,28 +52,24 @@ describe('the LIBRARY page', () => {
       await writeFile(path.join(damaged, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
       await writeFile(path.join(damaged, 'slot200_HIGH.vps'), Buffer.alloc(256, 1));
     },
+    ready: 'sound read',
   });
-  let home;
-  let sim;
-  let app;
   let libraryDir;
 
   before(async () => {
-    ({ home, sim, app } = pedal);
-    libraryDir = libraryIn(home);
-    await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
+    libraryDir = libraryIn(pedal.home);
     // Empty slots hold no image to compare: give each a sound of its own.
-    const sample = await pedalImage(sim, 'edit-buffer');
+    const sample = await pedalImage(pedal.sim, 'edit-buffer');
     for (let n = 0; n < 128; n++) {
-      if ((await sim.control(`slot ${n}`)) !== 'ok empty') continue;
-      const answer = await invokeInPage(app.page, 'preset_write', { slot: n, vps: named(sample, `FILL ${n}`) });
+      if ((await pedal.sim.control(`slot ${n}`)) !== 'ok empty') continue;
+      const answer = await invokeInPage(pedal.page, 'preset_write', { slot: n, vps: named(sample, `FILL ${n}`) });
       assert.ok(answer.ok, JSON.stringify(answer));
     }
-    await app.page.click('#nav-library');
+    await pedal.page.click('#nav-library');
   });
 
   it('lists the pedal’s 128 slot names', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitForText(page, 'slots-status', /^128 slots$/);
     await page.click('#slots-refresh');
     await waitForText(page, 'slots-status', /^128 slots$/);
@@ -86,7 +82,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('saves the current sound into the library folder and loads it back into the edit buffer', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const current = await pedalImage(sim, 'edit-buffer');
     await page.click('#lib-save');
     let files = [];
@@ -122,7 +118,7 @@ describe('the LIBRARY page', () => {
   let backedUp;
 
   it('backs up all 128 slots into a stamped folder with a manifest', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.click('#backup-all');
     await waitForText(page, 'backup-status', /^OK → \d{8}_\d{6}$/);
     const stamp = (await textOf(page, 'backup-status')).slice('OK → '.length);
@@ -142,7 +138,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('restores all 128 slots over slots changed on the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     for (const n of [0, 64, 127]) {
       const answer = await invokeInPage(page, 'preset_write', { slot: n, vps: named(backedUp[n], 'CHANGED') });
       assert.ok(answer.ok, JSON.stringify(answer));
@@ -160,7 +156,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('shows a preset named with markup as text', async () => {
-    const { page } = app;
+    const { page } = pedal;
     const answer = await invokeInPage(page, 'preset_write', { slot: 9, vps: named(backedUp[9], '<b>BOLD</b><img src=x>') });
     assert.ok(answer.ok, JSON.stringify(answer));
     await page.click('#slots-refresh');
@@ -174,7 +170,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('restores only the sound rows of a damaged backup and counts the rest as failed', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const before = await pedalSlots(sim);
     const good = named(before[3], 'GOOD');
     await writeFile(path.join(libraryDir, 'backups', DAMAGED, 'slot003_GOOD.vps'), Buffer.from(good));
