@@ -92,7 +92,10 @@ describe('the LIBRARY page', () => {
       'a file in the library folder',
     );
     assert.deepEqual([...(await readFile(path.join(libraryDir, files[0])))], current);
-    assert.equal(await page.evaluate(() => window.__VESPARO_EDITOR__.editState.loadedLibraryFile), files[0]);
+    // The file is on disk a moment before the save's answer reaches the page.
+    const loadedFile = () => page.evaluate(() => window.__VESPARO_EDITOR__.editState.loadedLibraryFile);
+    await waitFor(async () => (await loadedFile()) !== null, GUARD_MS, 'the save’s answer in the page');
+    assert.equal(await loadedFile(), files[0]);
 
     // The pedal's sound moves away from the file, then the file is loaded back.
     assert.equal(await sim.control(`knob 21 ${(current[21] + 5) % 128}`), 'ok');
