@@ -6,8 +6,8 @@ import { refreshEditor } from '../../src/main/editor/refreshEditor';
 import type { ParamDef } from '../../src/main/preset/soundParams';
 import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { pageHooks } from '../../src/main/hooks';
-import { el, loadPage } from '../support/page';
 import { allKnobDefs } from './knobFixture';
+import { el, loadPage } from '../support';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
 

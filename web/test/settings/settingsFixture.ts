@@ -113,8 +113,3 @@ export function slide(id: number, value: number): void {
 export function staged(): Record<number, number> {
   return Object.fromEntries(editState.stagedChanges);
 }
-
-/** Lets every answered request and the steps after it run. */
-export function settle(): Promise<void> {
-  return vi.advanceTimersByTimeAsync(0).then(() => undefined);
-}
