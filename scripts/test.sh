@@ -19,6 +19,7 @@ run_suite() {
 run_suite "native tests" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 run_suite "sanitizer tests" bash "$root/scripts/sanitizer-tests.sh"
 run_suite "windows platform tests (wine)" bash "$root/scripts/windows-tests.sh"
+run_suite "format check" bash "$root/scripts/format-check.sh"
 run_suite "page tests" bash -c "cd '$root/web' && npm test"
 run_suite "end-to-end tests" bash -c "cd '$root/e2e' && VESPARO_BUILD_DIR='$build_dir' npm test"
 

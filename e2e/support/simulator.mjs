@@ -43,3 +43,19 @@ export async function startSimulator({ storage = false, pace = false } = {}) {
 export function control(dir, line) {
   return exchangeLine(path.join(dir, 'control.sock'), line);
 }
+
+// One of the pedal's parameter values, as its control socket reports it.
+export async function pedalParam(sim, id) {
+  const answer = await sim.control(`param ${id}`);
+  const m = /^ok (\d+)$/.exec(answer);
+  if (!m) throw new Error(`param ${id} answered ${answer}`);
+  return Number(m[1]);
+}
+
+// A whole preset image from the pedal: `what` is `edit-buffer` or `slot N`.
+export async function pedalImage(sim, what) {
+  const answer = await sim.control(what);
+  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
+  if (!m) throw new Error(`${what} answered ${answer.slice(0, 40)}`);
+  return [...Buffer.from(m[1], 'hex')];
+}

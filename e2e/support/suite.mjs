@@ -3,7 +3,7 @@
 import { mkdir } from 'node:fs/promises';
 import { after, before } from 'node:test';
 import { artefactDir, makeHome, removeHome, startProgram } from './program.mjs';
-import { startWithPedal } from './withPedal.mjs';
+import { READY, startWithPedal } from './withPedal.mjs';
 
 // `program.app` is the running program; a test that restarts it stores the new one there.
 export function programForSuite() {
@@ -23,14 +23,17 @@ export function programForSuite() {
   return program;
 }
 
-// The same against a fresh simulated pedal: `home`, `sim` and `app` are there
-// for the suite's own before hooks. The options are startWithPedal's.
-export function pedalProgramForSuite(options) {
+// The same against a fresh simulated pedal: `home`, `sim`, `app` and `page` are
+// there for the suite's own before hooks and its tests. `ready` names what to
+// wait for before the first test (a key of READY); the other options are
+// startWithPedal's.
+export function pedalProgramForSuite({ ready, ...options } = {}) {
   const suite = { home: undefined, sim: undefined, app: undefined, page: undefined, stop: undefined };
 
   before(async () => {
     await mkdir(artefactDir, { recursive: true });
     Object.assign(suite, await startWithPedal(options));
+    if (ready) await READY[ready](suite.page);
   });
 
   after(async () => {

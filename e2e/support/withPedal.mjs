@@ -1,5 +1,6 @@
 // The program in a fresh home folder against a fresh simulated pedal, the way
 // the suites and the benchmarks start it.
+import { pageBuffer, waitForConnState } from './page.mjs';
 import { makeHome, removeHome, START_TIMEOUT_MS, startProgram, waitFor } from './program.mjs';
 import { startSimulator } from './simulator.mjs';
 
@@ -29,9 +30,20 @@ export async function startWithPedal({ storage = false, pace = false, beforeStar
 }
 
 export async function waitUntilConnected(page, timeoutMs = START_TIMEOUT_MS) {
-  await waitFor(
-    async () => (await page.evaluate(() => document.getElementById('conn-state')?.textContent)) === 'connected',
-    timeoutMs,
-    'the connect',
-  );
+  await waitForConnState(page, 'connected', timeoutMs);
 }
+
+// What a suite may wait for before its first test, by name.
+export const READY = {
+  connected: (page) => waitUntilConnected(page),
+  // Connected, and the page holds the pedal's edit buffer.
+  'sound read': async (page) => {
+    await waitUntilConnected(page);
+    await waitFor(async () => (await pageBuffer(page)) !== null, START_TIMEOUT_MS, 'the first read of the buffer');
+  },
+  // The EDIT page takes input: the pedal is connected and its sound read.
+  'editor online': (page) =>
+    page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
+      timeout: START_TIMEOUT_MS,
+    }),
+};

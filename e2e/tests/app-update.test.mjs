@@ -21,16 +21,13 @@ import {
   startProgram,
   waitFor,
 } from '../support/program.mjs';
+import { click, hiddenOf, textOf } from '../support/page.mjs';
 
 const programPath = path.join(buildDir, 'tests/updater/vesparo-librarian-local-release');
 const keys = path.join(buildDir, 'tests/updater/local-release');
 const serverScript = path.join(root, 'tests/updater/release_server.py');
 // The check runs 3 s after start-up; the rest is a guard against a hang.
 const GUARD_MS = 30_000;
-
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 
 function configuredPort() {
   const app = JSON.parse(readFileSync(path.join(keys, 'app.json'), 'utf8'));

@@ -57,24 +57,20 @@ describe('slot picker, Save As, bank grid and audition', () => {
       assert.equal(await sim.control('slot-erase 9'), 'ok');
     },
   });
-  let home;
-  let sim;
-  let app;
   let libraryDir;
 
   before(async () => {
-    ({ home, sim, app } = pedal);
-    libraryDir = libraryIn(home);
-    await app.page.setViewportSize({ width: 1600, height: 1000 }).catch(() => {});
+    libraryDir = libraryIn(pedal.home);
+    await pedal.page.setViewportSize({ width: 1600, height: 1000 }).catch(() => {});
     // The whole connect: the table read and both streams on.
-    await app.page.waitForFunction(() => window.__VESPARO_BANKS__?.bankState.bankAssign !== null, null, {
+    await pedal.page.waitForFunction(() => window.__VESPARO_BANKS__?.bankState.bankAssign !== null, null, {
       timeout: GUARD_MS,
     });
-    await waitFor(async () => /viz on .* telemetry on/.test(await sim.control('streams')), GUARD_MS, 'both streams on');
+    await waitFor(async () => /viz on .* telemetry on/.test(await pedal.sim.control('streams')), GUARD_MS, 'both streams on');
   });
 
   it('lists the pedal’s 128 names, a name holding markup as text with no element made from it', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await page.click('#hdr-saveas');
     await waitForListing(page);
     assert.equal(await status(page), 'Click a row to select');
@@ -92,7 +88,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('saves the sound into slot 42 after the row and Overwrite', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.locator('#saveas-list tr').nth(42).click();
     assert.equal(
       await page.evaluate(() => document.getElementById('saveas-confirm-label').textContent),
@@ -106,7 +102,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('saves the sound into the library in one press, then overwrites that file on the second of two', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.click('#hdr-saveas');
     await waitForListing(page);
     await page.click('#saveas-to-lib');
@@ -142,7 +138,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('recalls the slot of a pressed bank cell on the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const before = await pedalBanks(sim);
     await page.screenshot({ path: path.join(artefactDir, 'banks-grid.png') });
     await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="L"]');
@@ -159,7 +155,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('writes an assigned slot into the pedal’s bank table without changing the sound', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const sound = await pedalHex(sim, 'edit-buffer');
     await (await assignButton(page, 2, 'R')).click();
     await waitForListing(page);
@@ -176,7 +172,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('auditions a slot and, on Cancel, gives the pedal the user’s unsaved sound again', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control('knob 21 77'), 'ok');
     await page.waitForFunction(() => window.__VESPARO_EDITOR__.editState.editBuffer[21] === 77, null, {
       timeout: GUARD_MS,
@@ -196,7 +192,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
   });
 
   it('switches the bank from its button after the unsaved-edits question: edits discarded, pedal bypassed, bank current', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await page.evaluate(() => document.getElementById('hdr-dirty').hidden), false);
     const baseline = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.baselineImage.slice());
     await page.click('#bank-grid tr:nth-child(2) .bank-name');
@@ -223,7 +219,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
     ['silent PRESET_META_READ', 'no answer'],
   ]) {
     it(`says where the listing stopped when the pedal gives ${what}, and can be closed and opened again`, async () => {
-      const { page } = app;
+      const { page, sim } = pedal;
       assert.equal(await sim.control(fault), 'ok');
       await page.click('#hdr-saveas');
       await waitForListing(page);

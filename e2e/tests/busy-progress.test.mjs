@@ -94,29 +94,25 @@ function overlayState(page) {
 
 describe('the busy overlay during a drive write', () => {
   const pedal = pedalProgramForSuite();
-  let home;
-  let simulator;
-  let app;
 
   before(async () => {
-    ({ home, sim: simulator, app } = pedal);
     // A drive seen while EDIT is shown is ejected at once; on STORAGE it stays mounted.
-    await app.page.evaluate(() => document.getElementById('nav-storage').click());
-    assert.equal(await simulator.control('storage'), 'ok');
-    await app.page.waitForFunction(() => !document.getElementById('storage-band').hidden, null, {
+    await pedal.page.evaluate(() => document.getElementById('nav-storage').click());
+    assert.equal(await pedal.sim.control('storage'), 'ok');
+    await pedal.page.waitForFunction(() => !document.getElementById('storage-band').hidden, null, {
       timeout: START_TIMEOUT_MS,
     });
-    await app.page.evaluate(await bundleForPage('FrameBusy', BUSY_SOURCE));
+    await pedal.page.evaluate(await bundleForPage('FrameBusy', BUSY_SOURCE));
   });
 
   // Puts a file into the local library's folder of `kind` and answers its path
   // and importability as the program lists them.
   async function libraryFile(kind, name, bytes) {
-    const listed = await invokeInPage(app.page, 'storage_local_list', { kind });
+    const listed = await invokeInPage(pedal.page, 'storage_local_list', { kind });
     assert.equal(listed.ok, true, JSON.stringify(listed));
     const folder = kind === 'sample' ? 'samples' : 'tables';
     // The listing made the folder; it is the only one of its name under the data home.
-    const dataHome = path.join(home, 'data');
+    const dataHome = path.join(pedal.home, 'data');
     const made = [];
     for (const entry of await readdir(dataHome)) {
       const candidate = path.join(dataHome, entry, 'library', folder);
@@ -124,7 +120,7 @@ describe('the busy overlay during a drive write', () => {
     }
     assert.equal(made.length, 1, made.join());
     await writeFile(path.join(made[0], name), bytes);
-    const relisted = await invokeInPage(app.page, 'storage_local_list', { kind });
+    const relisted = await invokeInPage(pedal.page, 'storage_local_list', { kind });
     const entry = relisted.value.find((e) => e.file_name === name);
     assert.ok(entry, JSON.stringify(relisted));
     assert.equal(entry.importable, true, entry.note);
@@ -132,20 +128,20 @@ describe('the busy overlay during a drive write', () => {
   }
 
   async function importWav(kind, slot, file) {
-    await recordProgress(app.page);
-    const result = await invokeInPage(app.page, 'storage_import_wav', { kind, slot, path: file });
+    await recordProgress(pedal.page);
+    const result = await invokeInPage(pedal.page, 'storage_import_wav', { kind, slot, path: file });
     assert.equal(result.ok, true, JSON.stringify(result));
     // Every event is sent before the answer; this only guards against a lost one.
-    await app.page.waitForFunction(
+    await pedal.page.waitForFunction(
       () => window.__progressSeen.some((s) => s.payload.phase === 'verify' && s.payload.done === s.payload.total),
       null,
       { timeout: START_TIMEOUT_MS },
     );
-    return { seen: await stopRecording(app.page), message: result.value };
+    return { seen: await stopRecording(pedal.page), message: result.value };
   }
 
   it('follows every write and verify step of a sample import and ends full', async () => {
-    const { page } = app;
+    const { page } = pedal;
     // Five seconds of 24 kHz audio: the converted sample spans several 64 KiB chunks.
     const file = await libraryFile('sample', 'tone.wav', wav16Mono(24000, 120000, 220));
 
@@ -204,7 +200,7 @@ describe('the busy overlay during a drive write', () => {
     await page.screenshot({ path: path.join(artefactDir, 'busy-progress.png') });
 
     // The bytes the events counted are the file now in the slot.
-    const slotDir = path.join(simulator.dir, 'drive', 'SAMPLE', 'SAMPLE3');
+    const slotDir = path.join(pedal.sim.dir, 'drive', 'SAMPLE', 'SAMPLE3');
     assert.deepEqual(await readdir(slotDir), ['tone.wav']);
     assert.equal((await stat(path.join(slotDir, 'tone.wav'))).size, total);
 
@@ -218,7 +214,7 @@ describe('the busy overlay during a drive write', () => {
   });
 
   it('leaves the page untouched by the events of a write without the overlay', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await page.evaluate(() => window.FrameBusy.showBusy(null));
     const file = await libraryFile('table', 'table.wav', wav16Mono(48000, 16384, 375));
     const { seen } = await importWav('table', 1, file);
@@ -234,6 +230,6 @@ describe('the busy overlay during a drive write', () => {
     for (const s of seen) assert.deepEqual([s.overlayHidden, s.barHidden, s.subHidden], [true, true, true]);
     const state = await overlayState(page);
     assert.deepEqual([state.shown, state.barShown, state.subShown], [false, false, false]);
-    assert.equal((await stat(path.join(simulator.dir, 'drive', 'TABLE', 'TABLE1', 'table.wav'))).size, 44 + 16384 * 2);
+    assert.equal((await stat(path.join(pedal.sim.dir, 'drive', 'TABLE', 'TABLE1', 'table.wav'))).size, 44 + 16384 * 2);
   });
 });

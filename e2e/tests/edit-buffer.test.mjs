@@ -3,46 +3,25 @@
 // the simulator's control socket, never back through the page.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { logText, pageBuffer } from '../support/page.mjs';
+import { pedalImage, pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
-
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
-const logText = (page) => page.evaluate(() => document.getElementById('event-log').textContent);
-
-function bytesOf(answer) {
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `the pedal answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `param ${id} answered ${answer}`);
-  return Number(m[1]);
-}
 
 async function waitForPageByte(page, id, value) {
   await waitFor(async () => (await pageBuffer(page))?.[id] === value, GUARD_MS, `page byte ${id} = ${value}`);
 }
 
 describe('the edit buffer and the live link', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ sim, app } = pedal);
-    await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
-  });
+  const pedal = pedalProgramForSuite({ ready: 'sound read' });
 
   it('holds the pedal’s edit buffer byte for byte after connecting', async () => {
-    const { page } = app;
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    const { page, sim } = pedal;
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
     const baseline = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.baselineImage);
     assert.deepEqual(baseline, await pageBuffer(page));
     assert.match(await logText(page), /EDIT_BUFFER_READ OK \(CRC ✓\) {2}name="Preset 000" {2}\[initial sync\]/);
@@ -50,14 +29,14 @@ describe('the edit buffer and the live link', () => {
   });
 
   it('takes a knob turned on the pedal into its buffer', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control('knob 21 77'), 'ok');
     await waitForPageByte(page, 21, 77);
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
   });
 
   it('puts the last value of two parameters moved in turn into the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.evaluate(async () => {
       const { sendParam } = window.__VESPARO_EDITOR__;
       const sends = [];
@@ -74,17 +53,17 @@ describe('the edit buffer and the live link', () => {
   });
 
   it('reads the buffer again when the pedal changes preset by itself', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control('select 3'), 'ok');
-    const slot = bytesOf(await sim.control('slot 3'));
+    const slot = await pedalImage(sim, 'slot 3');
     await waitFor(async () => (await pageBuffer(page))?.[180] === slot[180] && (await logText(page)).includes('[0xC1 resync]'), GUARD_MS, 'the resync');
     assert.deepEqual(await pageBuffer(page), slot);
-    assert.deepEqual(await pageBuffer(page), bytesOf(await sim.control('edit-buffer')));
+    assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
     assert.match(await logText(page), /name="Preset 003" {2}\[0xC1 resync\]/);
   });
 
   it('writes whole images one after another, each read back before the next', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const outcomes = await page.evaluate(async () => {
       const { editState, enqueueImageWrite } = window.__VESPARO_EDITOR__;
       const withName = (text) => editState.editBuffer.map((b, i) => (i >= 180 && i < 220 ? text.charCodeAt(i - 180) || 0 : b));
@@ -97,16 +76,16 @@ describe('the edit buffer and the live link', () => {
       return (await Promise.all([first, second])).map((o) => [o.kind, o.readBack]);
     });
     assert.deepEqual(outcomes, [['written', true], ['written', true]]);
-    const pedal = bytesOf(await sim.control('edit-buffer'));
-    assert.equal(Buffer.from(pedal.slice(180, 185)).toString('latin1'), 'FIRST');
-    assert.equal(pedal[25], 101);
-    assert.deepEqual(await pageBuffer(page), pedal);
+    const held = await pedalImage(sim, 'edit-buffer');
+    assert.equal(Buffer.from(held.slice(180, 185)).toString('latin1'), 'FIRST');
+    assert.equal(held[25], 101);
+    assert.deepEqual(await pageBuffer(page), held);
     const log = await logText(page);
     assert.ok(log.indexOf('[second write]') < log.indexOf('[first write]'), 'the second re-read is the newer line');
   });
 
   it('keeps a consistent buffer through bad reports and refused sends, and the next change still goes out', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     // One report naming parameter 300 and then parameter 21 = 9; only the page hears it.
     assert.equal(await sim.control('send-message 0xC0 0 022c0105150009'), 'ok');
     await waitForPageByte(page, 21, 9);
@@ -120,8 +99,8 @@ describe('the edit buffer and the live link', () => {
       await page.evaluate(() => window.__VESPARO_EDITOR__.sendParam(24, 12));
       assert.equal(await pedalParam(sim, 24), 12);
     }
-    const pedal = bytesOf(await sim.control('edit-buffer'));
-    pedal[21] = 9;
-    assert.deepEqual(await pageBuffer(page), pedal);
+    const held = await pedalImage(sim, 'edit-buffer');
+    held[21] = 9;
+    assert.deepEqual(await pageBuffer(page), held);
   });
 });

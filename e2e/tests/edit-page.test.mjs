@@ -2,22 +2,17 @@
 // simulated pedal, turned with the mouse and from the pedal's side.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite, programForSuite } from '../support/suite.mjs';
+import { cell } from '../support/page.mjs';
+import { pedalParam } from '../support/simulator.mjs';
 
 const WAIT_MS = 10_000;
 
-const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
 const valueText = (page, id) => cell(page, id).locator('.cell-value').textContent();
 const sliderValue = (page, id) => cell(page, id).locator('input[type=range]').inputValue().then(Number);
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  assert.match(answer, /^ok \d+$/, answer);
-  return Number(answer.slice(3));
-}
 
 async function waitForPedalParam(sim, id, expected) {
   await waitFor(async () => (await pedalParam(sim, id)) === expected, WAIT_MS, `pedal byte ${id} = ${expected}`);
@@ -117,19 +112,10 @@ describe('the EDIT page offline', () => {
 });
 
 describe('the EDIT page against the simulated pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ sim, app } = pedal);
-    await app.page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
-      timeout: 30_000,
-    });
-  });
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
   it("shows the pedal's sound on every widget", async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const buffer = (await sim.control('edit-buffer')).slice(3);
     const bytes = Array.from({ length: 256 }, (_, i) => parseInt(buffer.slice(i * 2, i * 2 + 2), 16));
     const shown = await page.evaluate(() =>
@@ -145,7 +131,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it("drags a knob: its value box and the pedal's byte follow, and a drag past the window clamps", async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await sim.control('knob 17 40');
     await waitFor(async () => (await sliderValue(page, 17)) === 40, WAIT_MS, 'FREQ at 40');
     assert.notDeepEqual(await knobPixel(page, 17, ...ARC_END_PIXEL), FREQ_ACCENT);
@@ -166,7 +152,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it('steps a knob with the wheel and sets a bipolar one to its centre by double-click', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await sim.control('knob 18 50');
     await waitFor(async () => (await sliderValue(page, 18)) === 50, WAIT_MS, 'RES at 50');
     const res = await knobCentre(page, 18);
@@ -184,7 +170,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it('writes a list choice and a pill click into the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await sim.control('knob 32 0');
     await waitFor(async () => (await valueText(page, 32)) === 'WARM', WAIT_MS, 'REVERB TYPE WARM');
     const reverb = await knobCentre(page, 32);
@@ -203,7 +189,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it('shows bytes beyond their lists as numbers, the knob at its end, without a page error', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const errors = [];
     const onError = (error) => errors.push(error.message);
     page.on('pageerror', onError);
@@ -226,7 +212,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it('follows a sample wave on OSC A: PLAY with its icon, the HARDSYNC and MORPHING columns greyed', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await sim.control('knob 7 1');
     await sim.control('knob 2 55');
     await waitFor(async () => await cell(page, 7).isVisible(), WAIT_MS, 'PLAY shown');
@@ -271,7 +257,7 @@ describe('the EDIT page against the simulated pedal', () => {
   });
 
   it('moves a knob turned on the pedal, with a flash', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await sim.control('knob 93 11');
     await waitFor(async () => (await sliderValue(page, 93)) === 11, WAIT_MS, 'MIX at 11');
     await sim.control('knob 93 101');

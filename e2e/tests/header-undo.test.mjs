@@ -7,20 +7,13 @@ import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { cell, logText } from '../support/page.mjs';
+import { pedalImage, pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const WAIT_MS = 15_000;
 const SLOT = 5;
 const NAME_BYTES = [180, 220];
-
-const logText = (page) => page.evaluate(() => document.getElementById('event-log').textContent);
-const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
-
-function bytesOf(answer) {
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `the pedal answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
 
 const nameOf = (bytes) => Buffer.from(bytes.slice(...NAME_BYTES)).toString('latin1').replace(/\0+$/, '');
 
@@ -29,12 +22,6 @@ function withName(bytes, name) {
   const copy = bytes.slice();
   for (let i = 0; i < 40; i++) copy[180 + i] = i < name.length ? name.charCodeAt(i) : 0;
   return copy;
-}
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  assert.match(answer, /^ok \d+$/, answer);
-  return Number(answer.slice(3));
 }
 
 async function pedalParams(sim, ids) {
@@ -65,23 +52,16 @@ async function rename(page, typed) {
 }
 
 describe('the header and undo against the simulated pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
   before(async () => {
-    ({ sim, app } = pedal);
-    const { page } = app;
-    await page.waitForFunction(() => !document.getElementById('editor').classList.contains('offline'), null, {
-      timeout: 30_000,
-    });
-    assert.equal(await sim.control(`select ${SLOT} 2`), 'ok');
-    await waitFor(async () => (await header(page)).slot === '005', WAIT_MS, 'the header on slot 005');
+    assert.equal(await pedal.sim.control(`select ${SLOT} 2`), 'ok');
+    await waitFor(async () => (await header(pedal.page)).slot === '005', WAIT_MS, 'the header on slot 005');
   });
 
   it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {
-    const { page } = app;
-    const sound = bytesOf(await sim.control('edit-buffer'));
+    const { page, sim } = pedal;
+    const sound = await pedalImage(sim, 'edit-buffer');
     assert.deepEqual(await header(page), { slot: '005', name: nameOf(sound), unsaved: false, overwrite: false });
     // With a buffer to act on, the storage-mode buttons of STORAGE and FIRMWARE are enabled.
     assert.deepEqual(
@@ -96,15 +76,15 @@ describe('the header and undo against the simulated pedal', () => {
     await page.locator('#hdr-save').click();
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), withName(sound, 'NIGHT LEAD!'));
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), withName(sound, 'NIGHT LEAD!'));
     assert.match(await logText(page), /SAVE → slot 5 "NIGHT LEAD!" OK \(PRESET_WRITE, CRC ✓\)/);
     assert.deepEqual(await header(page), { slot: '005', name: 'NIGHT LEAD!', unsaved: false, overwrite: false });
     await page.screenshot({ path: path.join(artefactDir, 'header-saved.png') });
   });
 
   it('keeps a long name to 40 characters, and a save the pedal refuses loses nothing', async () => {
-    const { page } = app;
-    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
+    const { page, sim } = pedal;
+    const stored = await pedalImage(sim, `slot ${SLOT}`);
     const long = 'ABCDEFGHIJ'.repeat(5);
     await page.locator('#hdr-name').click();
     await page.keyboard.press('Control+A');
@@ -116,39 +96,39 @@ describe('the header and undo against the simulated pedal', () => {
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => /save failed \(slot 5\): /.test(await logText(page)), WAIT_MS, 'the refusal in the log');
     assert.deepEqual(await header(page), { slot: '005', name: long.slice(0, 40), unsaved: true, overwrite: true });
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), stored);
 
     assert.equal(await sim.control('clear'), 'ok');
     await page.locator('#hdr-save').click();
     await confirm(page, 'Overwrite slot 5?');
     await waitFor(async () => !(await header(page)).unsaved, WAIT_MS, 'the unsaved mark to clear');
-    assert.equal(nameOf(bytesOf(await sim.control(`slot ${SLOT}`))), long.slice(0, 40));
+    assert.equal(nameOf(await pedalImage(sim, `slot ${SLOT}`)), long.slice(0, 40));
   });
 
   it('Set Default writes the default sound into the edit buffer only, and undo brings the sound back', async () => {
-    const { page } = app;
-    const stored = bytesOf(await sim.control(`slot ${SLOT}`));
-    const sound = bytesOf(await sim.control('edit-buffer'));
-    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/editor/presetImage';"));
+    const { page, sim } = pedal;
+    const stored = await pedalImage(sim, `slot ${SLOT}`);
+    const sound = await pedalImage(sim, 'edit-buffer');
+    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/preset/presetImage';"));
     const defaultSound = await page.evaluate(() => window.DefaultSound.defaultImage());
 
     await page.locator('#hdr-setdef').click();
     await confirm(page, 'Reset the current sound to the default patch? (nothing is saved to a slot)');
     await waitFor(async () => (await header(page)).name === 'default', WAIT_MS, 'the default sound in the header');
-    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), defaultSound);
-    assert.deepEqual(bytesOf(await sim.control(`slot ${SLOT}`)), stored);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), defaultSound);
+    assert.deepEqual(await pedalImage(sim, `slot ${SLOT}`), stored);
     assert.deepEqual(await header(page), { slot: '005', name: 'default', unsaved: true, overwrite: true });
     await page.screenshot({ path: path.join(artefactDir, 'header-default.png') });
 
     await page.locator('#hdr-name').evaluate((input) => input.blur());
     await page.keyboard.press('Control+Z');
     await waitFor(async () => (await logText(page)).includes('UNDO: default ('), WAIT_MS, 'the undo of Set Default');
-    assert.deepEqual(bytesOf(await sim.control('edit-buffer')), sound);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), sound);
     assert.equal((await header(page)).unsaved, false);
   });
 
   it('undoes three knob turns from the keyboard on the pedal, and redoes them', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const ids = [17, 18, 93];
     const start = await pedalParams(sim, ids);
     for (const id of ids) {
@@ -172,7 +152,7 @@ describe('the header and undo against the simulated pedal', () => {
     assert.deepEqual(shown, turned);
   });
   it('does not flash the header again on the way back to EDIT', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const running = () =>
       page.evaluate(() => document.getElementById('app-header').getAnimations().map((a) => a.playState));
     await page.evaluate(() => {

@@ -8,20 +8,12 @@ import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { pageBuffer, textOf, waitForText } from '../support/page.mjs';
+import { pedalImage } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
 const DAMAGED = '20200101_000000';
-
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-
-async function pedalImage(sim, what) {
-  const answer = await sim.control(what);
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `${what} answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
 
 function nameOf(image) {
   let end = 40;
@@ -44,10 +36,6 @@ async function pedalSlots(sim) {
   return slots;
 }
 
-async function waitForText(page, id, pattern) {
-  await waitFor(async () => pattern.test(await textOf(page, id)), GUARD_MS, `#${id} to read ${pattern}`);
-}
-
 describe('the LIBRARY page', () => {
   const pedal = pedalProgramForSuite({
     beforeStart: async (_sim, home) => {
@@ -64,28 +52,24 @@ describe('the LIBRARY page', () => {
       await writeFile(path.join(damaged, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
       await writeFile(path.join(damaged, 'slot200_HIGH.vps'), Buffer.alloc(256, 1));
     },
+    ready: 'sound read',
   });
-  let home;
-  let sim;
-  let app;
   let libraryDir;
 
   before(async () => {
-    ({ home, sim, app } = pedal);
-    libraryDir = libraryIn(home);
-    await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
+    libraryDir = libraryIn(pedal.home);
     // Empty slots hold no image to compare: give each a sound of its own.
-    const sample = await pedalImage(sim, 'edit-buffer');
+    const sample = await pedalImage(pedal.sim, 'edit-buffer');
     for (let n = 0; n < 128; n++) {
-      if ((await sim.control(`slot ${n}`)) !== 'ok empty') continue;
-      const answer = await invokeInPage(app.page, 'preset_write', { slot: n, vps: named(sample, `FILL ${n}`) });
+      if ((await pedal.sim.control(`slot ${n}`)) !== 'ok empty') continue;
+      const answer = await invokeInPage(pedal.page, 'preset_write', { slot: n, vps: named(sample, `FILL ${n}`) });
       assert.ok(answer.ok, JSON.stringify(answer));
     }
-    await app.page.click('#nav-library');
+    await pedal.page.click('#nav-library');
   });
 
   it('lists the pedal’s 128 slot names', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitForText(page, 'slots-status', /^128 slots$/);
     await page.click('#slots-refresh');
     await waitForText(page, 'slots-status', /^128 slots$/);
@@ -98,7 +82,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('saves the current sound into the library folder and loads it back into the edit buffer', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const current = await pedalImage(sim, 'edit-buffer');
     await page.click('#lib-save');
     let files = [];
@@ -108,7 +92,10 @@ describe('the LIBRARY page', () => {
       'a file in the library folder',
     );
     assert.deepEqual([...(await readFile(path.join(libraryDir, files[0])))], current);
-    assert.equal(await page.evaluate(() => window.__VESPARO_EDITOR__.editState.loadedLibraryFile), files[0]);
+    // The file is on disk a moment before the save's answer reaches the page.
+    const loadedFile = () => page.evaluate(() => window.__VESPARO_EDITOR__.editState.loadedLibraryFile);
+    await waitFor(async () => (await loadedFile()) !== null, GUARD_MS, 'the save’s answer in the page');
+    assert.equal(await loadedFile(), files[0]);
 
     // The pedal's sound moves away from the file, then the file is loaded back.
     assert.equal(await sim.control(`knob 21 ${(current[21] + 5) % 128}`), 'ok');
@@ -134,7 +121,7 @@ describe('the LIBRARY page', () => {
   let backedUp;
 
   it('backs up all 128 slots into a stamped folder with a manifest', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.click('#backup-all');
     await waitForText(page, 'backup-status', /^OK → \d{8}_\d{6}$/);
     const stamp = (await textOf(page, 'backup-status')).slice('OK → '.length);
@@ -154,7 +141,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('restores all 128 slots over slots changed on the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     for (const n of [0, 64, 127]) {
       const answer = await invokeInPage(page, 'preset_write', { slot: n, vps: named(backedUp[n], 'CHANGED') });
       assert.ok(answer.ok, JSON.stringify(answer));
@@ -172,7 +159,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('shows a preset named with markup as text', async () => {
-    const { page } = app;
+    const { page } = pedal;
     const answer = await invokeInPage(page, 'preset_write', { slot: 9, vps: named(backedUp[9], '<b>BOLD</b><img src=x>') });
     assert.ok(answer.ok, JSON.stringify(answer));
     await page.click('#slots-refresh');
@@ -186,7 +173,7 @@ describe('the LIBRARY page', () => {
   });
 
   it('restores only the sound rows of a damaged backup and counts the rest as failed', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const before = await pedalSlots(sim);
     const good = named(before[3], 'GOOD');
     await writeFile(path.join(libraryDir, 'backups', DAMAGED, 'slot003_GOOD.vps'), Buffer.from(good));

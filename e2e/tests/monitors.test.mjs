@@ -7,7 +7,6 @@ import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
-import { waitUntilConnected } from '../support/withPedal.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -59,18 +58,14 @@ const captionOf = (page, id) =>
   );
 
 describe('the monitors on the editor cards', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
+  const pedal = pedalProgramForSuite({ ready: 'connected' });
 
   before(async () => {
-    ({ sim, app } = pedal);
-    await waitUntilConnected(app.page, GUARD_MS);
-    for (const [id, value] of SOUND) assert.equal(await sim.control(`knob ${id} ${value}`), 'ok');
+    for (const [id, value] of SOUND) assert.equal(await pedal.sim.control(`knob ${id} ${value}`), 'ok');
   });
 
   it('draw every monitor from the telemetry stream', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await waitFor(async () => (await litPixels(page, 'mod-canvas-2')).lit > 0, GUARD_MS, 'the matrix monitors');
     // Let the traces fill a little.
     await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -84,7 +79,7 @@ describe('the monitors on the editor cards', () => {
   });
 
   it('show the edit buffer waves with their captions', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitFor(async () => (await captionOf(page, 'osc-wave-a')) === '4.SINE', GUARD_MS, 'the OSC A caption');
     assert.equal(await captionOf(page, 'osc-wave-b'), '1.SAWTOOTH');
     for (const id of ['osc-wave-a', 'osc-wave-b']) {
@@ -99,7 +94,7 @@ describe('the monitors on the editor cards', () => {
   });
 
   it('names a user table wave by the file in its slot', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.evaluate(() =>
       localStorage.setItem('userWaves.table', JSON.stringify(['BIG PAD.wav', null, null, null, null, null, null, null, null, null])),
     );

@@ -4,16 +4,14 @@
 // is read from the simulator's control socket.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 const classesOf = (page, id) =>
   page.evaluate((id) => [...document.getElementById(id).classList], id);
 
@@ -35,16 +33,6 @@ function frameCounts(page) {
   }));
 }
 
-async function waitForConnState(page, text) {
-  try {
-    await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
-  } catch (error) {
-    const shown = await textOf(page, 'conn-state');
-    const log = await textOf(page, 'event-log');
-    throw new Error(`${error.message}; the page shows "${shown}", its log:\n${log}`);
-  }
-}
-
 // The state text turns "connected" before the connect has read the pedal's
 // state; it ends by switching both streams on. A click meanwhile is ignored.
 async function waitForWholeConnect(page, sim) {
@@ -61,15 +49,9 @@ async function waitForWholeConnect(page, sim) {
 
 describe('the pedal on the page', () => {
   const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ sim, app } = pedal);
-  });
 
   it('connects by itself at start-up and logs the device information', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await waitForConnState(page, 'connected');
     assert.deepEqual(await classesOf(page, 'conn-state'), ['on']);
     const log = await textOf(page, 'event-log');
@@ -83,7 +65,7 @@ describe('the pedal on the page', () => {
   });
 
   it('counts both streams climbing in the developer drawer', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitFor(async () => (await frameCounts(page)).telem > 0, GUARD_MS, 'telemetry frames');
     const first = await frameCounts(page);
     await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -97,7 +79,7 @@ describe('the pedal on the page', () => {
   });
 
   it('follows the status byte: the BYPASS pill, and the sample-editing pause', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await hiddenOf(page, 'bank-bypass'), true);
     assert.equal(await sim.control('state 0x84'), 'ok');
     await waitFor(async () => !(await hiddenOf(page, 'bank-bypass')), GUARD_MS, 'the BYPASS pill');
@@ -112,7 +94,7 @@ describe('the pedal on the page', () => {
   });
 
   it('subscribes a stalled stream again through the watchdog', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control('stall all'), 'ok');
     const stalled = await streams(sim);
     assert.equal(stalled.viz.state, 'stalled');
@@ -133,7 +115,7 @@ describe('the pedal on the page', () => {
   });
 
   it('Disconnect stops both streams at the pedal', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await click(page, 'hid-disconnect');
     await waitForConnState(page, 'disconnected');
     const stopped = await streams(sim);
@@ -145,7 +127,7 @@ describe('the pedal on the page', () => {
   });
 
   it('shows a pedal that vanishes as closed, and connects again once it is back', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await click(page, 'hid-connect');
     await waitForWholeConnect(page, sim);
     await sim.control('unplug');
@@ -159,7 +141,7 @@ describe('the pedal on the page', () => {
   });
 
   it('connects a pedal that never answers DEVICE_INFO after six tries, and refuses a missing one with the notice', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await click(page, 'hid-disconnect');
     await waitForConnState(page, 'disconnected');
     await page.evaluate(() => (document.getElementById('event-log').textContent = ''));

@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
-import { waitUntilConnected } from '../support/withPedal.mjs';
+import { click, textOf } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -17,9 +17,6 @@ const GUARD_MS = 20_000;
 const COLOR_HI = 220;
 const COLOR_LO = 221;
 const SCOPE_MODE = 222;
-
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 
 // The colours on a canvas: lit pixel count and the distinct [r, g, b] values.
 function canvasColours(page, id) {
@@ -49,18 +46,10 @@ async function setScopeMode(sim, page, mode) {
 }
 
 describe('the scope and the screen capture', () => {
-  const pedal = pedalProgramForSuite();
-  let home;
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ home, sim, app } = pedal);
-    await waitUntilConnected(app.page, GUARD_MS);
-  });
+  const pedal = pedalProgramForSuite({ ready: 'connected' });
 
   it('draws the pedal’s frames in each mode, in shades of the preset’s colour', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control(`knob ${COLOR_HI} 0xF8`), 'ok'); // red 0xF800
     assert.equal(await sim.control(`knob ${COLOR_LO} 0`), 'ok');
     const modes = { NORMAL: 0, CIRCLE: 2, KALEID: 3, STRIPE: 5, TUNNEL: 6, CUBE: 8, MOZAIC: 10 };
@@ -76,7 +65,7 @@ describe('the scope and the screen capture', () => {
   });
 
   it('keeps drawing: successive frames change the picture', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await setScopeMode(sim, page, 0);
     const picture = () =>
       page.evaluate(() => {
@@ -88,7 +77,7 @@ describe('the scope and the screen capture', () => {
   });
 
   it('shows a black screen for a mode it has no drawing for', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await setScopeMode(sim, page, 12);
     await waitFor(async () => (await canvasColours(page, 'scope-canvas')).lit === 0, GUARD_MS, 'a black scope');
     await setScopeMode(sim, page, 11); // RANDOM
@@ -96,7 +85,7 @@ describe('the scope and the screen capture', () => {
   });
 
   it('opens the full-window scope with the button and a double-click, and leaves it with Escape and a click', async () => {
-    const { page } = app;
+    const { page } = pedal;
     const state = () =>
       page.evaluate(() => {
         const canvas = document.getElementById('scope-canvas');
@@ -135,7 +124,7 @@ describe('the scope and the screen capture', () => {
   });
 
   it('captures the pedal’s own screen and saves it as a PNG file into ~/Downloads', async () => {
-    const { page } = app;
+    const { page, home } = pedal;
     await click(page, 'screen-capture');
     await waitFor(async () => /^OK \(\d+ms\)$/.test(await textOf(page, 'screen-capture-status')), GUARD_MS, 'the capture');
     assert.match(await textOf(page, 'event-log'), /SCREEN_CAPTURE OK {2}32KB \/ 565 chunks in \d+ms/);

@@ -9,6 +9,8 @@ import { before, describe, it } from 'node:test';
 import { bundleForPage } from '../support/pageBundle.mjs';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { pageBuffer } from '../support/page.mjs';
+import { pedalParam } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -16,15 +18,7 @@ const GUARD_MS = 20_000;
 const PAUSE_MS = 1500;
 
 const field = (id) => `.sfield[data-id="${id}"]`;
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
 const text = (page, selector) => page.locator(selector).textContent();
-
-async function pedalParam(sim, id) {
-  const answer = await sim.control(`param ${id}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `param ${id} answered ${answer}`);
-  return Number(m[1]);
-}
 
 async function waitForPedal(sim, id, expected) {
   await waitFor(async () => (await pedalParam(sim, id)) === expected, GUARD_MS, `pedal param ${id} = ${expected}`);
@@ -40,20 +34,16 @@ async function imageWrites(sim) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the UTIL band against the pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
+  const pedal = pedalProgramForSuite({ ready: 'sound read' });
 
   before(async () => {
-    ({ sim, app } = pedal);
-    await app.page.setViewportSize({ width: 1760, height: 1300 });
-    await waitFor(async () => (await pageBuffer(app.page)) !== null, GUARD_MS, 'the first read of the buffer');
-    await app.page.locator('#global-card').waitFor({ state: 'visible', timeout: GUARD_MS });
-    await app.page.evaluate(await bundleForPage('ColourCheck', "export { rgb565ToCss } from './main/colors';\nexport { RAINBOW_565 } from './mirror/palette';"));
+    await pedal.page.setViewportSize({ width: 1760, height: 1300 });
+    await pedal.page.locator('#global-card').waitFor({ state: 'visible', timeout: GUARD_MS });
+    await pedal.page.evaluate(await bundleForPage('ColourCheck', "export { rgb565ToCss } from './main/colors';\nexport { RAINBOW_565 } from './mirror/palette';"));
   });
 
   it('stages a TUNING change, sends nothing until Apply, then the pedal’s edit buffer holds it', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const before = await pedalParam(sim, 84);
     const chosen = (before + 3) % 9;
     await page.selectOption(`${field(84)} select`, String(chosen));
@@ -71,7 +61,7 @@ describe('the UTIL band against the pedal', () => {
   });
 
   it('writes a drag over the colour strip once per pause, and the header chip takes the colour', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const strip = page.locator(`${field(220)} canvas.color-strip`);
     const box = await strip.boundingBox();
     assert.ok(box, 'the colour strip is on screen');
@@ -120,7 +110,7 @@ describe('the UTIL band against the pedal', () => {
   });
 
   it('writes the global settings, reads them back at the next connect, and keeps a value beyond its list', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     // The pedal holds a BANK SW value no list entry names.
     assert.equal(await sim.control('knob 257 9'), 'ok');
     await waitFor(async () => (await text(page, `${field(257)} select option:checked`)) === '9?', GUARD_MS, 'BANK SW as 9?');
@@ -144,7 +134,7 @@ describe('the UTIL band against the pedal', () => {
   });
 
   it('learns the CC of a knob turned on the pedal, and Apply sends it with the full range', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await page.locator('.settings-tab', { hasText: 'ENCODERS' }).click();
     const row = page.locator('.assign-pane:not([hidden]) .assign-row').first();
     await row.locator('.learn-btn').click();

@@ -6,30 +6,14 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
-import { waitUntilConnected } from '../support/withPedal.mjs';
+import { textOf, visibleText, waitForText } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;
 const SCREEN = { width: 1366, height: 768 };
-
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-
-async function waitForText(page, id, pattern) {
-  await waitFor(async () => pattern.test(await textOf(page, id)), GUARD_MS, `#${id} to read ${pattern}`);
-}
-
-/** The text a user sees in an element: none when it or a parent is hidden, or it has no box. */
-function visibleText(page, id) {
-  return page.evaluate((id) => {
-    const el = document.getElementById(id);
-    const box = el.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0 || el.closest('[hidden]') || el.closest('#legacy, #log-drawer')) return null;
-    return el.innerText;
-  }, id);
-}
 
 /** True when the element shows all of its text: nothing cut at its right or bottom. */
 function showsWhole(page, id) {
@@ -54,31 +38,18 @@ async function clickRow(page, selector, n) {
 }
 
 describe('on a 1366×768 screen', () => {
-  const pedal = pedalProgramForSuite({ screen: SCREEN });
-  let home;
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ home, sim, app } = pedal);
-    await waitUntilConnected(app.page);
-    await waitFor(
-      async () => app.page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer !== null),
-      GUARD_MS,
-      'the first read of the buffer',
-    );
-  });
+  const pedal = pedalProgramForSuite({ screen: SCREEN, ready: 'sound read' });
 
   it('opens the window inside the screen', async () => {
-    const size = await app.page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    const size = await pedal.page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
     assert.ok(size.width <= SCREEN.width && size.height <= SCREEN.height, JSON.stringify(size));
     // The configured minimum still fits, so the window keeps at least that much.
     assert.ok(size.width >= 1140 && size.height >= 700, JSON.stringify(size));
-    await app.page.screenshot({ path: path.join(artefactDir, 'small-screen-window.png') });
+    await pedal.page.screenshot({ path: path.join(artefactDir, 'small-screen-window.png') });
   });
 
   it('says in the notice line that a save the pedal never answered is not confirmed', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const before = await sim.control('slot 50');
     assert.equal(await sim.control('silent PRESET_WRITE'), 'ok');
     try {
@@ -112,7 +83,7 @@ describe('on a 1366×768 screen', () => {
   let backupDir;
 
   it('backs up the empty slots as the pedal reads them', async () => {
-    const { page } = app;
+    const { page, sim, home } = pedal;
     assert.equal(await sim.control('slot 120'), 'ok empty');
     await page.click('#nav-library');
     await page.click('#backup-all');
@@ -126,7 +97,7 @@ describe('on a 1366×768 screen', () => {
   });
 
   it('picks one slot of a backup with the mouse from a list with room for it', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await page.click('#backup-list .lib-load');
     await waitForText(page, 'restore-status', /^Pick a slot to restore/);
     const listHeight = await page.evaluate(() => document.querySelector('#restore-modal .modal-list').clientHeight);
@@ -140,7 +111,7 @@ describe('on a 1366×768 screen', () => {
   });
 
   it('restores ALL without turning the backup’s empty slots into presets of zeros', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     // Slot 121, empty in the backup, holds a sound by now: it is left as it is.
     const sound = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer.slice());
     const written = await invokeInPage(page, 'preset_write', { slot: 121, vps: sound });
@@ -160,7 +131,7 @@ describe('on a 1366×768 screen', () => {
   });
 
   it('shows the whole connection text when the pedal goes away', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     assert.equal(await sim.control('unplug'), 'ok');
     await waitForText(page, 'conn-state', /^disconnected \(device closed\)$/);
     assert.equal(await showsWhole(page, 'conn-state'), true, 'the connection text is cut');

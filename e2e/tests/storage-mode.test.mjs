@@ -4,22 +4,16 @@
 // The pedal's mode is read from the simulator's control socket.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { startWithPedal } from '../support/withPedal.mjs';
+import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
-const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
 const view = (page) => page.evaluate(() => localStorage.getItem('ui.view'));
-
-async function waitForConnState(page, text) {
-  await waitFor(async () => (await textOf(page, 'conn-state')) === text, GUARD_MS, `state "${text}"`);
-}
 
 async function waitForMode(sim, mode) {
   await waitFor(async () => (await sim.control('mode')) === `ok ${mode}`, GUARD_MS, `pedal in ${mode} mode`);
@@ -50,17 +44,10 @@ async function managerOpenOn(page, mount) {
 }
 
 describe('storage mode with a connected pedal', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let app;
-
-  before(async () => {
-    ({ sim, app } = pedal);
-    await waitForConnState(app.page, 'connected');
-  });
+  const pedal = pedalProgramForSuite({ ready: 'connected' });
 
   it('"Enter storage mode" switches the pedal and opens the manager on its drive', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const mount = path.join(sim.dir, 'drive');
     await click(page, 'nav-storage');
     await enterStorageMode(page, 'hid-storage');
@@ -83,7 +70,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('a drive ejected outside the program closes the manager and connects again', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await click(page, 'nav-storage');
     assert.equal(await sim.control('eject'), 'ok');
     await waitForConnState(page, 'connected');
@@ -94,7 +81,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('"Done — eject & connect" ejects the drive and the page is connected again', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     const mount = path.join(sim.dir, 'drive');
     await click(page, 'nav-firmware');
     await enterStorageMode(page, 'hid-storage-fw');
@@ -114,7 +101,7 @@ describe('storage mode with a connected pedal', () => {
   });
 
   it('asks before "Enter storage mode" drops unsaved edits, and switches only when told', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await waitFor(() => page.evaluate(() => !document.getElementById('hdr-name').disabled), GUARD_MS, 'the name field');
     await page.click('#hdr-name');
     await page.keyboard.type('X');

@@ -9,6 +9,7 @@ import { before, describe, it } from 'node:test';
 import { dropFiles, drag, dropSocketEnv, dropTestProgramPath } from '../support/drops.mjs';
 import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
+import { hiddenOf, textOf } from '../support/page.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -46,8 +47,6 @@ function firmwareImage(payloadBytes) {
   return image;
 }
 
-const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
-const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
 const disabledOf = (page, id) => page.evaluate((id) => document.getElementById(id).disabled, id);
 
 // Each row's cells, each cell's lines joined by " | ".
@@ -100,24 +99,20 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     program: dropTestProgramPath,
     env: dropSocketEnv,
   });
-  let home;
-  let sim;
-  let app;
   let library;
   let drive;
 
   before(async () => {
-    ({ home, sim, app } = pedal);
-    library = libraryIn(home);
-    drive = path.join(sim.dir, 'drive');
+    library = libraryIn(pedal.home);
+    drive = path.join(pedal.sim.dir, 'drive');
     // A drive that appears while STORAGE is shown stays mounted for the manager.
-    await app.page.locator('#nav-storage').click();
-    assert.equal(await sim.control('storage'), 'ok');
-    await waitFor(async () => !(await hiddenOf(app.page, 'storage-band')), GUARD_MS, 'the storage manager');
+    await pedal.page.locator('#nav-storage').click();
+    assert.equal(await pedal.sim.control('storage'), 'ok');
+    await waitFor(async () => !(await hiddenOf(pedal.page, 'storage-band')), GUARD_MS, 'the storage manager');
   });
 
   it('lists the ten slots of each kind and the local tables', async () => {
-    const { page } = app;
+    const { page } = pedal;
     const tables = await waitForRows(page, 'storage-slot-list-table', (r) => r.length === 10, 'the table slots');
     assert.equal(tables[0], 'TABLE1 (81) :: (empty)');
     assert.equal(tables[9], 'TABLE10 (90) :: (empty)');
@@ -129,7 +124,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('places a local table into TABLE3 with two presses under the overlay and its bar', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await page.evaluate(() => {
       window.__overlayAtProgress = [];
       const el = (id) => document.getElementById(id);
@@ -170,7 +165,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('a file that turned bad after listing fails, reads the slots again and says so', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await clickRow(page, 'storage-slot-list-table', 'TABLE3 (83)');
     await clickRow(page, 'storage-local-list-table', 'sawcycle.wav');
     const original = await readFile(path.join(library, 'tables', 'sawcycle.wav'));
@@ -193,7 +188,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('a slot file the pedal cannot play shows why, and a second file is warned about', async () => {
-    const { page } = app;
+    const { page } = pedal;
     const refused = path.join(drive, 'SAMPLE', 'SAMPLE5');
     const doubled = path.join(drive, 'SAMPLE', 'SAMPLE6');
     await mkdir(refused, { recursive: true });
@@ -213,7 +208,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('exports TABLE3 back into the library and deletes it with two presses', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await clickRow(page, 'storage-slot-list-table', 'TABLE3 (83)');
     await page.locator('#storage-to-lib-table').click();
     await waitFor(async () => (await wavsIn(path.join(library, 'tables'))).length === 3, GUARD_MS, 'the exported file');
@@ -236,7 +231,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('drops a preset, a table on its pane, a markup name, a folder and an unsupported file', async () => {
-    const { page } = app;
+    const { page, home } = pedal;
     const desk = path.join(home, 'desk');
     await mkdir(path.join(desk, 'Samples'), { recursive: true });
     await mkdir(path.join(desk, 'loops.wav'), { recursive: true });
@@ -295,7 +290,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('asks for the kind of WAV files dropped beside the panes, ignoring a drop meanwhile', async () => {
-    const { page } = app;
+    const { page, home } = pedal;
     const desk = path.join(home, 'desk');
     await writeFile(path.join(desk, 'hit.wav'), wav16Mono(24000, 4800, 50));
     await writeFile(path.join(desk, 'Other.vps'), Buffer.alloc(256, 2));
@@ -312,7 +307,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('a drop while the busy overlay is up only says busy', async () => {
-    const { page } = app;
+    const { page, home } = pedal;
     const desk = path.join(home, 'desk');
     await page.evaluate(() => {
       document.getElementById('busy-overlay').hidden = false;
@@ -333,7 +328,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('FIRMWARE: installs an image with two presses, shows the guide, clears it', async () => {
-    const { page } = app;
+    const { page } = pedal;
     await page.locator('#nav-firmware').click();
     await page.locator('#fw-local-refresh').click();
     const local = await waitForRows(page, 'fw-local-list', (r) => r.length === 2, 'the local images');
@@ -369,7 +364,7 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
   });
 
   it('FIRMWARE: ejects the drive for the update and waits', async () => {
-    const { page } = app;
+    const { page, sim } = pedal;
     await clickRow(page, 'fw-local-list', 'vesparo_fw.bin');
     await page.locator('#fw-install').click();
     await page.locator('#fw-install').click();

@@ -4,32 +4,15 @@
 // pedal's slots is read from the simulator.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { artefactDir, waitFor } from '../support/program.mjs';
 import { pedalProgramForSuite } from '../support/suite.mjs';
 import { waitUntilConnected } from '../support/withPedal.mjs';
+import { pageBuffer, visibleText } from '../support/page.mjs';
+import { pedalImage } from '../support/simulator.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
-
-// Text the user can see: a box of some size, outside every hidden element and the developer drawers.
-const visibleText = (page, id) =>
-  page.evaluate((id) => {
-    const node = document.getElementById(id);
-    if (!node || node.closest('[hidden], #legacy, #event-log')) return null;
-    const box = node.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0 || getComputedStyle(node).visibility === 'hidden') return null;
-    return node.textContent;
-  }, id);
-
-const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
-
-async function pedalBytes(sim, what) {
-  const answer = await sim.control(what);
-  const m = /^ok ([0-9a-f]{512})$/.exec(answer);
-  assert.ok(m, `${what} answered ${answer.slice(0, 40)}`);
-  return [...Buffer.from(m[1], 'hex')];
-}
 
 async function presetWrites(sim) {
   return Number(/^ok (\d+)$/.exec(await sim.control('requests PRESET_WRITE'))[1]);
@@ -50,19 +33,12 @@ async function saveIntoSlot(page, slot) {
 }
 
 describe('a failed re-read after the pedal changed preset', () => {
-  const pedal = pedalProgramForSuite();
-  let sim;
-  let page;
-
-  before(async () => {
-    ({ sim, page } = pedal);
-    await waitUntilConnected(page);
-    await waitFor(async () => (await pageBuffer(page)) !== null, GUARD_MS, 'the first read of the buffer');
-  });
+  const pedal = pedalProgramForSuite({ ready: 'sound read' });
 
   it('is said over the editor and keeps Save As from writing the previous sound into a slot', async () => {
+    const { page, sim } = pedal;
     const shownSound = await pageBuffer(page);
-    const slot40 = await pedalBytes(sim, 'slot 40');
+    const slot40 = await pedalImage(sim, 'slot 40');
     assert.equal(await visibleText(page, 'unread-note'), null);
 
     // The picker is open when the pedal changes preset and its sound cannot be read.
@@ -83,20 +59,21 @@ describe('a failed re-read after the pedal changed preset', () => {
     assert.deepEqual(await pageBuffer(page), shownSound);
     assert.equal(await page.evaluate(() => document.getElementById('hdr-saveas').disabled), true);
     assert.equal(await presetWrites(sim), 0);
-    assert.deepEqual(await pedalBytes(sim, 'slot 40'), slot40);
+    assert.deepEqual(await pedalImage(sim, 'slot 40'), slot40);
     assert.match(await visibleText(page, 'page-notice-text'), /^Save to slot 40 failed: the pedal changed preset and its sound has not been read since/);
   });
 
   it('lets a save write what the pedal plays once its sound was read', async () => {
+    const { page, sim } = pedal;
     assert.equal(await sim.control('clear EDIT_BUFFER_READ'), 'ok');
     assert.equal(await sim.control('select 9'), 'ok');
     await waitFor(async () => (await visibleText(page, 'unread-note')) === null, GUARD_MS, 'the note to go');
-    const played = await pedalBytes(sim, 'edit-buffer');
+    const played = await pedalImage(sim, 'edit-buffer');
     assert.deepEqual(await pageBuffer(page), played);
     await openListedPicker(page);
     await saveIntoSlot(page, 40);
     await waitFor(async () => (await presetWrites(sim)) === 1, GUARD_MS, 'the save');
-    assert.deepEqual(await pedalBytes(sim, 'slot 40'), played);
+    assert.deepEqual(await pedalImage(sim, 'slot 40'), played);
   });
 });
 

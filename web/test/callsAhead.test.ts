@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { callsAhead } from '../src/main/callsAhead';
+import { nextTask } from './support';
 
 /** Calls that answer only when told to, noting the order they were asked for. */
 function heldCalls() {
@@ -13,8 +14,6 @@ function heldCalls() {
   return { asked, answers, call };
 }
 
-const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
-
 describe('callsAhead', () => {
   it('asks in order, at most `ahead` beyond the one awaited, and hands outcomes back in order', async () => {
     const { asked, answers, call } = heldCalls();
@@ -22,15 +21,15 @@ describe('callsAhead', () => {
     const done = (async () => {
       for await (const outcome of callsAhead(6, call, 2)) outcomes.push(outcome);
     })();
-    await settled();
+    await nextTask();
     expect(asked).toEqual([0, 1, 2]);
     // Answers arriving out of order still come back in order.
     answers.get(2)!.resolve('c');
     answers.get(1)!.reject('refused');
-    await settled();
+    await nextTask();
     expect(outcomes).toEqual([]);
     answers.get(0)!.resolve('a');
-    await settled();
+    await nextTask();
     // Three taken at once; now 3 is awaited with two beyond it.
     expect(outcomes).toHaveLength(3);
     expect(asked).toEqual([0, 1, 2, 3, 4, 5]);
@@ -51,11 +50,11 @@ describe('callsAhead', () => {
     const done = (async () => {
       for await (const outcome of callsAhead(100, call, 3)) if (!outcome.ok) return;
     })();
-    await settled();
+    await nextTask();
     answers.get(0)!.reject('silent pedal');
     await done;
     for (const index of [1, 2, 3]) answers.get(index)!.reject('late');
-    await settled();
+    await nextTask();
     expect(asked).toEqual([0, 1, 2, 3]);
   });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rgb565ToCss } from '../src/main/colors';
-import { rgb565ToRgb } from '../src/mirror/oledColor';
+import { rgb565ToRgb } from '../src/main/oledColor';
 
 describe('rgb565ToCss', () => {
   it.each([0x0000, 0xffff, 0xf800, 0x07e0, 0x001f, 0x1234])('writes %i as the mirror shows it, without spaces', (v) => {

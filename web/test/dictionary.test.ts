@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { DICTIONARY, applyDictionary, dateLocale, translate } from '../src/i18n';
-import { INDEX_HTML, el, loadPage } from './support/page';
+import { el, INDEX_HTML, loadPage } from './support';
 
 const PLACEHOLDER_NAMES = new Set([
   'n', 'file', 'cap', 'can', 'mount', 'label', 'name', 'v', 'cur', 'bank', 'fs', 'date',

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { INDEX_HTML } from './support/page';
+import { INDEX_HTML } from './support';
 
 const doc = new DOMParser().parseFromString(INDEX_HTML, 'text/html');
 

@@ -6,7 +6,7 @@ import { allowsContextMenu } from '../src/main/contextMenu';
 import { EVENT_LOG_LINES, logEvent } from '../src/main/eventLog';
 import { PAGE_VIEWS, showPage } from '../src/main/pages';
 import { bindSiteLink } from '../src/main/site';
-import { FakeBridge, el, loadPage, settle } from './support/page';
+import { el, FakeBridge, flushPromises, loadPage } from './support';
 
 beforeEach(loadPage);
 afterEach(() => {
@@ -228,7 +228,7 @@ describe('confirmation dialog', () => {
     expect(el('confirm-alt').hidden).toBe(false);
     expect(el('confirm-alt').textContent).toBe('Firmware update page');
     el('confirm-alt').click();
-    await settle();
+    await flushPromises();
     expect(el('confirm-modal').hidden).toBe(true);
     expect(bridge.calls).toEqual([
       { command: 'plugin:opener|open_url', args: { url: 'https://example.test/x' } },
@@ -250,7 +250,7 @@ describe('confirmation dialog', () => {
       throw 'xdg-open failed (os error 2)';
     });
     open();
-    await settle();
+    await flushPromises();
     expect(el('page-notice').hidden).toBe(false);
     expect(el('page-notice-text').textContent).toBe(`Open ${url} failed: xdg-open failed (os error 2)`);
   });

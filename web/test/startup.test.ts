@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DICTIONARY } from '../src/i18n';
-import { FakeBridge, el, loadPage, settle } from './support/page';
+import { el, FakeBridge, flushPromises, loadPage } from './support';
 
 type Startup = typeof import('../src/main/startup');
 
@@ -55,7 +55,7 @@ describe('start-up', () => {
     const { onDomReady } = await freshStartup();
     onDomReady();
     expect(el('app-version').textContent).toBe('');
-    await settle();
+    await flushPromises();
     expect(el('app-version').textContent).toBe('v1.0.1');
 
     loadPage();
@@ -63,7 +63,7 @@ describe('start-up', () => {
       throw 'no version';
     });
     (await freshStartup()).onDomReady();
-    await settle();
+    await flushPromises();
     expect(el('app-version').textContent).toBe('');
   });
 
@@ -71,7 +71,7 @@ describe('start-up', () => {
     const { onDomReady } = await freshStartup();
     const { showBusy } = await import('../src/main/busy');
     onDomReady();
-    await settle();
+    await flushPromises();
     bridge.emit('storage://progress', { phase: 'write', done: 45000, total: 65536 });
     expect(el('busy-prog').hidden).toBe(true);
     showBusy('Placing');
@@ -85,7 +85,7 @@ describe('start-up', () => {
     const click = new MouseEvent('click', { bubbles: true, cancelable: true });
     el('nav-site').dispatchEvent(click);
     expect(click.defaultPrevented).toBe(true);
-    await settle();
+    await flushPromises();
     expect(bridge.calls).toContainEqual({
       command: 'plugin:opener|open_url',
       args: { url: el<HTMLAnchorElement>('nav-site').href },

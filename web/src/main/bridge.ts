@@ -19,7 +19,7 @@ declare global {
   }
 }
 
-export const BRIDGE_MISSING = 'the shell bridge is not available';
+const BRIDGE_MISSING = 'the shell bridge is not available';
 
 function shellBridge(): ShellBridge | null {
   return window.__VESPARO_BRIDGE__ ?? null;

@@ -1,4 +1,4 @@
-import { rgb565ToRgb } from '../mirror/oledColor';
+import { rgb565ToRgb } from './oledColor';
 
 /**
  * CSS colour text of an RGB565 preset colour as the pedal's screen shows it,

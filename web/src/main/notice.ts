@@ -3,7 +3,7 @@
 // the action that put it there takes it away when it next succeeds.
 import { byId } from './dom';
 
-export const notice = { source: null as string | null };
+const notice = { source: null as string | null };
 
 /** The exchange's text when a request was sent and its answer never came. */
 const NO_ANSWER = 'no response to request';

@@ -5,7 +5,7 @@ export const PAGE_VIEWS = ['edit', 'library', 'storage', 'firmware'] as const;
 export type PageView = (typeof PAGE_VIEWS)[number];
 
 /** Each view's page root. */
-export const PAGE_ROOTS: Readonly<Record<PageView, string>> = {
+const PAGE_ROOTS: Readonly<Record<PageView, string>> = {
   edit: 'editor',
   library: 'page-library',
   storage: 'page-storage',
@@ -13,11 +13,7 @@ export const PAGE_ROOTS: Readonly<Record<PageView, string>> = {
 };
 
 /** Local-storage key of the view shown last. */
-export const UI_VIEW_KEY = 'ui.view';
-
-export function isPageView(value: unknown): value is PageView {
-  return typeof value === 'string' && (PAGE_VIEWS as readonly string[]).includes(value);
-}
+const UI_VIEW_KEY = 'ui.view';
 
 /** The view shown last, as written by showPage, or null. */
 export function lastView(): string | null {

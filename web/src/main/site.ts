@@ -2,9 +2,6 @@ import { byId } from './dom';
 import { openUrl } from './bridge';
 import { clearNotice, failureText, showNotice } from './notice';
 
-/** The maker's web site, opened by the navigation bar's site link. */
-export const MAKER_SITE_URL = 'https://tornwick.com';
-
 /**
  * The site link opens the system browser; the web view itself never
  * navigates away from the page.

@@ -4,7 +4,7 @@
 import type { TelemetryFrame } from '../main/hooks';
 import { LEVEL_MARK } from './modMonitor';
 import { telValue } from './monitorInputs';
-import { mix565 } from './oledColor';
+import { mix565 } from '../main/oledColor';
 import type { OledFrame } from './oledFrame';
 import { MIRROR_PALETTE as P } from './palette';
 

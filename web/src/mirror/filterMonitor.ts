@@ -20,7 +20,7 @@ export const FILTER_MOD_DEPTH = 12 * Math.log2(MAX_HZ / MIN_HZ);
 /** The first formant type; from here on the monitor shows a position, not a curve. */
 export const FIRST_FORMANT_TYPE = 8;
 
-export const VOWELS = 'UOAEI';
+const VOWELS = 'UOAEI';
 
 /** Maps a cutoff fraction 0-1 onto 0-1 along the pedal's exponential cutoff scale. */
 export function cutoffCurve(c: number): number {

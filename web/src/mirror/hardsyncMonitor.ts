@@ -11,7 +11,7 @@ import { BASIC_WAVES } from './waveTables';
 export const HARDSYNC_BASE = 70;
 
 /** The cycle drawn for a wave that has no basic cycle. */
-export const FLAT_CYCLE: readonly number[] = Object.freeze(new Array<number>(256).fill(0));
+const FLAT_CYCLE: readonly number[] = Object.freeze(new Array<number>(256).fill(0));
 
 /** The sync ratio 1-4: the setting plus the modulation, as the pedal applies it. */
 export function hardsyncRatio(image: MonitorImage, tel: TelemetryFrame): number {

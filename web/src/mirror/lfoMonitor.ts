@@ -92,8 +92,3 @@ export function paintLfoMonitor(frame: OledFrame, image: MonitorImage | null, te
   frame.drawRoundRect(0, 28, 63, 56, 3, P.GREY_DARK);
   frame.drawRoundRect(64, 28, 64, 56, 3, P.GREY_DARK);
 }
-
-export function drawLfoMonitor(frame: OledFrame, image: MonitorImage | null, tel: TelemetryFrame): void {
-  pushLfoValues(tel);
-  paintLfoMonitor(frame, image, tel);
-}

@@ -4,7 +4,7 @@
 import type { TelemetryFrame } from '../main/hooks';
 import { bipolarAmount, clamp, curveAmount } from './modulation';
 import { bipolarByte, imageByte, modSources, type MonitorImage } from './monitorInputs';
-import { mix565 } from './oledColor';
+import { mix565 } from '../main/oledColor';
 import type { OledFrame } from './oledFrame';
 import { MIRROR_PALETTE as P } from './palette';
 import { advanceTrace, drawScrollGrid, drawTrace, type ModTrace } from './modTrace';

@@ -1,6 +1,6 @@
 // The scrolling history of one matrix monitor and the grid that scrolls with it.
 
-import { mix565 } from './oledColor';
+import { mix565 } from '../main/oledColor';
 import type { OledFrame } from './oledFrame';
 import { MIRROR_PALETTE as P } from './palette';
 

@@ -4,7 +4,7 @@
 import type { TelemetryFrame } from '../main/hooks';
 import { clamp, modSum } from './modulation';
 import { imageByte, type MonitorImage } from './monitorInputs';
-import { mix565 } from './oledColor';
+import { mix565 } from '../main/oledColor';
 import type { OledFrame } from './oledFrame';
 import { MIRROR_PALETTE as P } from './palette';
 import { morphTableFor } from './waveTables';
@@ -12,7 +12,7 @@ import { morphTableFor } from './waveTables';
 export const MORPH_BASE = 74;
 
 /** The frame drawn for every layer of a wave that has no morph table. */
-export const FLAT_FRAME: Readonly<Int8Array> = new Int8Array(128);
+const FLAT_FRAME: Readonly<Int8Array> = new Int8Array(128);
 
 /** The morph position 0-63: the setting plus the modulation. */
 export function morphPosition(image: MonitorImage, tel: TelemetryFrame): number {

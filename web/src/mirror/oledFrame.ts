@@ -2,7 +2,7 @@
 // integer drawing operations the pedal uses, so every line, circle and curve
 // lands on the same pixels as on the pedal.
 
-import { OLED_LUT } from './oledColor';
+import { OLED_LUT } from '../main/oledColor';
 
 export const SCREEN_W = 128;
 export const SCREEN_H = 128;

@@ -65,7 +65,7 @@ function strokeLayer(
 }
 
 /** The table's frames stacked as grey layers, the frame at pos in white, and a bar with the setting mb. */
-export function drawMorphLayers(
+function drawMorphLayers(
   ctx: CanvasRenderingContext2D,
   steps: readonly ArrayLike<number>[],
   mb: number,

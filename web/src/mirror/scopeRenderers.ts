@@ -4,7 +4,7 @@
 // in place, as the pedal changes its own.
 
 import { hashNoise } from './hashNoise';
-import { mix565 } from './oledColor';
+import { mix565 } from '../main/oledColor';
 import type { OledFrame } from './oledFrame';
 import { scopeState, STRIPE_ROWS } from './scopeState';
 

@@ -6,7 +6,7 @@ import { invoke } from '../main/bridge';
 import { byId, onClick } from '../main/dom';
 import { logEvent } from '../main/eventLog';
 import { registerStartupStep } from '../main/startup';
-import { rgb565ToRgbRaw } from './oledColor';
+import { rgb565ToRgbRaw } from '../main/oledColor';
 import { SCREEN_H, SCREEN_W } from './oledFrame';
 
 /** 128 × 128 pixels of big-endian RGB565. */

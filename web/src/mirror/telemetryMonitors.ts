@@ -135,7 +135,7 @@ export function onTelemFrame(tel: TelemetryFrame): void {
 }
 
 /** Redraws the three envelope shapes from the monitor image, each only when its four bytes changed. */
-export function redrawAdsrShapes(): void {
+function redrawAdsrShapes(): void {
   const image = monitorPanels.monitorImage;
   const panels = monitorPanels.adsrPanels;
   for (let n = 0; n < panels.length; n++) {

@@ -6,8 +6,8 @@ import type { UserWaveKind } from '../main/hooks';
 const KEY_PREFIX = 'userWaves.';
 
 /** Wave index 80 + n shows table slot n + 1 and 90 + n sample slot n + 1. */
-export const FIRST_USER_TABLE_WAVE = 80;
-export const FIRST_USER_SAMPLE_WAVE = 90;
+const FIRST_USER_TABLE_WAVE = 80;
+const FIRST_USER_SAMPLE_WAVE = 90;
 
 /** Entry i: the file name in slot i + 1, or null for an empty slot. Whatever is stored is returned as read. */
 export function loadUserWaveNames(kind: UserWaveKind): unknown[] {

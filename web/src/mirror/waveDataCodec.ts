@@ -6,12 +6,12 @@
 
 import { deflateSync, inflateSync } from 'fflate';
 
-export const BASIC_COUNT = 20;
+const BASIC_COUNT = 20;
 export const BASIC_LENGTH = 256;
-export const MORPH_COUNT = 30;
+const MORPH_COUNT = 30;
 export const MORPH_FRAMES = 64;
 export const MORPH_LENGTH = 128;
-export const SAMPLE_COUNT = 30;
+const SAMPLE_COUNT = 30;
 export const OUTLINE_COLUMNS = 128;
 
 /** Basic cycles are stored as whole ten-thousandths. */

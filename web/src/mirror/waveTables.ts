@@ -7,7 +7,7 @@ import { unpackWaveData } from './waveDataCodec';
 import { WAVE_DATA_PACKED } from './waveDataPacked';
 
 export const FIRST_MORPH_WAVE = 20;
-export const FIRST_SAMPLE_WAVE = 50;
+const FIRST_SAMPLE_WAVE = 50;
 const FIRST_USER_WAVE = 80;
 
 /** One morph wavetable: 64 frames of 128 values in −127..+127, frame 0 the start of the sweep. */

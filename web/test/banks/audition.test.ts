@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, cell, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from './bankFixture';
+import { PedalBridge, cell, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
+import { button, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -74,7 +75,7 @@ describe('an audition', () => {
     expect(bridge.commands()).toEqual(['bank_assign_write']);
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 255, assigns: [12, 11, 40, 20, 21, 22, 23, 24, 25] }]);
     expect(bridge.buffer).toEqual(imageOf(40));
-    expect(logLines()).toContain('AUDITION → そのまま Assign 確定(slot 40)');
+    expect(logLinesOldestFirst()).toContain('AUDITION → そのまま Assign 確定(slot 40)');
   });
 
   it('cancelled after two slots, brings back slot 12 on C and the unsaved sound, shown as unsaved', async () => {
@@ -95,7 +96,7 @@ describe('an audition', () => {
     expect(bridge.buffer).toEqual(EDITED);
     expect(banks.editState.editBuffer).toEqual(EDITED);
     expect(banks.isDirty()).toBe(true);
-    expect(logLines().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
+    expect(logLinesOldestFirst().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
   });
 
   it('on the playing switch with a library sound, recalls slot 12 on C, leaves the table, and puts the file link back', async () => {
@@ -132,10 +133,10 @@ describe('an audition', () => {
     await openOn(0, 'L');
     await audition(40);
     await closeAndSettle('saveas-cancel');
-    expect(logLines()).toContain(
+    expect(logLinesOldestFirst()).toContain(
       'audition revert: このファームは ENGAGE_CTRL(0x1A) 非対応のためバイパスへは戻せません(本体で踏んでバイパスしてください)',
     );
-    expect(logLines().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
+    expect(logLinesOldestFirst().at(-1)).toBe('AUDITION 終了(Assign せずクローズ) → 試聴前の状態へ復元');
   });
 
   it('with no switch, no bypass and no slot known, recalls nothing and writes the library sound, its file and name back', async () => {
@@ -186,7 +187,7 @@ describe('an audition', () => {
     bridge.calls.length = 0;
     await audition(40);
     expect(bridge.commands()).toEqual([]);
-    expect(logLines().at(-1)).toBe('本体サンプル編集中は試聴できません(RECALL がサンプル画面と衝突)');
+    expect(logLinesOldestFirst().at(-1)).toBe('本体サンプル編集中は試聴できません(RECALL がサンプル画面と衝突)');
   });
 });
 
@@ -197,7 +198,7 @@ describe('the restore', () => {
     await audition(40);
     bridge.failing.set('preset_recall', 'timeout');
     await closeAndSettle('saveas-cancel');
-    expect(logLines()).toContain('audition revert failed: timeout');
+    expect(logLinesOldestFirst()).toContain('audition revert failed: timeout');
     expect(bridge.commands()).toContain('edit_buffer_write');
     expect(bridge.buffer).toEqual(EDITED);
     expect(banks.isDirty()).toBe(true);

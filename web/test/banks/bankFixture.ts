@@ -4,7 +4,7 @@
 // module-level state of the picker, the banks and the audition starts clean.
 import { vi } from 'vitest';
 import type { ShellEvent } from '../../src/main/bridge';
-import { FakeBridge, loadPage } from '../support/page';
+import { FakeBridge, loadPage } from '../support';
 
 export interface Meta {
   slot: number;
@@ -122,12 +122,6 @@ export class PedalBridge extends FakeBridge {
   }
 }
 
-export function fakeClock(): void {
-  vi.useFakeTimers({
-    toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'],
-  });
-}
-
 /** Lets promise chains run, then moves the clock on by `ms`. */
 export async function step(ms = 0): Promise<void> {
   for (let i = 0; i < 30; i++) await Promise.resolve();
@@ -169,25 +163,6 @@ export async function connectBanks(bridge: PedalBridge): Promise<Banks> {
   await banks.table.readBankAssign('initial sync');
   bridge.calls.length = 0;
   return banks;
-}
-
-export function logLines(): string[] {
-  const text = document.getElementById('event-log')?.textContent ?? '';
-  return text
-    .split('\n')
-    .filter((line) => line !== '')
-    .map((line) => line.replace(/^\d\d:\d\d:\d\d\.\d\d\d {2}/, ''))
-    .reverse();
-}
-
-export function text(id: string): string {
-  return document.getElementById(id)?.textContent ?? '';
-}
-
-export function button(id: string): HTMLButtonElement {
-  const found = document.getElementById(id);
-  if (!found) throw new Error(`no #${id}`);
-  return found as HTMLButtonElement;
 }
 
 export function rows(): HTMLTableRowElement[] {

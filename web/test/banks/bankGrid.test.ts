@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, cell, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from './bankFixture';
+import { PedalBridge, cell, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
+import { button, dialogShown, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -19,7 +20,6 @@ afterEach(() => {
 const LCR = ['L', 'C', 'R'];
 const gridTexts = () =>
   [0, 1, 2].map((b) => LCR.map((fs) => cell(b, fs).querySelector('.bank-text')!.textContent));
-const dialogShown = () => !document.getElementById('confirm-modal')!.hidden;
 const dialogButtons = () =>
   [...document.querySelectorAll<HTMLElement>('#confirm-modal .modal-footer button')]
     .filter((b) => !b.hidden)
@@ -40,7 +40,7 @@ describe('the grid', () => {
       ['BANK B', false],
       ['BANK C', false],
     ]);
-    expect(logLines()).toContain('BANK_ASSIGN_READ OK bank=A [10,11,12,13,14,15,16,17,18] [initial sync]');
+    expect(logLinesOldestFirst()).toContain('BANK_ASSIGN_READ OK bank=A [10,11,12,13,14,15,16,17,18] [initial sync]');
   });
 
   it('shows a slot without a cache entry as its three digits, a space, and a transparent chip', () => {
@@ -54,7 +54,7 @@ describe('the grid', () => {
     bridge.failing.set('bank_assign_read', 'device replied status 0x01 (Unsupported)');
     await banks.table.readBankAssign('initial sync');
     expect(document.getElementById('bank-band')!.hidden).toBe(true);
-    expect(logLines()).toContain(
+    expect(logLinesOldestFirst()).toContain(
       'bank_assign_read failed [initial sync]: device replied status 0x01 (Unsupported)(旧ファームなら未対応)',
     );
   });
@@ -100,7 +100,7 @@ describe('pressing cells', () => {
     expect(bridge.commands()).toEqual(['bank_assign_write', 'preset_recall', 'edit_buffer_read']);
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 2, assigns: [10, 11, 12, 13, 14, 15, 16, 17, 18] }]);
     expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 18, footswitch: 2 }]);
-    expect(logLines()).toContain('BANK C / FS R エンゲージ: slot 18 を RECALL(0xC1 で再同期)');
+    expect(logLinesOldestFirst()).toContain('BANK C / FS R エンゲージ: slot 18 を RECALL(0xC1 で再同期)');
   });
 
   it('bypasses on a press of the engaged cell, and recalls the same switch in another bank', async () => {
@@ -119,7 +119,7 @@ describe('pressing cells', () => {
     banks.status.applyStatusByte(0x80);
     cell(0, 'L').click();
     await step();
-    expect(logLines().at(-1)).toMatch(/^bypass failed: このファームは ENGAGE_CTRL\(0x1A\) 非対応です。/);
+    expect(logLinesOldestFirst().at(-1)).toMatch(/^bypass failed: このファームは ENGAGE_CTRL\(0x1A\) 非対応です。/);
   });
 
   it('does nothing but log in sample mode', async () => {
@@ -129,7 +129,7 @@ describe('pressing cells', () => {
     document.querySelectorAll<HTMLButtonElement>('#bank-grid .bank-name')[1]!.click();
     await step();
     expect(bridge.commands()).toEqual([]);
-    expect(logLines().slice(-2)).toEqual([
+    expect(logLinesOldestFirst().slice(-2)).toEqual([
       '本体サンプル編集中はフットスイッチ操作できません(RECALL がサンプル画面と衝突)',
       '本体サンプル編集中はバンクを切り替えられません',
     ]);
@@ -171,7 +171,7 @@ describe('unsaved edits before a switch', () => {
     button('confirm-ok').click();
     await step();
     expect(bridge.commands()).toEqual(['preset_write']);
-    expect(logLines().at(-1)).toBe('保存できなかったので切り替えません');
+    expect(logLinesOldestFirst().at(-1)).toBe('保存できなかったので切り替えません');
   });
 
   it('Discard & Switch on a bank writes the baseline back with a rebase, bypasses and makes the bank current', async () => {
@@ -184,7 +184,7 @@ describe('unsaved edits before a switch', () => {
     expect(bridge.argsOf('edit_buffer_write')).toEqual([{ vps: imageOf(3) }]);
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 1, assigns: [10, 11, 12, 13, 14, 15, 16, 17, 18] }]);
     expect(banks.isDirty()).toBe(false);
-    expect(logLines().at(-1)).toBe('BANK B へ切替(バイパス)');
+    expect(logLinesOldestFirst().at(-1)).toBe('BANK B へ切替(バイパス)');
   });
 });
 
@@ -207,7 +207,7 @@ describe('assigning a slot to a cell', () => {
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 255, assigns: [10, 11, 12, 13, 14, 77, 16, 17, 18] }]);
     expect(cell(1, 'R').querySelector('.bank-text')!.textContent).toBe('077 Preset 077');
     expect(cell(1, 'R').classList.contains('assign-preview')).toBe(false);
-    expect(logLines().at(-1)).toBe('BANK_ASSIGN_WRITE OK: BANK B/R → slot 77 "Preset 077"');
+    expect(logLinesOldestFirst().at(-1)).toBe('BANK_ASSIGN_WRITE OK: BANK B/R → slot 77 "Preset 077"');
   });
 
   it('writes the table as it is now when the pedal reported a new one while the picker was open', async () => {
@@ -231,7 +231,7 @@ describe('assigning a slot to a cell', () => {
     await step();
     expect(banks.state.bankState.bankAssign!.assigns[1]).toBe(11);
     expect(cell(0, 'L').querySelector('.bank-text')!.textContent).toBe('011 Preset 011');
-    expect(logLines().at(-1)).toBe('bank assign failed: device replied status 0x02 (BadArg)');
+    expect(logLinesOldestFirst().at(-1)).toBe('bank assign failed: device replied status 0x02 (BadArg)');
   });
 });
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, connectBanks, fakeClock, imageOf, rows, step, text, type Banks } from './bankFixture';
+import { PedalBridge, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
+import { button, fakeClock, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;

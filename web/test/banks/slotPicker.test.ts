@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CALLS_AHEAD } from '../../src/main/callsAhead';
-import { PedalBridge, button, connectBanks, fakeClock, logLines, rows, step, text, type Banks } from './bankFixture';
+import { PedalBridge, connectBanks, rows, step, type Banks } from './bankFixture';
+import { button, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -55,7 +56,7 @@ describe('the slot picker listing', () => {
     await open();
     expect(rows()).toHaveLength(37);
     expect(text('saveas-status')).toBe('load failed at slot 37');
-    expect(logLines()).toContain('preset_meta_read (slot 37) failed: device replied status 3');
+    expect(logLinesOldestFirst()).toContain('preset_meta_read (slot 37) failed: device replied status 3');
     rows()[36]!.click();
     expect(button('saveas-write').disabled).toBe(false);
     expect(text('saveas-confirm-label')).toBe('footer 36');
@@ -126,7 +127,7 @@ describe('generations', () => {
     bridge.release('preset_meta_read');
     await first;
     expect(text('saveas-status')).toBe('loading 0/128…');
-    expect(logLines()).toContain('preset_meta_read (slot 0) failed: late failure');
+    expect(logLinesOldestFirst()).toContain('preset_meta_read (slot 0) failed: late failure');
     bridge.failing.clear();
     bridge.holding.clear();
     // The first opening's reads asked ahead answer too, into nothing.

@@ -3,8 +3,8 @@ import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuf
 import { editState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
 import { withPresetName } from '../../src/main/preset/presetImage';
-import { settle, el } from '../support/page';
-import { HeldBridge, freshPage, image, logLines, stubLaterParts } from './linkFixture';
+import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+import { el, flushPromises, logLines } from '../support';
 
 const later = stubLaterParts();
 let bridge: HeldBridge;
@@ -71,7 +71,7 @@ describe('readEditBuffer', () => {
     bridge.hold('edit_buffer_read');
     const first = readEditBuffer('one');
     const second = readEditBuffer('two');
-    await settle();
+    await flushPromises();
     bridge.answer('edit_buffer_read', image(() => 2));
     await first;
     editState.editBuffer![5] = 99;

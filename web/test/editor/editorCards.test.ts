@@ -3,10 +3,11 @@ import { buildEditorCards, knobRows } from '../../src/main/editor/editorCards';
 import { editState } from '../../src/main/preset/editState';
 import { sendParam } from '../../src/main/editor/liveLink';
 import { refreshEditor } from '../../src/main/editor/refreshEditor';
-import { knobWidgets, type ParamDef } from '../../src/main/preset/soundParams';
+import type { ParamDef } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { pageHooks } from '../../src/main/hooks';
-import { el, loadPage } from '../support/page';
 import { allKnobDefs } from './knobFixture';
+import { el, loadPage } from '../support';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
 

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
 import { enqueueImageWrite, enqueueSlotWrite, pendingImageWrites } from '../../src/main/editor/imageWriteQueue';
-import { HeldBridge, flush, freshPage, image, logLines, stubLaterParts } from './linkFixture';
+import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+import { logLines, nextTask } from '../support';
 
 stubLaterParts();
 let bridge: HeldBridge;
@@ -25,23 +26,23 @@ describe('the whole-image write queue', () => {
     const first = enqueueImageWrite({ image: A, reason: 'quick apply' });
     const second = enqueueImageWrite({ image: B, reason: 'undo' });
     expect(pendingImageWrites()).toBe(2);
-    await flush();
+    await nextTask();
     expect(order()).toEqual(['edit_buffer_write']);
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_read']);
     bridge.answer('edit_buffer_read', A);
     expect(await first).toEqual({ kind: 'written', image: A, readBack: true });
-    await flush();
+    await nextTask();
     expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_read', 'edit_buffer_write']);
     expect(bridge.argsOf('edit_buffer_write')).toEqual([{ vps: A }, { vps: B }]);
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_read', B);
     expect(await second).toMatchObject({ kind: 'written', readBack: true });
     expect(editState.editBuffer).toEqual(B);
     expect(logLines()[0]).toContain('[undo]');
-    await flush();
+    await nextTask();
     expect(pendingImageWrites()).toBe(0);
   });
 
@@ -55,13 +56,13 @@ describe('the whole-image write queue', () => {
       reason: 'settings apply',
       afterWrite: () => steps.push(`after write, reads so far ${bridge.argsOf('edit_buffer_read').length}`),
     });
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_read', A);
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_read', A);
     await patched;
     expect(bridge.argsOf('edit_buffer_write')[1]).toEqual({ vps: A.map((b, i) => (i === 0 ? 99 : b)) });
@@ -71,13 +72,13 @@ describe('the whole-image write queue', () => {
   it('a refused write reads nothing back, and the next write still runs', async () => {
     const failing = enqueueImageWrite({ image: A, reason: 'undo' });
     const next = enqueueImageWrite({ image: B, reason: 'redo' });
-    await flush();
+    await nextTask();
     bridge.fail('edit_buffer_write', 'EDIT_BUFFER_WRITE status 3');
     expect(await failing).toEqual({ kind: 'failed', error: 'EDIT_BUFFER_WRITE status 3' });
-    await flush();
+    await nextTask();
     expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_write']);
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     bridge.fail('edit_buffer_read', 'timed out');
     expect(await next).toEqual({ kind: 'written', image: B, readBack: false });
   });
@@ -95,12 +96,12 @@ describe('the whole-image write queue', () => {
     bridge.hold('preset_write');
     void enqueueImageWrite({ image: A, reason: 'set default' });
     const saved = enqueueSlotWrite({ slot: 9, image: () => editState.editBuffer });
-    await flush();
+    await nextTask();
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     expect(order()).toEqual(['edit_buffer_write', 'edit_buffer_read']);
     bridge.answer('edit_buffer_read', A);
-    await flush();
+    await nextTask();
     expect(bridge.argsOf('preset_write')).toEqual([{ slot: 9, vps: A }]);
     bridge.fail('preset_write', 'PRESET_WRITE status 2');
     expect(await saved).toEqual({ kind: 'failed', error: 'PRESET_WRITE status 2' });

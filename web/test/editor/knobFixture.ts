@@ -1,13 +1,12 @@
 import {
   ENVELOPE_CARDS,
   EDIT_CARDS,
-  knobWidgets,
   MATRIX_DESTINATIONS,
   MATRIX_SOURCES,
   matrixCellDef,
-  type KnobWidget,
   type ParamDef,
 } from '../../src/main/preset/soundParams';
+import { knobWidgets, type KnobWidget } from '../../src/main/editor/widgetRegistry';
 
 /** Every ParamDef the EDIT page builds a widget for, in build order. */
 export function allKnobDefs(): ParamDef[] {

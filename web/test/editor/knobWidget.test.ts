@@ -3,7 +3,8 @@ import { fmtLfoRate, fmtLfoTempo } from '../../src/main/preset/formatters';
 import { editState } from '../../src/main/preset/editState';
 import { createKnob, setWidgetValue } from '../../src/main/editor/knobWidget';
 import { sendParam } from '../../src/main/editor/liveLink';
-import { knobWidgets, matrixCellDef, type ParamDef } from '../../src/main/preset/soundParams';
+import { matrixCellDef, type ParamDef } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { pageHooks } from '../../src/main/hooks';
 import { allKnobDefs } from './knobFixture';
 

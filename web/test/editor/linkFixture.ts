@@ -4,7 +4,7 @@ import { afterEach, beforeEach, vi } from 'vitest';
 import { resetEditState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
 import { pageHooks, type PageHooks } from '../../src/main/hooks';
-import { FakeBridge, loadPage } from '../support/page';
+import { FakeBridge, loadPage } from '../support';
 
 interface Held {
   args: unknown;
@@ -55,15 +55,6 @@ export function image(fill: (i: number) => number = (i) => i % 128): number[] {
   return Array.from({ length: 256 }, (_, i) => fill(i));
 }
 
-/** The event log's lines, newest first, without their time stamps. */
-export function logLines(): string[] {
-  const text = document.getElementById('event-log')?.textContent ?? '';
-  return text
-    .split('\n')
-    .filter((line) => line !== '')
-    .map((line) => line.replace(/^\d\d:\d\d:\d\d\.\d\d\d {2}/, ''));
-}
-
 export function resetEditor(): void {
   resetEditState();
   liveLink.sentParams.clear();
@@ -110,9 +101,4 @@ export function stubLaterParts(): { calls: string[] } {
 export function freshPage(): void {
   loadPage();
   resetEditor();
-}
-
-/** Lets every pending promise chain run to its next wait on the bridge. */
-export function flush(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
 }

@@ -8,8 +8,8 @@ import {
   sendParam,
 } from '../../src/main/editor/liveLink';
 import { pageHooks } from '../../src/main/hooks';
-import { settle } from '../support/page';
-import { HeldBridge, freshPage, image, logLines, stubLaterParts } from './linkFixture';
+import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+import { flushPromises, logLines } from '../support';
 
 const later = stubLaterParts();
 let bridge: HeldBridge;
@@ -44,7 +44,7 @@ describe('isOwnEcho', () => {
     void sendParam(17, 10);
     void sendParam(17, 11);
     bridge.answer('param_set');
-    await settle();
+    await flushPromises();
     expect(isOwnEcho({ id: 17, value: 11 })).toBe(true);
     expect(isOwnEcho({ id: 17, value: 10 })).toBe(false);
     expect(isOwnEcho({ id: 18, value: 11 })).toBe(false);
@@ -57,7 +57,7 @@ describe('sendParam', () => {
     const done = sendParam(21, 0);
     for (let v = 1; v <= 20; v++) void sendParam(21, v);
     bridge.answer('param_set');
-    await settle();
+    await flushPromises();
     bridge.answer('param_set');
     await done;
     expect(sent()).toEqual([[{ id: 21, value: 0 }], [{ id: 21, value: 20 }]]);
@@ -73,7 +73,7 @@ describe('sendParam', () => {
       void sendParam(22, 100 + v);
     }
     bridge.answer('param_set');
-    await settle();
+    await flushPromises();
     bridge.answer('param_set');
     await done;
     expect(sent()).toEqual([
@@ -90,7 +90,7 @@ describe('sendParam', () => {
     for (let id = 1; id <= 25; id++) void sendParam(id, id);
     for (let i = 0; i < 3; i++) {
       bridge.answer('param_set');
-      await settle();
+      await flushPromises();
     }
     await done;
     const requests = sent() as { id: number }[][];
@@ -105,7 +105,7 @@ describe('sendParam', () => {
     const first = sendParam(30, 77);
     void sendParam(31, 5);
     bridge.fail('param_set', 'PARAM_SET timed out');
-    await settle();
+    await flushPromises();
     bridge.answer('param_set');
     await first;
     expect(logLines()).toEqual(['param_set (cell) failed: PARAM_SET timed out']);

@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
 import { ECHO_WINDOW_MS, sendParam } from '../../src/main/editor/liveLink';
 import { onNotifyParam } from '../../src/main/pedal/hidListeners';
-import { settle } from '../support/page';
-import { HeldBridge, freshPage, image, logLines, stubLaterParts } from './linkFixture';
+import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+import { flushPromises, logLines } from '../support';
 
 stubLaterParts();
 let bridge: HeldBridge;
@@ -30,7 +30,7 @@ describe('a reported parameter change', () => {
     ['another value within the window is applied', 40, 10, 41, 41, ['NOTIFY_PARAM  id=17→41']],
   ])('%s', async (_, value, age, reported, byte, log) => {
     await sendParam(17, value);
-    await settle();
+    await flushPromises();
     editState.editBuffer![17] = 0; // so an applied report shows
     vi.advanceTimersByTime(age);
     onNotifyParam([{ id: 17, value: reported }]);

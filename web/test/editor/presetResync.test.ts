@@ -2,7 +2,8 @@
 // says so over the editor, tries again as the connect does, and saves nothing
 // from the previous sound until a read succeeds.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, rows, step, text, type Banks } from '../banks/bankFixture';
+import { PedalBridge, connectBanks, imageOf, rows, step, type Banks } from '../banks/bankFixture';
+import { button, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -52,7 +53,7 @@ describe('a failed re-read after the pedal changed preset', () => {
     for (let retry = 1; retry <= 5; retry++) await step(400);
     await step(2000);
     expect(reads()).toBe(6);
-    expect(logLines().filter((l) => l.startsWith('edit_buffer_read failed')).at(-1)).toBe(
+    expect(logLinesOldestFirst().filter((l) => l.startsWith('edit_buffer_read failed')).at(-1)).toBe(
       'edit_buffer_read failed [0xC1 resync retry 5]: timeout waiting for reply',
     );
     expect(note().textContent).toMatch(/^The pedal changed preset, but its sound could not be read \(timeout waiting for reply\)\. The sound shown is the previous one;/);
@@ -66,7 +67,7 @@ describe('a failed re-read after the pedal changed preset', () => {
     button('saveas-write').click();
     await step();
     expect(bridge.argsOf('preset_write')).toEqual([]);
-    expect(logLines()).toContain(
+    expect(logLinesOldestFirst()).toContain(
       'save refused (slot 40): the pedal changed preset and its sound has not been read since (the page shows the previous sound)',
     );
     expect(document.getElementById('page-notice')!.hidden).toBe(false);
@@ -144,7 +145,7 @@ describe('the library saves', () => {
     expect(await library.saveToLibrary()).toBeNull();
     expect(await library.overwriteLibraryFile('MINE.vps')).toBe(false);
     expect(bridge.commands().filter((c) => c.startsWith('library_'))).toEqual([]);
-    expect(logLines().filter((l) => l.includes('refused'))).toEqual([
+    expect(logLinesOldestFirst().filter((l) => l.includes('refused'))).toEqual([
       'library save refused: the pedal changed preset and its sound has not been read since (the page shows the previous sound)',
       'library overwrite refused: the pedal changed preset and its sound has not been read since (the page shows the previous sound)',
     ]);

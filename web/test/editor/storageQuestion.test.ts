@@ -1,7 +1,8 @@
 // "Enter storage mode" with unsaved edits asks the question a bank switch
 // asks: the pedal drops its edit buffer when it becomes a drive.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PedalBridge, button, connectBanks, fakeClock, imageOf, logLines, step, text, type Banks } from '../banks/bankFixture';
+import { PedalBridge, connectBanks, imageOf, step, type Banks } from '../banks/bankFixture';
+import { button, dialogShown, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -21,7 +22,6 @@ afterEach(() => {
   delete window.__VESPARO_BRIDGE__;
 });
 
-const dialogShown = () => !document.getElementById('confirm-modal')!.hidden;
 const switched = () => bridge.commands().includes('mode_switch_to_storage');
 
 describe('entering storage mode with unsaved edits', () => {
@@ -52,7 +52,7 @@ describe('entering storage mode with unsaved edits', () => {
     button('confirm-ok').click();
     await step();
     expect(switched()).toBe(false);
-    expect(logLines().at(-1)).toBe('保存できなかったので切り替えません');
+    expect(logLinesOldestFirst().at(-1)).toBe('保存できなかったので切り替えません');
   });
 
   it('Discard & Switch switches without writing', async () => {

@@ -5,11 +5,12 @@ import { editState } from '../../src/main/preset/editState';
 import { flashHeader, renderHeader } from '../../src/main/history/header';
 import { onNameInput } from '../../src/main/history/headerName';
 import { askOverwrite, askSetDefault, overwriteSlot, setDefaultSound } from '../../src/main/history/headerSave';
-import { defaultImage, withPresetColor, withPresetName } from '../../src/main/preset/presetImage';
+import { defaultImage, withPresetName } from '../../src/main/preset/presetImage';
+import { withPresetColor } from '../preset/presetColor';
 import { clearUndoHistory, undoHistory } from '../../src/main/history/undoHistory';
 import { pageHooks } from '../../src/main/hooks';
-import { el } from '../support/page';
-import { HeldBridge, flush, freshPage, image, logLines } from '../editor/linkFixture';
+import { HeldBridge, freshPage, image } from '../editor/linkFixture';
+import { el, logLines, nextTask } from '../support';
 
 let bridge: HeldBridge;
 const later: string[] = [];
@@ -240,11 +241,11 @@ describe('Overwrite', () => {
     askOverwrite();
     expect(el('confirm-msg').textContent).toBe('Overwrite slot 7?');
     el('confirm-ok').click();
-    await flush();
+    await nextTask();
     const written = withPresetName(LEAD, 'NEW NAME');
     expect(bridge.argsOf('preset_write')).toEqual([{ slot: 7, vps: written }]);
     bridge.answer('preset_write');
-    await flush();
+    await nextTask();
     expect(editState.baselineImage).toEqual(written);
     expect(editState.pendingName).toBe('NEW NAME');
     expect(editState.editingSlot).toBe(7);
@@ -272,13 +273,13 @@ describe('Overwrite', () => {
     connectedTo(LEAD);
     editState.editBuffer![3] = 50;
     const saving = overwriteSlot(7);
-    await flush();
+    await nextTask();
     bridge.fail('preset_write', error);
     await saving;
     expect(logLines()[0]).toBe(`save failed (slot 7): ${error}`);
     expect(notice()).toBe(shownText);
     const again = overwriteSlot(7);
-    await flush();
+    await nextTask();
     bridge.answer('preset_write');
     await again;
     expect(notice()).toBeNull();
@@ -289,7 +290,7 @@ describe('Overwrite', () => {
     editState.editingSlot = 7;
     editState.pendingName = 'KEEP';
     const saving = overwriteSlot(7);
-    await flush();
+    await nextTask();
     bridge.fail('preset_write', 'PRESET_WRITE status 3');
     await saving;
     renderHeader();
@@ -302,7 +303,7 @@ describe('Overwrite', () => {
     connectedTo(LEAD);
     editState.editBuffer![3] = 50;
     const saving = overwriteSlot(7);
-    await flush();
+    await nextTask();
     editState.editBuffer![4] = 60;
     bridge.answer('preset_write');
     await saving;
@@ -330,10 +331,10 @@ describe('Set Default', () => {
     expect(el('confirm-msg').textContent).toBe('Reset the current sound to the default patch? (nothing is saved to a slot)');
     expect(el('confirm-ok').textContent).toBe('Set Default');
     el('confirm-ok').click();
-    await flush();
+    await nextTask();
     expect(bridge.argsOf('edit_buffer_write')).toEqual([{ vps: defaultImage() }]);
     bridge.answer('edit_buffer_write');
-    await flush();
+    await nextTask();
     expect(editState).toMatchObject({ loadedLibraryFile: null, pendingName: null, appWroteBuffer: true, editingSlot: 4 });
     expect(editState.stagedChanges.size).toBe(0);
     expect(undoHistory.undoStack).toMatchObject([
@@ -341,7 +342,7 @@ describe('Set Default', () => {
     ]);
     expect(bridge.calls.map((c) => c.command)).toEqual(['edit_buffer_write', 'edit_buffer_read']);
     bridge.answer('edit_buffer_read', defaultImage());
-    await flush();
+    await nextTask();
     expect(logLines()).toContain('SET DEFAULT \u2192 EDIT_BUFFER_WRITE OK(本体の UTIL \u2192 PRESET \u2192 SET DEFAULT 相当)');
     expect(editState.baselineImage).toEqual(LEAD);
     renderHeader();
@@ -352,7 +353,7 @@ describe('Set Default', () => {
     connectedTo(LEAD);
     editState.loadedLibraryFile = 'lead.vps';
     const setting = setDefaultSound();
-    await flush();
+    await nextTask();
     bridge.fail('edit_buffer_write', 'timed out');
     await setting;
     expect(logLines()[0]).toBe('set default failed: timed out');

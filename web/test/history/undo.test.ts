@@ -15,8 +15,8 @@ import { onUndoKey } from '../../src/main/history/undoKeys';
 import { pendingUndoRequests, queueUndo } from '../../src/main/history/undoRun';
 import { pageHooks } from '../../src/main/hooks';
 import { onDomReady } from '../../src/main/startup';
-import { el } from '../support/page';
-import { HeldBridge, flush, freshPage, image, logLines } from '../editor/linkFixture';
+import { HeldBridge, freshPage, image } from '../editor/linkFixture';
+import { el, logLines, nextTask } from '../support';
 
 let clock = 0;
 let bridge: HeldBridge;
@@ -121,7 +121,7 @@ describe('undo and redo', () => {
   }
 
   async function settleAll(): Promise<void> {
-    for (let i = 0; i < 5; i++) await flush();
+    for (let i = 0; i < 5; i++) await nextTask();
   }
 
   it('sends each undone value through the live link, so two quick undos both reach the pedal', async () => {
@@ -267,13 +267,13 @@ describe('undo and redo', () => {
     connected();
     const order: string[] = [];
     pageHooks.flushQuick = async () => {
-      order.push('flush');
+      order.push('nextTask');
       recordBufferEdit('quick', image(() => 10), image((i) => (i === 220 ? 1 : 10)));
     };
     editState.editBuffer![220] = 1;
     const undone = queueUndo('undo');
     await settleAll();
-    expect(order).toEqual(['flush']);
+    expect(order).toEqual(['nextTask']);
     expect((bridge.argsOf('edit_buffer_write')[0] as { vps: number[] }).vps[220]).toBe(10);
     bridge.answer('edit_buffer_write');
     await settleAll();
@@ -329,7 +329,7 @@ describe('the undo keys', () => {
     ['Z alone is typing', 'z', {}, null],
   ])('%s', async (_, key, mods, line) => {
     const e = press(el('editor'), key, mods);
-    await flush();
+    await nextTask();
     expect(e.defaultPrevented).toBe(line !== null);
     expect(logLines()[0] ?? null).toBe(line);
   });
@@ -350,7 +350,7 @@ describe('the undo keys', () => {
     ['a range slider', () => Object.assign(document.body.appendChild(document.createElement('input')), { type: 'range' }), true],
   ])('with focus in %s', async (_, target, pageUndoes) => {
     const e = press(target(), 'z', { ctrlKey: true });
-    await flush();
+    await nextTask();
     expect(e.defaultPrevented).toBe(pageUndoes);
     expect(logLines().includes('UNDO: name')).toBe(pageUndoes);
   });
@@ -362,21 +362,21 @@ describe('the undo keys', () => {
   ])('leaves the key alone while %s', async (_, arrange) => {
     arrange();
     const e = press(el('hdr-name'), 'z', { ctrlKey: true });
-    await flush();
+    await nextTask();
     expect(e.defaultPrevented).toBe(false);
     expect(logLines()).toEqual([]);
   });
 
   it('takes the menu events at start-up, blocked like the keys', async () => {
     onDomReady();
-    await flush();
+    await nextTask();
     bridge.emit('menu://redo', null);
-    await flush();
+    await nextTask();
     expect(logLines()[0]).toBe('REDO: name');
     el('confirm-modal').hidden = false;
     bridge.emit('menu://undo', null);
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true }));
-    await flush();
+    await nextTask();
     expect(logLines()[0]).toBe('REDO: name');
   });
 });

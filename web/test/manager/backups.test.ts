@@ -4,9 +4,8 @@ import { withPresetName } from '../../src/main/preset/presetImage';
 import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
 import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
 import { openRestoreModal, restoreAll, restoreSelected, restoreState } from '../../src/main/manager/restoreDialog';
-import { el } from '../support/page';
-import { logLines } from '../editor/linkFixture';
 import { connected, sound, useLibraryPage } from './libraryFixture';
+import { el, logLines } from '../support';
 
 const page = useLibraryPage();
 

@@ -2,8 +2,8 @@
 // one import_dropped per drop, and the toast with one line per file.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DropItem, DropResult } from '../../src/main/manager/driveRecords';
-import { el } from '../support/page';
-import { settle, startManagerPages } from './managerFixture';
+import { startManagerPages } from './managerFixture';
+import { el, flushPromises, logText } from '../support';
 
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
@@ -16,10 +16,6 @@ function okResult(item: DropItem, note = ''): DropResult {
 
 function toastLines(): Array<[string, boolean]> {
   return [...el('drop-toast').querySelectorAll('div')].map((d) => [d.textContent ?? '', d.classList.contains('bad')]);
-}
-
-function logText(): string {
-  return el('event-log').textContent ?? '';
 }
 
 function importCalls() {
@@ -86,7 +82,7 @@ describe('a drop', () => {
       { file_name: name, kind: 'sample', ok: true, saved: name, note: '' },
     ]);
     const done = page.drop.importDroppedPaths([path], null);
-    await settle();
+    await flushPromises();
     if (name === 'kick.wav') {
       expect(el('drop-kind-modal').hidden).toBe(false);
       el('drop-kind-sample').click();
@@ -128,7 +124,7 @@ describe('a drop', () => {
     page.connection.storageMount = null;
     pointAt = el('storage-local-pane-table');
     const done = page.drop.importDroppedPaths(['/d/a.wav'], { x: 1, y: 1 });
-    await settle();
+    await flushPromises();
     expect(el('drop-kind-modal').hidden).toBe(false);
     el('drop-kind-table').click();
     await done;
@@ -143,7 +139,7 @@ describe('the kind dialog', () => {
     ['the backdrop', () => el('drop-kind-modal').click()],
   ])('%s cancels the WAV files; the preset is still imported', async (_how, cancel) => {
     const done = page.drop.importDroppedPaths(['/d/a.wav', '/d/p.vps', '/d/b.wav'], null);
-    await settle();
+    await flushPromises();
     expect(el('drop-kind-msg').textContent).toBe('Import 2 WAV file(s) as…');
     cancel();
     await done;
@@ -157,7 +153,7 @@ describe('the kind dialog', () => {
 
   it('a click inside the box does not cancel, and a second drop meanwhile is ignored', async () => {
     const done = page.drop.importDroppedPaths(['/d/a.wav'], null);
-    await settle();
+    await flushPromises();
     el('drop-kind-msg').click();
     expect(el('drop-kind-modal').hidden).toBe(false);
     await page.drop.importDroppedPaths(['/d/p.vps'], null);
@@ -208,7 +204,7 @@ describe('the drag events', () => {
     page.bridge.emit('shell://drag-drop', { paths: ['/d/a.wav'], position: { x: 300, y: 120 } });
     expect(el('drop-overlay').hidden).toBe(true);
     expect(samplePane.classList.contains('drop-target')).toBe(false);
-    await settle();
+    await flushPromises();
     expect(importCalls()[0]!.args).toEqual({ items: [{ path: '/d/a.wav', kind: 'sample' }], method: 'auto' });
   });
 

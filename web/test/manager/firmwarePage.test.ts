@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FirmwareFile } from '../../src/main/manager/driveRecords';
-import { el } from '../support/page';
-import { MOUNT, commandsCalled, settle, startManagerPages } from './managerFixture';
+import { MOUNT, commandsCalled, startManagerPages } from './managerFixture';
+import { el, flushPromises, logText } from '../support';
 
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
@@ -21,15 +21,11 @@ function rows(id: string): string[] {
   );
 }
 
-function logText(): string {
-  return el('event-log').textContent ?? '';
-}
-
 async function pressTwice(id: string): Promise<void> {
   el(id).click();
   el(id).click();
-  await settle();
-  await settle();
+  await flushPromises();
+  await flushPromises();
 }
 
 beforeEach(async () => {
@@ -85,7 +81,7 @@ describe('install and clear', () => {
     page.bridge.answers.set('storage_fw_install', () => new Promise((resolve) => (finish = resolve)));
     el('fw-install').click();
     el('fw-install').click();
-    await settle();
+    await flushPromises();
     expect(page.bridge.calls[0]).toEqual({ command: 'storage_fw_install', args: { path: IMAGE.path } });
     expect(el('busy-overlay').hidden).toBe(false);
     expect(el('busy-text').textContent).toBe(
@@ -93,8 +89,8 @@ describe('install and clear', () => {
     );
     onDrive = [{ ...IMAGE, path: `${MOUNT}/Firmware/${IMAGE.file_name}` }];
     finish('vesparo_1_2_0.bin — firmware update image (1234 KB) — verified ✓');
-    await settle();
-    await settle();
+    await flushPromises();
+    await flushPromises();
     expect(el('busy-overlay').hidden).toBe(true);
     expect(el('fw-guide').hidden).toBe(false);
     expect(el('fw-guide-text').textContent).toMatch(/^Ready\. Press Eject/);

@@ -2,11 +2,12 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 import { applyDictionary } from '../../src/i18n';
 import { editState } from '../../src/main/preset/editState';
-import { withPresetColor, withPresetName } from '../../src/main/preset/presetImage';
+import { withPresetName } from '../../src/main/preset/presetImage';
+import { withPresetColor } from '../preset/presetColor';
 import { clearUndoHistory } from '../../src/main/history/undoHistory';
 import { resetLibraryPage } from '../../src/main/manager/libraryState';
-import { FakeBridge } from '../support/page';
 import { freshPage } from '../editor/linkFixture';
+import { FakeBridge } from '../support';
 
 export function sound(name: string, color = 0x1234, fill = 7): number[] {
   return withPresetColor(withPresetName(new Array<number>(256).fill(fill), name), color);

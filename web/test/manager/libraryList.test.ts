@@ -15,9 +15,8 @@ import {
 import { libraryPage, type LibraryEntry } from '../../src/main/manager/libraryState';
 import { applyLibrarySearch } from '../../src/main/manager/libraryView';
 import { libraryToSlot } from '../../src/main/manager/slotTransfer';
-import { el } from '../support/page';
-import { logLines } from '../editor/linkFixture';
 import { connected, sound, useLibraryPage } from './libraryFixture';
+import { el, logLines } from '../support';
 
 const page = useLibraryPage();
 

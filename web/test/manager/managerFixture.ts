@@ -2,7 +2,7 @@
 // document with a fake bridge and fake clocks.
 import { vi } from 'vitest';
 import type { LocalWavEntry, StorageSlot, WavInfo } from '../../src/main/manager/driveRecords';
-import { FakeBridge, loadPage, settle } from '../support/page';
+import { FakeBridge, fakeClock, loadPage } from '../support';
 
 export const MOUNT = '/media/user/VESPARO';
 
@@ -10,9 +10,7 @@ export async function startManagerPages({
   mounted = true,
   stored = {} as Record<string, string>,
 } = {}) {
-  vi.useFakeTimers({
-    toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'],
-  });
+  fakeClock();
   vi.resetModules();
   loadPage();
   for (const [key, value] of Object.entries(stored)) window.localStorage.setItem(key, value);
@@ -77,5 +75,3 @@ export function localWav(over: Partial<LocalWavEntry> = {}): LocalWavEntry {
 export function commandsCalled(bridge: FakeBridge): string[] {
   return bridge.calls.map((c) => c.command);
 }
-
-export { settle };

@@ -11,8 +11,8 @@ import {
   slotBadgesCell,
 } from '../../src/main/manager/slotList';
 import { slotToLibrary, updateTransferButtons } from '../../src/main/manager/slotTransfer';
-import { el } from '../support/page';
 import { connected, useLibraryPage } from './libraryFixture';
+import { el } from '../support';
 
 const page = useLibraryPage();
 afterEach(() => {

@@ -1,16 +1,12 @@
 // "→ Library", "← Slot" and Delete… against the fake bridge: what each sends,
 // logs and shows, and that a failure reads the slots again before it shows.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import { commandsCalled, localWav, settle, slot, startManagerPages, wavInfo } from './managerFixture';
+import { commandsCalled, localWav, slot, startManagerPages, wavInfo } from './managerFixture';
+import { el, flushPromises, logText } from '../support';
 
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
 let slotFiles: string[];
-
-function logText(): string {
-  return el('event-log').textContent ?? '';
-}
 
 async function pick(kind: 'table' | 'sample'): Promise<void> {
   await page.storage.refreshStorageSlots(kind);
@@ -23,7 +19,7 @@ async function pick(kind: 'table' | 'sample'): Promise<void> {
 async function pressTwice(id: string): Promise<void> {
   el(id).click();
   el(id).click();
-  await settle();
+  await flushPromises();
 }
 
 beforeEach(async () => {
@@ -59,8 +55,8 @@ describe('"← Slot"', () => {
 
     slotFiles = ['saw.wav'];
     finish('saw.wav — already a wavetable');
-    await settle();
-    await settle();
+    await flushPromises();
+    await flushPromises();
     expect(el('busy-overlay').hidden).toBe(true);
     expect(commandsCalled(page.bridge)).toEqual(['storage_import_wav', 'storage_slots']);
     expect(el('storage-slot-list-table').textContent).toContain('saw.wav');
@@ -73,7 +69,7 @@ describe('"← Slot"', () => {
       throw 'too long for a sample slot';
     });
     await pressTwice('storage-to-slot-table');
-    await settle();
+    await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual(['storage_import_wav', 'storage_slots']);
     expect(el('storage-status-table').textContent).toBe('storage import failed: too long for a sample slot');
     expect(logText()).toContain('storage import failed: too long for a sample slot');
@@ -99,7 +95,7 @@ describe('Delete…', () => {
       throw 'remove failed: Permission denied (os error 13)';
     });
     await pressTwice('storage-del-table');
-    await settle();
+    await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual(['storage_delete_slot', 'storage_slots']);
     expect(el('storage-status-table').textContent).toBe(
       'storage delete failed: remove failed: Permission denied (os error 13)',
@@ -111,7 +107,7 @@ describe('"→ Library"', () => {
   it('copies the slot file out with one press and lists the local folder again', async () => {
     page.bridge.answers.set('storage_export_slot', async () => '/home/u/library/tables/old.wav');
     el('storage-to-lib-table').click();
-    await settle();
+    await flushPromises();
     expect(page.bridge.calls[0]).toEqual({ command: 'storage_export_slot', args: { kind: 'table', slot: 3 } });
     expect(commandsCalled(page.bridge)).toEqual(['storage_export_slot', 'storage_local_list']);
     expect(logText()).toContain('STORAGE TABLE3 → Library: /home/u/library/tables/old.wav');
@@ -122,7 +118,7 @@ describe('"→ Library"', () => {
       throw 'no .wav in slot 3';
     });
     el('storage-to-lib-table').click();
-    await settle();
+    await flushPromises();
     expect(logText()).toContain('storage export failed: no .wav in slot 3');
     expect(el('storage-status-table').textContent).toBe('storage export failed: no .wav in slot 3');
   });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import { commandsCalled, localWav, settle, slot, startManagerPages, wavInfo } from './managerFixture';
+import { commandsCalled, localWav, slot, startManagerPages, wavInfo } from './managerFixture';
+import { el, flushPromises } from '../support';
 
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
@@ -78,7 +78,7 @@ describe('the slot lists', () => {
     page.connection.storageMount = null;
     el('storage-slots-refresh-table').click();
     el('storage-local-refresh-table').click();
-    await settle();
+    await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual(['storage_local_list']);
   });
 
@@ -139,7 +139,7 @@ describe('the table method', () => {
     const select = el<HTMLSelectElement>('storage-method-table');
     select.value = 'slice';
     select.dispatchEvent(new Event('change'));
-    await settle();
+    await flushPromises();
     expect(window.localStorage.getItem('storage.tableMethod')).toBe('slice');
     expect(page.bridge.calls).toEqual([
       { command: 'storage_local_list', args: { kind: 'table', method: 'slice' } },

@@ -1,8 +1,8 @@
 // The two-press controls of STORAGE and FIRMWARE: a press arms and shows why in
 // the note, a second press within 4 s runs, and the note comes back after 4.2 s.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import { commandsCalled, localWav, settle, slot, startManagerPages, wavInfo } from './managerFixture';
+import { commandsCalled, localWav, slot, startManagerPages, wavInfo } from './managerFixture';
+import { el, flushPromises } from '../support';
 
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
@@ -53,7 +53,7 @@ describe.each(CONTROLS)('%s', (button, note, armedText, restingText, command) =>
   it('arms on the first press and runs on the second within 4 s', async () => {
     expect(el(note).textContent).toBe(restingText);
     el(button).click();
-    await settle();
+    await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual([]);
     expect(el(note).textContent).toBe(armedText);
     expect(el(note).classList.contains('armed')).toBe(true);
@@ -69,7 +69,7 @@ describe.each(CONTROLS)('%s', (button, note, armedText, restingText, command) =>
     expect(el(note).classList.contains('armed')).toBe(false);
     expect(el(note).textContent).toBe(restingText);
     el(button).click();
-    await settle();
+    await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual([]);
     expect(el(note).textContent).toBe(armedText);
   });
@@ -80,14 +80,14 @@ it('a new slot selection disarms both, a new local selection only "← Slot"', a
   el('storage-del-table').click();
   (el('storage-local-list-table').querySelector('tr') as HTMLElement).click();
   el('storage-del-table').click();
-  await settle();
+  await flushPromises();
   expect(commandsCalled(page.bridge)).toEqual(['storage_delete_slot', 'storage_slots']);
   page.bridge.calls.length = 0;
 
   el('storage-to-slot-sample').click();
   (el('storage-slot-list-sample').querySelector('tr') as HTMLElement).click();
   el('storage-to-slot-sample').click();
-  await settle();
+  await flushPromises();
   expect(commandsCalled(page.bridge)).toEqual([]);
   expect(el('storage-note-sample').textContent).toBe('Press again to replace SAMPLE2');
 });

@@ -1,12 +1,20 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { drawAdsrShape } from '../../src/mirror/adsrShape';
 import { drawEnvMonitor, envMonitorState } from '../../src/mirror/envMonitor';
-import { drawLfoMonitor, LFO_SHAPES, lfoMonitorState, lfoShapeFor } from '../../src/mirror/lfoMonitor';
+import { LFO_SHAPES, lfoMonitorState, lfoShapeFor, paintLfoMonitor, pushLfoValues } from '../../src/mirror/lfoMonitor';
+import type { MonitorImage } from '../../src/mirror/monitorInputs';
 import { LEVEL_MARK } from '../../src/mirror/modMonitor';
-import { mix565 } from '../../src/mirror/oledColor';
+import { mix565 } from '../../src/main/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';
 import { image, isBlank, pixelsOf, rowPoints, rowsAt, span, tel } from './monitorFixture';
+import type { TelemetryFrame } from '../../src/main/hooks';
+
+/** One telemetry frame taken into the histories and drawn, as the page does on its arrival. */
+function drawLfoMonitor(frame: OledFrame, image: MonitorImage | null, tel: TelemetryFrame): void {
+  pushLfoValues(tel);
+  paintLfoMonitor(frame, image, tel);
+}
 
 beforeEach(() => {
   lfoMonitorState.lfo1History.fill(0);

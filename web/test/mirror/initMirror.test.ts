@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, loadPage } from '../support/page';
 import { installImageData } from './fakeCanvas';
+import { FakeBridge, loadPage } from '../support';
 
 beforeEach(() => {
   vi.resetModules();

@@ -4,7 +4,7 @@ import { drawModMonitor, LEVEL_MARK } from '../../src/mirror/modMonitor';
 import { MOD_MONITOR_DESTS, ModTrace } from '../../src/mirror/modTrace';
 import { bipolarAmount, curveAmount, modSum } from '../../src/mirror/modulation';
 import { drawMorphMonitor } from '../../src/mirror/morphMonitor';
-import { mix565 } from '../../src/mirror/oledColor';
+import { mix565 } from '../../src/main/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';
 import { morphTableFor } from '../../src/mirror/waveTables';

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { OLED_LUT } from '../../src/mirror/oledColor';
+import { OLED_LUT } from '../../src/main/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { FakeContext2D, installImageData } from './fakeCanvas';
 

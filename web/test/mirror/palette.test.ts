@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mix565 } from '../../src/mirror/oledColor';
+import { mix565 } from '../../src/main/oledColor';
 import { MIRROR_PALETTE, RAINBOW_565 } from '../../src/mirror/palette';
 
 const channels = (v: number): [number, number, number] => [v >> 11, (v >> 5) & 63, v & 31];

@@ -4,7 +4,7 @@ import { pageHooks } from '../../src/main/hooks';
 import { hashNoise } from '../../src/mirror/hashNoise';
 import { initMirror } from '../../src/mirror/initMirror';
 import { mirrorPanels } from '../../src/mirror/mirrorPanels';
-import { mix565, rgb565ToRgb } from '../../src/mirror/oledColor';
+import { mix565, rgb565ToRgb } from '../../src/main/oledColor';
 import { RAINBOW_565 } from '../../src/mirror/palette';
 import { onVizFrame } from '../../src/mirror/scope';
 import { scopeState } from '../../src/mirror/scopeState';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, el, loadPage } from '../support/page';
+import { el, FakeBridge, loadPage } from '../support';
 
 type Fullscreen = typeof import('../../src/mirror/scopeFullscreen');
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, el, loadPage, settle } from '../support/page';
 import { FakeContext2D, installImageData } from './fakeCanvas';
+import { el, FakeBridge, flushPromises, loadPage, logLines } from '../support';
 
 type Capture = typeof import('../../src/mirror/screenCapture');
 
@@ -11,8 +11,6 @@ let ctx: FakeContext2D;
 /** A whole screen of one RGB565 value, high byte first. */
 const screen = (hi: number, lo: number): number[] => Array.from({ length: 32768 }, (_, i) => (i % 2 ? lo : hi));
 const PNG_BYTES = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3];
-
-const logLines = (): string[] => (el('event-log').textContent ?? '').split('\n').filter(Boolean).map((l) => l.slice(14));
 
 beforeEach(async () => {
   vi.resetModules();
@@ -41,7 +39,7 @@ describe('screen capture', () => {
     expect(el('screen-capture-status').textContent).toBe("capturing… (the pedal's screen stands still for about 0.6 s)");
     clock.mockReturnValue(1612.6);
     answer(screen(0x07, 0xe0));
-    await settle();
+    await flushPromises();
     expect(el('screen-capture-status').textContent).toBe('OK (613ms)');
     expect(logLines()[0]).toBe('SCREEN_CAPTURE OK  32KB / 565 chunks in 613ms');
     // Pure green as stored, where the mirror would show 0, 226, 0.
@@ -91,7 +89,7 @@ describe('Save PNG', () => {
 
   it('asks for a capture first and sends nothing before one', async () => {
     el('screen-save').click();
-    await settle();
+    await flushPromises();
     expect(logLines()).toEqual(['save capture: run Screen capture first']);
     expect(bridge.calls.filter((c) => c.command === 'save_capture_png')).toEqual([]);
   });

@@ -4,7 +4,7 @@ import { envMonitorState } from '../../src/mirror/envMonitor';
 import { initMirror } from '../../src/mirror/initMirror';
 import { lfoMonitorState } from '../../src/mirror/lfoMonitor';
 import { monitorPanels } from '../../src/mirror/monitorPanels';
-import { rgb565ToRgb } from '../../src/mirror/oledColor';
+import { rgb565ToRgb } from '../../src/main/oledColor';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';
 import { drawAdsrShapes, onTelemFrame, resetModMonitors } from '../../src/mirror/telemetryMonitors';
 import { installImageData } from './fakeCanvas';

@@ -3,7 +3,7 @@
 // test puts it into the real engine and keeps a screenshot of it.
 
 import { WAVE_LABELS, WAVE_NAMES } from '../../src/main/preset/valueLists';
-import { mix565 } from '../../src/mirror/oledColor';
+import { mix565 } from '../../src/main/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';
 import { BASIC_WAVES, morphTableFor, sampleEnvelopeFor } from '../../src/mirror/waveTables';

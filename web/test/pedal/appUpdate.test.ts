@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, el, loadPage, settle } from '../support/page';
+import { el, FakeBridge, flushPromises, loadPage, logText } from '../support';
 
 const OFFER = { rid: 7, currentVersion: '1.0.1', version: '1.0.2', date: null, body: 'Fixes.' };
 
@@ -12,12 +12,8 @@ async function startPage(offer: unknown = OFFER) {
   const { onDomReady } = await import('../../src/main/startup');
   onDomReady();
   await vi.advanceTimersByTimeAsync(3000);
-  await settle();
+  await flushPromises();
   return update;
-}
-
-function logText(): string {
-  return el('event-log').textContent ?? '';
 }
 
 /** Holds download_and_install open until the test ends it. */
@@ -123,7 +119,7 @@ describe('the update dialog', () => {
     el('update-later').click();
     expect(el('update-modal').hidden).toBe(true);
     el('hdr-update').click();
-    await settle();
+    await flushPromises();
     expect(el('update-modal').hidden).toBe(true);
     expect(el('busy-overlay').hidden).toBe(false);
     expect(el('busy-text').textContent).toBe(
@@ -141,7 +137,7 @@ describe('installing an update', () => {
     await startPage();
     const download = heldDownload();
     el('update-now').click();
-    await settle();
+    await flushPromises();
     expect(el('update-modal').hidden).toBe(true);
     bridge.emit('updater://download-progress', { event: 'Started', data: { contentLength: 204800 } });
     bridge.emit('updater://download-progress', { event: 'Progress', data: { chunkLength: 51200 } });
@@ -150,14 +146,14 @@ describe('installing an update', () => {
     expect(el('busy-sub').textContent).toBe('downloading 50% (100/200 KB)');
 
     download.end(true);
-    await settle();
+    await flushPromises();
     expect(logText()).toContain('app update installed — relaunching');
     expect(bridge.calls.map((c) => c.command)).toContain('plugin:process|restart');
     expect(el('busy-overlay').hidden).toBe(false);
 
     // Restarting: a second press does nothing.
     el('hdr-update').click();
-    await settle();
+    await flushPromises();
     expect(bridge.calls.filter((c) => c.command === 'plugin:updater|download_and_install')).toHaveLength(1);
   });
 
@@ -165,7 +161,7 @@ describe('installing an update', () => {
     await startPage();
     heldDownload();
     el('update-now').click();
-    await settle();
+    await flushPromises();
     bridge.emit('updater://download-progress', { event: 'Started', data: {} });
     bridge.emit('updater://download-progress', { event: 'Progress', data: { chunkLength: 4096 } });
     expect(el('busy-overlay').hidden).toBe(false);
@@ -185,11 +181,11 @@ describe('installing an update', () => {
       });
     }
     el('update-now').click();
-    await settle();
+    await flushPromises();
     expect(el('hdr-update').hidden).toBe(false);
     download.end(where !== 'download', error);
-    await settle();
-    await settle();
+    await flushPromises();
+    await flushPromises();
     expect(logText()).toContain(`app update failed: ${error}`);
     expect(el('busy-overlay').hidden).toBe(true);
     expect(el('hdr-update').hidden).toBe(false);
@@ -199,7 +195,7 @@ describe('installing an update', () => {
 
     heldDownload();
     el('hdr-update').click();
-    await settle();
+    await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
     expect(bridge.calls.filter((c) => c.command === 'plugin:updater|download_and_install')).toHaveLength(2);
   });

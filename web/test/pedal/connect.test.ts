@@ -1,19 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el, settle } from '../support/page';
-import {
-  DEVICE_INFO,
-  PEDAL_PATH,
-  connectedPedalBridge,
-  eventLogLines,
-  fail,
-  fakeClock,
-  loadRoom,
-  ok,
-  pedalEntry,
-  provideTracingHooks,
-  type Room,
-  type ScriptedBridge,
-} from './pedalFixture';
+import { DEVICE_INFO, PEDAL_PATH, connectedPedalBridge, fail, loadRoom, ok, pedalEntry, provideTracingHooks, type Room, type ScriptedBridge } from './pedalFixture';
+import { el, fakeClock, flushPromises, logLinesOldestFirst } from '../support';
 
 let room: Room;
 let bridge: ScriptedBridge;
@@ -79,7 +66,7 @@ describe('a plain connect', () => {
     expect(room.streams.streamState.vizSubscribed && room.streams.streamState.telemSubscribed).toBe(true);
     expect(room.streams.streamState.streamWatchdogTimer).not.toBeNull();
 
-    const log = eventLogLines();
+    const log = logLinesOldestFirst();
     expect(log).toContain('DEVICE_INFO  proto=v1 fw=1.1.0 flags=0xa pid=0x572b');
     expect(log).toContain('STATUS_READ  slot=5 state=0x81');
     expect(log).toContain('GLOBAL READ  id=0x100→1, id=0x101→0');
@@ -97,7 +84,7 @@ describe('a plain connect', () => {
   it('still completes and logs while no later part answers the hooks', async () => {
     await runConnect();
     expect(bridge.commands()).toEqual(NO_EJECT_SEQUENCE.filter((t) => !t.startsWith('hook:')));
-    expect(eventLogLines().some((l) => l.startsWith('CONNECT TIMING'))).toBe(true);
+    expect(logLinesOldestFirst().some((l) => l.startsWith('CONNECT TIMING'))).toBe(true);
     expect(el('conn-state').textContent).toBe('connected');
   });
 
@@ -110,7 +97,7 @@ describe('a plain connect', () => {
   it('ignores a second connect while one runs', async () => {
     bridge.then('device_info', () => new Promise((resolve) => setTimeout(() => resolve(DEVICE_INFO), 300)));
     const first = room.connectPedal();
-    await settle();
+    await flushPromises();
     await room.connectPedal();
     el('hid-connect').click();
     await vi.advanceTimersByTimeAsync(5000);
@@ -149,7 +136,7 @@ describe('a connect that ejects the drive first', () => {
       { childList: true, characterData: true, subtree: true },
     );
     const done = room.connectPedal(true);
-    await settle();
+    await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
     expect(el('conn-state').textContent).toBe('ejected — waiting for the pedal to reconnect…');
     expect(room.connection.awaitingHidAfterEject).toBe(true);
@@ -177,7 +164,7 @@ describe('a connect that ejects the drive first', () => {
     ]);
     expect(el('busy-overlay').hidden).toBe(true);
     expect(room.connection.awaitingHidAfterEject).toBe(false);
-    const log = eventLogLines();
+    const log = logLinesOldestFirst();
     expect(log).toContain('VESPARO ストレージ (/dev/sdb1) を eject → HID 再列挙を待機');
     expect(log.find((l) => l.startsWith('CONNECT TIMING'))).toMatch(
       /^CONNECT TIMING {2}total \d+\.\ds {2}\(eject \d+\.\ds \/ 再列挙 1\.2s\) {2}同期 \d+\.\ds \(DEVICE_INFO 3 回\)$/,
@@ -194,7 +181,7 @@ describe('a connect that ejects the drive first', () => {
     expect(el('confirm-msg').textContent).toMatch(/^The pedal was ejected but didn't come back\..*\n\nVESPARO Librarian works with pedal firmware 1\.1/s);
     expect(el('confirm-alt').textContent).toBe('Firmware update page');
     expect(el('confirm-cancel').hidden).toBe(true);
-    expect(eventLogLines()).toContain('eject 後 8 秒以内に HID が現れない(旧ファーム 1.0 の典型)');
+    expect(logLinesOldestFirst()).toContain('eject 後 8 秒以内に HID が現れない(旧ファーム 1.0 の典型)');
     expect(room.connection.awaitingHidAfterEject).toBe(true);
     expect(room.connection.pedalHidPath).toBeNull();
     expect(room.connection.hidUnlisteners).toHaveLength(1);
@@ -221,7 +208,7 @@ describe('a refused eject', () => {
     await runConnect(true);
     expect(room.connection.autoConnectVetoed).toBe(true);
     expect(bridge.commands()).toEqual(['msc_eject', 'msc_status']);
-    expect(eventLogLines()).toEqual(['自動接続: eject が拒否されたので見送る(/dev/sdb1 is in use)']);
+    expect(logLinesOldestFirst()).toEqual(['自動接続: eject が拒否されたので見送る(/dev/sdb1 is in use)']);
     expect(spies.openStorageManager.mock.calls).toEqual(opens ? [['/media/VESPARO']] : []);
     expect(el('conn-state').textContent).toBe('disconnected');
     expect(el('confirm-modal').hidden).toBe(true);
@@ -235,7 +222,7 @@ describe('a refused eject', () => {
     expect(room.connection.autoConnectVetoed).toBe(false);
     expect(el('conn-state').textContent).toBe('connect failed');
     expect(el('confirm-msg').textContent).toMatch(/^Couldn't connect to VESPARO\.\n\/dev\/sdb1 is in use\n\nVESPARO Librarian/);
-    expect(eventLogLines()).toEqual(['connect failed: /dev/sdb1 is in use']);
+    expect(logLinesOldestFirst()).toEqual(['connect failed: /dev/sdb1 is in use']);
   });
 
   it('a later successful connect lifts the veto', async () => {
@@ -253,8 +240,8 @@ describe('a pedal that misbehaves while connecting', () => {
     room.connection.deviceInfo = { ...DEVICE_INFO, fw_patch: 9 };
     await runConnect();
     expect(bridge.commands().filter((c) => c === 'device_info')).toHaveLength(6);
-    expect(eventLogLines().filter((l) => l.startsWith('device_info failed: no response'))).toHaveLength(6);
-    expect(eventLogLines().find((l) => l.startsWith('CONNECT TIMING'))).toMatch(/\(DEVICE_INFO 6 回\)$/);
+    expect(logLinesOldestFirst().filter((l) => l.startsWith('device_info failed: no response'))).toHaveLength(6);
+    expect(logLinesOldestFirst().find((l) => l.startsWith('CONNECT TIMING'))).toMatch(/\(DEVICE_INFO 6 回\)$/);
     expect(room.connection.deviceInfo?.fw_patch).toBe(9);
     expect(el('conn-state').textContent).toBe('connected');
   });
@@ -268,7 +255,7 @@ describe('a pedal that misbehaves while connecting', () => {
     await runConnect();
     expect(el('conn-state').textContent).toBe('connect failed');
     expect(el('confirm-msg').textContent).toContain(`Couldn't connect to VESPARO.\n${error}\n\n`);
-    expect(eventLogLines()).toContain(`connect failed: ${error}`);
+    expect(logLinesOldestFirst()).toContain(`connect failed: ${error}`);
     expect(room.connection.hidUnlisteners).toEqual([]);
     expect(room.connection.connectInProgress).toBe(false);
     await runConnect();
@@ -280,7 +267,7 @@ describe('a pedal that misbehaves while connecting', () => {
       bridge.answer(command, fail('device returned Busy'));
     }
     await runConnect();
-    expect(eventLogLines()).toEqual(
+    expect(logLinesOldestFirst()).toEqual(
       expect.arrayContaining([
         'device_info failed: device returned Busy',
         'STATUS_READ 非対応(旧FW → viz p[5] ヒューリスティックで判定): device returned Busy',
@@ -340,7 +327,7 @@ describe('disconnecting', () => {
     await runConnect();
     bridge.answer('stream_subscribe', fail('not connected')).answer('disconnect', fail('I/O thread is gone'));
     await room.disconnectPedal();
-    expect(eventLogLines()).toContain('disconnect failed: I/O thread is gone');
+    expect(logLinesOldestFirst()).toContain('disconnect failed: I/O thread is gone');
     expect(el('conn-state').textContent).toBe('disconnected');
     expect(room.connection.hidUnlisteners).toEqual([]);
   });

@@ -1,15 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import {
-  DEVICE_INFO,
-  connectedPedalBridge,
-  eventLogLines,
-  fail,
-  loadRoom,
-  ok,
-  type Room,
-  type ScriptedBridge,
-} from './pedalFixture';
+import { DEVICE_INFO, connectedPedalBridge, fail, loadRoom, ok, type Room, type ScriptedBridge } from './pedalFixture';
+import { el, logLinesOldestFirst } from '../support';
 
 let room: Room;
 let bridge: ScriptedBridge;
@@ -45,7 +36,7 @@ describe('device information', () => {
   ])('self-check counters $cap and $can: warning and title, the badge never shown', async ({ cap, can, warning, title }) => {
     bridge.answer('device_info', ok({ ...DEVICE_INFO, capture_anomalies: cap, axi_canary_trips: can }));
     expect(await reads.readDeviceInfo()).toBe(true);
-    expect(eventLogLines().slice(1)).toEqual(warning ? [warning] : []);
+    expect(logLinesOldestFirst().slice(1)).toEqual(warning ? [warning] : []);
     expect(el('hdr-diag').hidden).toBe(true);
     expect(el('hdr-diag').title).toBe(title);
     reads.updateDiagBadge(null);
@@ -61,7 +52,7 @@ describe('the status read', () => {
     bridge.answer('status_read', ok({ slot: 255, state: 0x84 }));
     await reads.readStatus();
     expect(room.editState.editingSlot).toBe(12);
-    expect(eventLogLines()).toEqual(['STATUS_READ  slot=—(起動後未エンゲージ = INIT) state=0x84']);
+    expect(logLinesOldestFirst()).toEqual(['STATUS_READ  slot=—(起動後未エンゲージ = INIT) state=0x84']);
     expect(header).toHaveBeenCalledOnce();
     expect(el('bank-bypass').hidden).toBe(false);
   });
@@ -71,7 +62,7 @@ describe('the status read', () => {
     bridge.then('status_read', fail('timeout waiting for reply'), ok({ slot: 7, state: 0x80 }));
     await reads.readStatus();
     expect(room.editState.editingSlot).toBe(7);
-    expect(eventLogLines()).toEqual([
+    expect(logLinesOldestFirst()).toEqual([
       'status_read failed, trying once more: timeout waiting for reply',
       'STATUS_READ  slot=7 state=0x80',
     ]);
@@ -92,7 +83,7 @@ describe('the status read', () => {
     expect(bridge.commands()).toEqual(['status_read', 'status_read']);
     expect(room.editState.editingSlot).toBe(12);
     expect(header).not.toHaveBeenCalled();
-    expect(eventLogLines()).toEqual([
+    expect(logLinesOldestFirst()).toEqual([
       `status_read failed, trying once more: ${why}`,
       `STATUS_READ 非対応(旧FW → viz p[5] ヒューリスティックで判定): ${why}`,
     ]);
@@ -112,7 +103,7 @@ describe('the global settings', () => {
     expect(room.editState.globalSettings).toBeNull();
     expect(card).toHaveBeenCalledTimes(2);
     expect(field).toHaveBeenCalledTimes(2);
-    expect(eventLogLines().slice(1)).toEqual([
+    expect(logLinesOldestFirst().slice(1)).toEqual([
       'param_get (global settings) failed, trying once more: device returned Unsupported',
       'GLOBAL 設定 非対応(旧FW → GLOBAL カードを隠す): device returned Unsupported',
     ]);
@@ -135,7 +126,7 @@ describe('the global settings', () => {
     bridge.answer('param_get', ok(answer));
     await reads.readGlobals();
     expect(room.editState.globalSettings).toBeNull();
-    expect(eventLogLines().at(-1)).toContain(why);
-    expect(eventLogLines().at(-1)).toMatch(/^GLOBAL 設定 非対応/);
+    expect(logLinesOldestFirst().at(-1)).toContain(why);
+    expect(logLinesOldestFirst().at(-1)).toMatch(/^GLOBAL 設定 非対応/);
   });
 });

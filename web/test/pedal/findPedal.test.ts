@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { choosePedalPath, findPedal } from '../../src/main/pedal/findPedal';
 import { connection } from '../../src/main/connection';
-import { eventLogLines, fail, ok, pedalEntry, ScriptedBridge } from './pedalFixture';
-import { loadPage } from '../support/page';
+import { fail, ok, pedalEntry, ScriptedBridge } from './pedalFixture';
+import { loadPage, logLinesOldestFirst } from '../support';
 
 const MAIN = 0x572b;
 const ALT = 0x5750;
@@ -33,7 +33,7 @@ describe('findPedal', () => {
     bridge.then('list_hid_devices', fail('hid_enumerate failed'), ok([]));
     await findPedal();
     expect(connection.pedalHidPath).toBe('old');
-    expect(eventLogLines()).toEqual(['device list failed: hid_enumerate failed']);
+    expect(logLinesOldestFirst()).toEqual(['device list failed: hid_enumerate failed']);
     await findPedal();
     expect(connection.pedalHidPath).toBeNull();
   });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el, settle } from '../support/page';
-import { connectedPedalBridge, eventLogLines, fakeClock, loadRoom, type Room, type ScriptedBridge } from './pedalFixture';
+import { connectedPedalBridge, loadRoom, type Room, type ScriptedBridge } from './pedalFixture';
+import { el, fakeClock, flushPromises, logLinesOldestFirst } from '../support';
 
 let room: Room;
 let bridge: ScriptedBridge;
@@ -36,7 +36,7 @@ describe('"hid://notify-param"', () => {
     echoes = [{ id: 12, value: 40 }];
     bridge.emit('hid://notify-param', [{ id: 12, value: 40 }]);
     expect(applied).not.toHaveBeenCalled();
-    expect(eventLogLines()).toEqual([]);
+    expect(logLinesOldestFirst()).toEqual([]);
   });
 
   it('applies the rest, offers each id to an armed Learn and logs the list', () => {
@@ -49,7 +49,7 @@ describe('"hid://notify-param"', () => {
     ]);
     expect(applied.mock.calls).toEqual([[[{ id: 30, value: 7 }, { id: 256, value: 2 }]]]);
     expect(learned.mock.calls).toEqual([[30], [256]]);
-    expect(eventLogLines()).toEqual(['NOTIFY_PARAM  id=30→7, id=256→2']);
+    expect(logLinesOldestFirst()).toEqual(['NOTIFY_PARAM  id=30→7, id=256→2']);
   });
 
   it.each([
@@ -67,7 +67,7 @@ describe('"hid://notify-param"', () => {
     bridge.emit('hid://notify-param', payload);
     expect(applied.mock.calls).toEqual(applies ? [[applies]] : []);
     expect(learned).not.toHaveBeenCalled();
-    expect(eventLogLines()).toEqual(log);
+    expect(logLinesOldestFirst()).toEqual(log);
   });
 });
 
@@ -90,14 +90,14 @@ describe('"hid://preset-change"', () => {
     vi.advanceTimersByTime(5000);
 
     bridge.emit('hid://preset-change', { slot: 17, cause: 3 });
-    expect(eventLogLines()).toEqual(['NOTIFY_PRESET_CHANGE  slot=17 cause=3 (試聴/復帰) → 再同期']);
+    expect(logLinesOldestFirst()).toEqual(['NOTIFY_PRESET_CHANGE  slot=17 cause=3 (試聴/復帰) → 再同期']);
     expect(room.editState.editingSlot).toBe(17);
     expect(room.editState.loadedLibraryFile).toBeNull();
     expect(room.editState.lastPresetChangeAt).toBe(performance.now());
     expect(el('confirm-modal').hidden).toBe(true);
     expect(order).toEqual(['audition 3', 'banks 17', 'resync']);
     finishRead();
-    await settle();
+    await flushPromises();
     expect(order.slice(-1)[0]).toBe('flash');
     el('confirm-ok').click();
     expect(onOk).not.toHaveBeenCalled();
@@ -111,7 +111,7 @@ describe('"hid://preset-change"', () => {
     [9, '?'],
   ])('labels cause %i as %s', (cause, label) => {
     bridge.emit('hid://preset-change', { slot: 1, cause });
-    expect(eventLogLines()[0]).toBe(`NOTIFY_PRESET_CHANGE  slot=1 cause=${cause} (${label}) → 再同期`);
+    expect(logLinesOldestFirst()[0]).toBe(`NOTIFY_PRESET_CHANGE  slot=1 cause=${cause} (${label}) → 再同期`);
   });
 });
 
@@ -146,7 +146,7 @@ describe('the other events', () => {
     bridge.emit('hid://unknown', 0x7);
     bridge.emit('hid://error', 'bad frame: chunk index 3 of 3');
     expect(banks).toHaveBeenCalledWith(table);
-    expect(eventLogLines()).toEqual([
+    expect(logLinesOldestFirst()).toEqual([
       'NOTIFY_BANK_ASSIGN bank=B [0,1,2,3,4,5,6,7,8]',
       'NOTIFY_BANK_ASSIGN bank=? []',
       'UNKNOWN TYPE  0xe5',
@@ -158,7 +158,7 @@ describe('the other events', () => {
   it('a payload of the wrong shape is logged and the next event still arrives', () => {
     bridge.emit('hid://viz-frame', null);
     bridge.emit('hid://unknown', 0xd1);
-    const log = eventLogLines();
+    const log = logLinesOldestFirst();
     expect(log[0]).toMatch(/^hid:\/\/viz-frame handler failed: /);
     expect(log[1]).toBe('UNKNOWN TYPE  0xd1');
   });

@@ -3,7 +3,7 @@
 import { vi } from 'vitest';
 import type { PageHooks } from '../../src/main/hooks';
 import type { DeviceInfo } from '../../src/main/records';
-import { FakeBridge, loadPage } from '../support/page';
+import { FakeBridge, loadPage } from '../support';
 
 export const PEDAL_PATH = '/dev/hidraw3';
 
@@ -142,23 +142,4 @@ export function provideTracingHooks(
   note('openStorageManager', async () => {});
   note('closeStorageManager');
   return spies;
-}
-
-export function fakeClock(): void {
-  vi.useFakeTimers({
-    toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'],
-  });
-}
-
-export function eventLogText(): string {
-  return document.getElementById('event-log')?.textContent ?? '';
-}
-
-/** The event log's lines without their time stamps, oldest first. */
-export function eventLogLines(): string[] {
-  return eventLogText()
-    .split('\n')
-    .filter((line) => line !== '')
-    .map((line) => line.replace(/^\d\d:\d\d:\d\d\.\d\d\d {2}/, ''))
-    .reverse();
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import { eventLogLines, fakeClock, loadRoom, type Room } from './pedalFixture';
+import { loadRoom, type Room } from './pedalFixture';
+import { el, fakeClock, logLinesOldestFirst } from '../support';
 
 let room: Room;
 let marks: Array<string | null>;
@@ -92,7 +92,7 @@ describe('sample editing', () => {
     room.status.applyStatusByte(0x88);
     room.status.applyStatusByte(0x88);
     expect(cleared).toEqual(['header', 'quick', 'undo']);
-    expect(eventLogLines()).toEqual(['本体サンプル編集モード → 画面を待避・編集/保存系の送信を停止']);
+    expect(logLinesOldestFirst()).toEqual(['本体サンプル編集モード → 画面を待避・編集/保存系の送信を停止']);
   });
 
   it.each([
@@ -112,8 +112,8 @@ describe('sample editing', () => {
     expect(reads).toEqual([]);
     vi.advanceTimersByTime(1);
     expect(reads).toEqual(read ? ['sample exit safety'] : []);
-    expect(eventLogLines().includes('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)')).toBe(read);
-    expect(eventLogLines()).toContain('本体サンプル編集モード終了(退出の 0xC1 で再同期される)');
+    expect(logLinesOldestFirst().includes('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)')).toBe(read);
+    expect(logLinesOldestFirst()).toContain('本体サンプル編集モード終了(退出の 0xC1 で再同期される)');
   });
 
   it('entering again before the timer fires cancels the re-read', () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, el, loadPage, settle } from '../support/page';
+import { el, FakeBridge, flushPromises, loadPage, logText } from '../support';
 
 // The connect flow stands in: it marks itself running for as long as the test holds it.
 const connect = vi.hoisted(() => ({
@@ -32,17 +32,13 @@ async function startPage(view = 'edit') {
   connectPedal.mockClear();
   (await import('../../src/main/startup')).onDomReady();
   window.localStorage.setItem('ui.view', view);
-  await settle();
+  await flushPromises();
   return { connection, connectPedal, hooks, editState, storageMode, manager };
 }
 
 /** Lets the next watcher tick run and finish. */
 async function nextPoll(): Promise<void> {
   await vi.advanceTimersByTimeAsync(2000);
-}
-
-function logText(): string {
-  return el('event-log').textContent ?? '';
 }
 
 function managerOpenOn(mount: string): boolean {
@@ -180,7 +176,7 @@ describe('the watcher and a running connect', () => {
     await nextPoll();
     page.connection.connectInProgress = true;
     answer(open ? null : { bsd: '/dev/sdb1', mount: '/media/VESPARO' });
-    await settle();
+    await flushPromises();
     expect(page.connectPedal).not.toHaveBeenCalled();
     expect(page.connection.storageMount).toBe(open ? '/media/VESPARO' : null);
   });
@@ -229,7 +225,7 @@ describe('entering storage mode', () => {
     bridge.answers.set('mode_switch_to_storage', async () => null);
     el('fw-await-note').hidden = false;
     const run = page.storageMode.enterStorageMode();
-    await settle();
+    await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
     expect(el('busy-text').textContent).toBe(
       'Switching to storage mode… (the pedal re-plugs its USB; a few seconds)',
@@ -291,7 +287,7 @@ describe('entering storage mode', () => {
     expect(el<HTMLButtonElement>('hid-storage').disabled).toBe(false);
     expect(el<HTMLButtonElement>('hid-storage-fw').disabled).toBe(false);
     el('hid-storage-fw').click();
-    await settle();
+    await flushPromises();
     expect(bridge.calls.map((c) => c.command)).toContain('mode_switch_to_storage');
   });
 });
@@ -307,12 +303,12 @@ describe('Done — eject & connect', () => {
           finish = (ok) => (ok ? resolve() : reject(new Error('boom')));
         });
       el(button).click();
-      await settle();
+      await flushPromises();
       expect(page.connectPedal).toHaveBeenCalledWith();
       expect(el('busy-overlay').hidden).toBe(false);
       expect(el('busy-text').textContent).toBe('Ejecting…');
       finish(false);
-      await settle();
+      await flushPromises();
       expect(el('busy-overlay').hidden).toBe(true);
     },
   );

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { el } from '../support/page';
-import { connectedPedalBridge, eventLogLines, fail, fakeClock, loadRoom, ok, type Room, type ScriptedBridge } from './pedalFixture';
+import { connectedPedalBridge, fail, loadRoom, ok, type Room, type ScriptedBridge } from './pedalFixture';
+import { el, fakeClock, logLinesOldestFirst } from '../support';
 
 let room: Room;
 let bridge: ScriptedBridge;
@@ -42,7 +42,7 @@ describe('the stream watchdog', () => {
     }
     expect(resubscribed()).toEqual([0]);
     expect(bridge.subscribes()[0]).toEqual({ streamId: 0, enable: true, rateDiv: 0 });
-    expect(eventLogLines().slice(-2)).toEqual([
+    expect(logLinesOldestFirst().slice(-2)).toEqual([
       'viz ストリーム停滞を検出(スリープ復帰?)→ 自動で再購読',
       'STREAM_SUBSCRIBE viz ON (rate_div=0) OK',
     ]);
@@ -60,7 +60,7 @@ describe('the stream watchdog', () => {
     bridge.answer('stream_subscribe', ok());
     await vi.advanceTimersByTimeAsync(1);
     expect(resubscribed()).toEqual([0, 2, 0, 2]);
-    expect(eventLogLines()).toContain('stream_subscribe (telemetry) failed: no response to request 0x30 (SEQ 9) within 500ms');
+    expect(logLinesOldestFirst()).toContain('stream_subscribe (telemetry) failed: no response to request 0x30 (SEQ 9) within 500ms');
   });
 
   it('leaves a stream switched off by hand alone, and one whose switch-off failed still watched', async () => {
@@ -107,7 +107,7 @@ describe('the drawer', () => {
       { streamId: 0, enable: true, rateDiv: sent },
       { streamId: 0, enable: false, rateDiv: 0 },
     ]);
-    expect(eventLogLines()).toEqual([`STREAM_SUBSCRIBE viz ON (rate_div=${sent}) OK`, 'STREAM_SUBSCRIBE viz OFF OK']);
+    expect(logLinesOldestFirst()).toEqual([`STREAM_SUBSCRIBE viz ON (rate_div=${sent}) OK`, 'STREAM_SUBSCRIBE viz OFF OK']);
   });
 
   it('switching on starts the count afresh, switching off keeps it', async () => {

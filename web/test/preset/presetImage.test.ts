@@ -11,9 +11,9 @@ import {
   presetColor,
   presetName,
   RANDOM_COLOR,
-  withPresetColor,
   withPresetName,
 } from '../../src/main/preset/presetImage';
+import { withPresetColor } from './presetColor';
 
 const blank = (): number[] => new Array<number>(PRESET_SIZE).fill(0);
 const nameBytes = (image: number[]): number[] => image.slice(NAME_OFFSET, NAME_OFFSET + NAME_LEN);

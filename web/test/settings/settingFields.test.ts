@@ -4,8 +4,8 @@ import { armLearn } from '../../src/main/settings/midiLearn';
 import { updateGlobalCard } from '../../src/main/settings/settingsStaging';
 import { settingsState } from '../../src/main/settings/settingsState';
 import { RAINBOW_565 } from '../../src/mirror/palette';
-import { el } from '../support/page';
 import { choose, connect, field, select, settingsPage, slide, slider, staged, valueText } from './settingsFixture';
+import { el } from '../support';
 
 const pedal = settingsPage();
 

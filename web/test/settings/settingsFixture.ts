@@ -10,7 +10,7 @@ import '../../src/main/editor/refreshEditor';
 import { buildSettingsCards, mountQuickFields } from '../../src/main/settings/settingsCards';
 import { refreshSettingFields } from '../../src/main/settings/settingsStaging';
 import { settingsState } from '../../src/main/settings/settingsState';
-import { knobWidgets } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { clearUndoHistory } from '../../src/main/history/undoHistory';
 import { HeldBridge, freshPage, image } from '../editor/linkFixture';
 
@@ -112,9 +112,4 @@ export function slide(id: number, value: number): void {
 
 export function staged(): Record<number, number> {
   return Object.fromEntries(editState.stagedChanges);
-}
-
-/** Lets every answered request and the steps after it run. */
-export function settle(): Promise<void> {
-  return vi.advanceTimersByTimeAsync(0).then(() => undefined);
 }

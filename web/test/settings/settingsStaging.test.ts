@@ -6,12 +6,11 @@ import { armLearn } from '../../src/main/settings/midiLearn';
 import { flushQuick, queueQuick } from '../../src/main/settings/quickWrite';
 import { applyStaged, discardStaged } from '../../src/main/settings/settingsStaging';
 import { QUICK_DEBOUNCE_MS, QUICK_RETRY_MS, settingsState } from '../../src/main/settings/settingsState';
-import { knobWidgets } from '../../src/main/preset/soundParams';
+import { knobWidgets } from '../../src/main/editor/widgetRegistry';
 import { undoHistory } from '../../src/main/history/undoHistory';
 import { onNotifyParam } from '../../src/main/pedal/hidListeners';
-import { el } from '../support/page';
-import { logLines } from '../editor/linkFixture';
-import { choose, connect, field, select, settingsPage, settle, slide, staged } from './settingsFixture';
+import { choose, connect, field, select, settingsPage, slide, staged } from './settingsFixture';
+import { el, logLines, runDueTimers } from '../support';
 
 const pedal = settingsPage();
 const writes = () => pedal.bridge.argsOf('edit_buffer_write').map((a) => (a as { vps: number[] }).vps);
@@ -28,7 +27,7 @@ function holdWrites(): () => Promise<void> {
     const args = pedal.bridge.outstanding('edit_buffer_write')[0] as { vps: number[] };
     pedal.image = args.vps.slice();
     pedal.bridge.answer('edit_buffer_write');
-    await settle();
+    await runDueTimers();
   };
 }
 
@@ -69,7 +68,7 @@ describe('Apply', () => {
     choose(256, 1);
     choose(137, 3);
     await applyStaged();
-    await settle();
+    await runDueTimers();
     expect(paramSets()).toEqual([{ params: [{ id: 256, value: 1 }] }]);
     expect(writes()).toHaveLength(1);
     // The bytes outside their lists go back as they came.
@@ -89,7 +88,7 @@ describe('Apply', () => {
     choose(257, 2);
     choose(85, 4);
     await applyStaged();
-    await settle();
+    await runDueTimers();
     expect([pedal.image[85], staged(), buttons()[0]]).toEqual([4, { 257: 2 }, false]);
     expect(logLines()).toContain('settings apply (global) failed: status 0x05');
   });
@@ -109,7 +108,7 @@ describe('Apply', () => {
     choose(82, 5);
     choose(84, 2);
     const done = applyStaged();
-    await settle();
+    await runDueTimers();
     choose(82, 7);
     await answerWrite();
     await done;
@@ -171,7 +170,7 @@ describe('one road for the quick write and Apply', () => {
     await advance(QUICK_DEBOUNCE_MS);
     choose(82, 12);
     const done = applyStaged();
-    await settle();
+    await runDueTimers();
     await answerWrite();
     await answerWrite();
     await done;
@@ -184,7 +183,7 @@ describe('one road for the quick write and Apply', () => {
     const answerWrite = holdWrites();
     slide(83, 40);
     const done = applyStaged();
-    await settle();
+    await runDueTimers();
     queueQuick([[222, 2]]);
     const quick = flushQuick();
     await answerWrite();
@@ -211,14 +210,14 @@ describe('the end of a connection', () => {
     await advance(QUICK_DEBOUNCE_MS);
     choose(82, 15);
     const done = applyStaged();
-    await settle();
+    await runDueTimers();
     resetSessionState();
     pedal.image = pedal.image.map(() => 0);
     pedal.image[82] = 2;
     await readEditBuffer('connect', true);
     pedal.bridge.fail('edit_buffer_write', 'pedal gone');
     await done;
-    await settle();
+    await runDueTimers();
     expect([writes().length, pedal.image[82], pendingImageWrites()]).toEqual([1, 2, 0]);
   });
 });
@@ -233,7 +232,7 @@ describe('MIDI Learn', () => {
     const knob = knobWidgets.get(20)!.slider; // DIST TYPE, CC 54
     knob.value = '1';
     knob.dispatchEvent(new Event('input', { bubbles: true }));
-    await settle();
+    await runDueTimers();
     expect([select(94).value, staged(), settingsState.learnTarget]).toEqual(['39', { 94: 39, 142: 2 }, null]);
     expect(learnStatus()).toEqual([`Assigned “${knobWidgets.get(20)!.def.label}” — confirm with Apply`, false]);
     expect(learnButton().classList.contains('learning')).toBe(false);

@@ -1,5 +1,3 @@
-import { vi } from 'vitest';
-import type { ShellBridge, ShellEvent } from '../../src/main/bridge';
 import indexHtml from '../../index.html?raw';
 
 export const INDEX_HTML: string = indexHtml;
@@ -18,40 +16,16 @@ export function el<T extends HTMLElement = HTMLElement>(id: string): T {
   return found as T;
 }
 
-/** A stand-in for the shell's bridge that records calls and can emit events. */
-export class FakeBridge implements ShellBridge {
-  readonly calls: Array<{ command: string; args: unknown }> = [];
-  readonly handlers = new Map<string, Array<(e: ShellEvent) => void>>();
-  answers = new Map<string, () => Promise<unknown>>();
-
-  invoke = vi.fn(async (command: string, args?: object) => {
-    this.calls.push({ command, args });
-    const answer = this.answers.get(command);
-    if (!answer) throw `Command ${command} not found`;
-    return answer();
-  });
-
-  listen = vi.fn(async (event: string, handler: (e: ShellEvent) => void) => {
-    const list = this.handlers.get(event) ?? [];
-    list.push(handler);
-    this.handlers.set(event, list);
-    return () => {
-      const i = list.indexOf(handler);
-      if (i >= 0) list.splice(i, 1);
-    };
-  });
-
-  emit(event: string, payload: unknown): void {
-    for (const handler of this.handlers.get(event) ?? []) handler({ event, payload });
-  }
-
-  install(): this {
-    window.__VESPARO_BRIDGE__ = this;
-    return this;
-  }
+export function button(id: string): HTMLButtonElement {
+  return el<HTMLButtonElement>(id);
 }
 
-/** Lets pending promise callbacks run. */
-export async function settle(): Promise<void> {
-  for (let i = 0; i < 5; i++) await Promise.resolve();
+/** An element's text, or '' when the page has no such element. */
+export function text(id: string): string {
+  return document.getElementById(id)?.textContent ?? '';
+}
+
+/** Whether the shared question dialog is open. */
+export function dialogShown(): boolean {
+  return !el('confirm-modal').hidden;
 }

@@ -8,10 +8,9 @@ import { pageHooks, provideHook } from '../hooks';
 import { bankLetter, bankState, cellSlot, engagedBankNow, recallFootswitch, type SwitchEntry } from './bankState';
 import { writeBankAssign } from './bankTable';
 import { editState, isDirty } from '../preset/editState';
-import { slotLabel } from '../history/header';
 import { overwriteSlot } from '../history/headerSave';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
-import { slotMetaCache } from '../preset/slotMeta';
+import { slotLabel, slotMetaCache } from '../preset/slotMeta';
 
 /** What a switch does once the question is answered; `discard` is true after "Discard & Switch". */
 export type SwitchAction = (discard: boolean) => Promise<void>;

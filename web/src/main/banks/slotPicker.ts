@@ -11,8 +11,15 @@ import { byId, qs, selectRow } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { editState } from '../preset/editState';
-import { slotLabel } from '../history/header';
-import { SLOT_COUNT, asPresetMeta, cellText, rowName, slotMetaCache, type PresetMeta } from '../preset/slotMeta';
+import {
+  SLOT_COUNT,
+  asPresetMeta,
+  cellText,
+  rowName,
+  slotLabel,
+  slotMetaCache,
+  type PresetMeta,
+} from '../preset/slotMeta';
 
 export interface BankPickTarget {
   bank: number;

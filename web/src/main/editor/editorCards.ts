@@ -58,7 +58,7 @@ function cardCanvas(card: CardDef): HTMLElement | null {
   return wrap;
 }
 
-export function buildCard(card: CardDef): HTMLElement {
+function buildCard(card: CardDef): HTMLElement {
   const root = element('div', 'card');
   const title = element('h3');
   title.textContent = card.title;
@@ -83,7 +83,7 @@ export function buildCard(card: CardDef): HTMLElement {
   return root;
 }
 
-export function buildModMatrix(): HTMLTableElement {
+function buildModMatrix(): HTMLTableElement {
   const table = element('table');
   table.id = 'mod-matrix';
   table.createCaption().textContent = 'MOD MATRIX';

@@ -4,9 +4,9 @@ import { iconBit, PLAY_MODE_ICONS } from './playModeIcons';
 import { KNOB_DOTS_MAX, type ParamDef } from '../preset/soundParams';
 
 /** Accent colours of the pedal's four encoders, by encoder index. */
-export const ENC_COLORS: readonly string[] = ['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7'];
+const ENC_COLORS: readonly string[] = ['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7'];
 /** The accent of a parameter that no encoder turns. */
-export const ENC_COLOR_OTHER = '#8b8b96';
+const ENC_COLOR_OTHER = '#8b8b96';
 
 const ARC_START = 0.75 * Math.PI;
 const ARC_END = 2.25 * Math.PI;

@@ -2,11 +2,11 @@
 // the numbers can be checked on their own.
 
 /** CSS pixels of vertical drag that sweep a knob's whole range. */
-export const DRAG_SWEEP_PX = 160;
+const DRAG_SWEEP_PX = 160;
 /** What Shift scales a drag or a wheel turn by. */
-export const FINE_FACTOR = 0.2;
+const FINE_FACTOR = 0.2;
 /** Accumulated wheel delta per step. */
-export const WHEEL_STEP = 12;
+const WHEEL_STEP = 12;
 
 /** A requested value as the widget takes it: a whole number within 0 … max. */
 export function clampToWidget(requested: number, max: number): number {

@@ -8,7 +8,8 @@ import { drawKnob, drawPlayModeIcon, knobAccent } from './knobDrawing';
 import { clampToWidget, dragMove, startDrag, wheelStep, type DragState } from './knobGestures';
 import { knobTitle } from './knobTitle';
 import { sendParam } from './liveLink';
-import { formatValue, knobWidgets, widgetKind, widgetMax, type KnobWidget, type ParamDef } from '../preset/soundParams';
+import { formatValue, widgetKind, widgetMax, type ParamDef } from '../preset/soundParams';
+import { knobWidgets, type KnobWidget } from './widgetRegistry';
 import { applySyncSwaps, applyWaveGroupVisibility, SYNC_SWAP_TRIGGERS } from './widgetVisibility';
 
 const PLAY_ID = 7;

@@ -5,12 +5,12 @@ import { logEvent } from '../eventLog';
 import { pageHooks, provideHook, type ParamValue } from '../hooks';
 import { renderEditor } from './editBuffer';
 import { editState } from '../preset/editState';
-import { COLOR_OFFSET, GLOBAL_PARAM_BASE } from '../preset/presetImage';
+import { COLOR_OFFSET, GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
 
 /** How long a sent value is taken for the page's own when the pedal reports it. */
 export const ECHO_WINDOW_MS = 200;
 /** The most pairs one `param_set` request carries. */
-export const PARAM_SET_MAX_PAIRS = 19;
+const PARAM_SET_MAX_PAIRS = 19;
 /** The pedal's two global settings follow the image bytes. */
 const LAST_PARAM_ID = GLOBAL_PARAM_BASE + 1;
 
@@ -47,10 +47,6 @@ function now(): number {
 
 function isParamId(id: unknown): id is number {
   return Number.isInteger(id) && (id as number) >= 0 && (id as number) <= LAST_PARAM_ID;
-}
-
-function isByteValue(value: unknown): value is number {
-  return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
 }
 
 export function markSent(id: number, value: number): void {

@@ -4,7 +4,8 @@
 import { byId } from '../dom';
 import { editState } from '../preset/editState';
 import type { PresetImage } from '../preset/presetImage';
-import { knobWidgets, MATRIX_DEST_BASES, MATRIX_SOURCES } from '../preset/soundParams';
+import { MATRIX_DEST_BASES, MATRIX_SOURCES } from '../preset/soundParams';
+import { knobWidgets } from './widgetRegistry';
 import { waveGroup, type WaveGroup } from '../preset/valueLists';
 
 export interface SyncSwap {
@@ -18,7 +19,7 @@ export interface SyncSwap {
 const byte = (buffer: PresetImage, id: number): number => buffer[id] ?? 0;
 const DELAY_TYPE_REVERSE = 2;
 
-export const SYNC_SWAPS: readonly SyncSwap[] = [
+const SYNC_SWAPS: readonly SyncSwap[] = [
   { alt: 39, div: 126, isDiv: (b) => byte(b, 122) !== 0 },
   { alt: 41, div: 127, isDiv: (b) => byte(b, 123) !== 0 },
   { alt: 29, div: 129, isDiv: (b) => byte(b, 128) !== 0 && byte(b, 28) !== DELAY_TYPE_REVERSE },

@@ -1,13 +1,14 @@
 // The header's preset fields drawn from the edit-buffer state, and its flash.
 // The header keeps no state of its own.
 import { translate } from '../../i18n';
-import { rgb565ToRgb } from '../../mirror/oledColor';
+import { rgb565ToRgb } from '../oledColor';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
 import { renderStorageModeButtons } from '../pedal/storageMode';
 import { editState, isDirty } from '../preset/editState';
 import { presetColor, presetName } from '../preset/presetImage';
+import { slotLabel } from '../preset/slotMeta';
 
 interface HeaderElements {
   chip: HTMLElement;
@@ -29,11 +30,6 @@ function headerElements(): HeaderElements | null {
   const saveAs = byId<HTMLButtonElement>('hdr-saveas');
   if (!chip || !slot || !name || !setDefault || !dirty || !save || !saveAs) return null;
   return { chip, slot, name, setDefault, dirty, save, saveAs };
-}
-
-/** A slot number as the header, the bank grid and the picker show it: three digits. */
-export function slotLabel(slot: number): string {
-  return String(slot).padStart(3, '0');
 }
 
 /** The name the field shows: the one being typed, else the buffer's own. */

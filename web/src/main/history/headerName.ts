@@ -12,7 +12,7 @@ import { recordNameEdit } from './undoHistory';
  * case, and no longer than the name bytes (a paste can bring more than the
  * field's own limit lets a keyboard type).
  */
-export function filterTypedName(text: string): string {
+function filterTypedName(text: string): string {
   return cleanTypedName(text).slice(0, NAME_LEN);
 }
 

@@ -55,7 +55,7 @@ function newest(): UndoEntry | undefined {
   return undoHistory.undoStack[undoHistory.undoStack.length - 1];
 }
 
-export function pushUndo(entry: UndoEntry): void {
+function pushUndo(entry: UndoEntry): void {
   const { undoStack } = undoHistory;
   undoStack.push(entry);
   if (undoStack.length > UNDO_DEPTH) undoStack.shift();

@@ -16,7 +16,7 @@ const BLOCKING_LAYERS = [
 ];
 
 /** The EDIT page is hidden, or a dialog or overlay over it is shown. */
-export function undoKeysBlocked(): boolean {
+function undoKeysBlocked(): boolean {
   const editor = byId('editor');
   if (!editor || editor.hidden) return true;
   return BLOCKING_LAYERS.some((id) => {
@@ -26,7 +26,7 @@ export function undoKeysBlocked(): boolean {
 }
 
 /** Undo, redo, or null for a key that is neither. */
-export function undoKeyDirection(e: KeyboardEvent): UndoDirection | null {
+function undoKeyDirection(e: KeyboardEvent): UndoDirection | null {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   const key = e.key.toLowerCase();
   if (key === 'z') return e.shiftKey ? 'redo' : 'undo';

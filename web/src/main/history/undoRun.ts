@@ -13,7 +13,7 @@ import { undoHistory, type UndoEntry } from './undoHistory';
 export type UndoDirection = 'undo' | 'redo';
 
 /** Requests queued or running at most: the one running and three waiting. */
-export const UNDO_MAX_PENDING = 4;
+const UNDO_MAX_PENDING = 4;
 
 let undoChain: Promise<void> = Promise.resolve();
 let undoPending = 0;
@@ -125,7 +125,7 @@ async function applyBuffer(
 }
 
 /** Performs one request; only queueUndo calls it. */
-export async function runUndo(direction: UndoDirection): Promise<void> {
+async function runUndo(direction: UndoDirection): Promise<void> {
   if (!editState.editBuffer || editState.sampleMode || pageHooks.auditionActive?.()) return;
   await pageHooks.flushQuick?.();
   const undo = direction === 'undo';

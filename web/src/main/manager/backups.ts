@@ -22,7 +22,7 @@ export interface BackupEntry {
   modified_ms: number;
 }
 
-export const backupState = { backupRunning: false };
+const backupState = { backupRunning: false };
 
 const DELETE_LABEL = 'Delete\u2026';
 

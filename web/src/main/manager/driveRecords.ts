@@ -4,7 +4,7 @@
 export const STORAGE_KINDS = ['table', 'sample'] as const;
 export type StorageKind = (typeof STORAGE_KINDS)[number];
 
-export const STORAGE_KIND_LABELS: Readonly<Record<StorageKind, string>> = {
+const STORAGE_KIND_LABELS: Readonly<Record<StorageKind, string>> = {
   table: 'TABLE',
   sample: 'SAMPLE',
 };

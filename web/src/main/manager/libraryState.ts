@@ -1,7 +1,7 @@
 // The LIBRARY page's selections and arming, shared by its lists and buttons.
 import { dateLocale } from '../../i18n';
 import type { PresetImage } from '../preset/presetImage';
-import type { PresetMeta } from '../preset/slotMetaCache';
+import type { PresetMeta } from '../preset/slotMeta';
 
 /** One element of `library_list`. */
 export interface LibraryEntry {
@@ -44,7 +44,7 @@ export function resetLibraryPage(): void {
 }
 
 /** How long a first press stays armed, and when its label is looked at again. */
-export const ARM_WINDOW_MS = 4000;
+const ARM_WINDOW_MS = 4000;
 export const DISARM_CHECK_MS = 4200;
 
 /** The page's monotonic clock. */
@@ -87,10 +87,6 @@ function rowDateFormat(withYear: boolean): Intl.DateTimeFormat {
 export function rowDate(ms: number, withYear = false): string {
   if (!ms) return '';
   return rowDateFormat(withYear).format(new Date(ms));
-}
-
-export function threeDigits(slot: number): string {
-  return String(slot).padStart(3, '0');
 }
 
 export function colorChip(css: string): HTMLSpanElement {

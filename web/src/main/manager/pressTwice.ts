@@ -1,8 +1,8 @@
 // Confirmation by a second press: a press arms, a press within the window runs.
 
-export const ARM_WINDOW_MS = 4000;
+const ARM_WINDOW_MS = 4000;
 /** The armed label or note returns this long after arming, unless armed again. */
-export const ARM_RESET_MS = 4200;
+const ARM_RESET_MS = 4200;
 
 /** The page's monotonic clock. */
 export function nowMs(): number {
@@ -15,7 +15,7 @@ export function isArmed(armedAt: number, now = nowMs()): boolean {
 }
 
 /** Whether a press at `now` arms (true) rather than runs the action. */
-export function pressArms(armedAt: number, now = nowMs()): boolean {
+function pressArms(armedAt: number, now = nowMs()): boolean {
   return armedAt === 0 || now - armedAt > ARM_WINDOW_MS;
 }
 
@@ -23,14 +23,14 @@ export function pressArms(armedAt: number, now = nowMs()): boolean {
  * After arming: calls `restore` once ARM_RESET_MS has passed, unless the
  * control was armed again meanwhile (`armedAt` reads the current time).
  */
-export function restoreAfterArming(armedAt: () => number, restore: () => void): void {
+function restoreAfterArming(armedAt: () => number, restore: () => void): void {
   window.setTimeout(() => {
     if (nowMs() - armedAt() >= ARM_WINDOW_MS) restore();
   }, ARM_RESET_MS);
 }
 
 /** Puts a note into its armed look with a text. */
-export function showArmedNote(note: HTMLElement | null, text: string): void {
+function showArmedNote(note: HTMLElement | null, text: string): void {
   if (!note) return;
   note.classList.add('armed');
   note.textContent = text;

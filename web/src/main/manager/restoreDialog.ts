@@ -5,11 +5,12 @@ import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../preset/presetImage';
+import { slotLabel } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
 import { failureText } from '../notice';
 import { registerStartupStep } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
-import { DISARM_CHECK_MS, cell, colorChip, isArmed, now, threeDigits } from './libraryState';
+import { DISARM_CHECK_MS, cell, colorChip, isArmed, now } from './libraryState';
 import { refreshSlotMeta } from './slotList';
 
 interface BackupRef {
@@ -43,12 +44,12 @@ function setStatus(text: string): void {
   if (status) status.textContent = text;
 }
 
-export function setRestoreCancelLabel(done: boolean): void {
+function setRestoreCancelLabel(done: boolean): void {
   const button = byId('restore-cancel');
   if (button) button.textContent = done ? 'Close' : 'Cancel';
 }
 
-export function updateRestorePick(): void {
+function updateRestorePick(): void {
   const label = byId('restore-confirm-label');
   const write = byId<HTMLButtonElement>('restore-write');
   const pick = restoreState.restorePick;
@@ -69,7 +70,7 @@ function restoreRow(row: ManifestSlot): HTMLTableRowElement {
   chip.append(colorChip(empty ? 'transparent' : rgb565ToCss(row.color)));
   const present = restoreState.restoreImages.has(row.file);
   const name = empty ? '(empty)' : shownName(row.name) + (present ? '' : translate('restore.file_missing'));
-  tr.append(cell(threeDigits(row.slot), 'slot-no'), chip, cell(name));
+  tr.append(cell(slotLabel(row.slot), 'slot-no'), chip, cell(name));
   if (!present || empty) {
     tr.style.opacity = '0.4';
     return tr;
@@ -112,7 +113,7 @@ export async function openRestoreModal(entry: BackupRef): Promise<void> {
 }
 
 /** True when written; false when the backup holds no file for the row, or holds it as empty. Rejects with the write's error. */
-export async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
+async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
   const image = restoreState.restoreImages.get(row.file);
   if (!image || isEmptySlotImage(image)) return false;
   await invoke('preset_write', { slot: row.slot, vps: image });
@@ -191,7 +192,7 @@ export async function restoreAll(): Promise<void> {
   setRestoreCancelLabel(true);
 }
 
-export function closeRestoreModal(): void {
+function closeRestoreModal(): void {
   const modal = byId('restore-modal');
   if (modal) modal.hidden = true;
   restoreState.restorePick = null;

@@ -7,15 +7,14 @@ import { rgb565ToCss } from '../colors';
 import { byId, qs, selectRow } from '../dom';
 import { editState } from '../preset/editState';
 import { SLOT_COUNT, type PresetImage } from '../preset/presetImage';
-import { asPresetMeta } from '../preset/slotMeta';
-import { slotMetaCache, type PresetMeta } from '../preset/slotMetaCache';
+import { asPresetMeta, slotLabel, slotMetaCache, type PresetMeta } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook } from '../hooks';
-import { cell, colorChip, libraryPage, threeDigits } from './libraryState';
+import { cell, colorChip, libraryPage } from './libraryState';
 
-export const META_TRIES = 2;
+const META_TRIES = 2;
 export const READ_TRIES = 3;
-export const RETRY_WAIT_MS = 150;
+const RETRY_WAIT_MS = 150;
 
 const BANK_LABELS = ['A', 'B', 'C'];
 const SWITCH_LETTERS = ['C', 'L', 'R'];
@@ -34,7 +33,7 @@ async function readMeta(slot: number): Promise<PresetMeta> {
   return meta;
 }
 
-export function wait(ms: number): Promise<void> {
+function wait(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
@@ -134,9 +133,9 @@ export function refreshSlotBadges(): void {
   }
 }
 
-export function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void {
+function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void {
   row.replaceChildren(
-    cell(threeDigits(meta.slot), 'slot-no'),
+    cell(slotLabel(meta.slot), 'slot-no'),
     (() => {
       const td = document.createElement('td');
       td.append(colorChip(meta.exists ? rgb565ToCss(meta.color) : 'transparent'));
@@ -153,7 +152,7 @@ export function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void 
   };
 }
 
-export function updateSlotRow(meta: PresetMeta): void {
+function updateSlotRow(meta: PresetMeta): void {
   const row = byId('slot-list')?.querySelector<HTMLTableRowElement>(`tr[data-slot="${meta.slot}"]`);
   if (!row) return;
   renderSlotRow(row, meta);

@@ -6,10 +6,11 @@ import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { editState } from '../preset/editState';
 import { presetColor, presetName } from '../preset/presetImage';
+import { slotLabel } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { provideHook } from '../hooks';
-import { DISARM_CHECK_MS, colorChip, isArmed, libraryPage, now, threeDigits } from './libraryState';
+import { DISARM_CHECK_MS, colorChip, isArmed, libraryPage, now } from './libraryState';
 import { entryName, refreshLibraryList, updateLibraryActions } from './libraryList';
 import { readPresetWithRetry, refreshSlotMeta, slotBadgesCell, slotRowName } from './slotList';
 
@@ -36,7 +37,7 @@ function infoDate(ms: number): string {
   });
 }
 
-export function renderInfoPanel(): void {
+function renderInfoPanel(): void {
   const body = byId('info-body');
   if (!body) return;
   body.replaceChildren();
@@ -45,7 +46,7 @@ export function renderInfoPanel(): void {
     const line = infoLine(
       slot.exists ? rgb565ToCss(slot.color) : 'transparent',
       slotRowName(slot),
-      `DEVICE slot ${threeDigits(slot.slot)}`,
+      `DEVICE slot ${slotLabel(slot.slot)}`,
     );
     line.append(...Array.from(slotBadgesCell(slot.slot).childNodes));
     body.append(line);

@@ -1,7 +1,7 @@
 // How WAV files read in the STORAGE lists: note names, durations and formats.
 import type { LocalWavEntry, StorageKind } from './driveRecords';
 
-export const NOTE_NAMES = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'] as const;
+const NOTE_NAMES = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'] as const;
 
 /** A4 for 440 Hz; "—" for no pitch. */
 export function noteName(hz: number): string {

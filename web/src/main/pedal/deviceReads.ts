@@ -5,6 +5,7 @@ import { invoke } from '../bridge';
 import { connection } from '../connection';
 import { byId } from '../dom';
 import { editState } from '../preset/editState';
+import { isByteValue, SLOT_COUNT } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
 import { pageHooks, provideHook, type ParamValue } from '../hooks';
 import type { DeviceInfo } from '../records';
@@ -72,21 +73,14 @@ export function updateDiagBadge(info: DeviceInfo | null): void {
     : '';
 }
 
-/** The highest slot number a preset can have. */
-export const LAST_SLOT = 127;
-
-function isByte(value: unknown): value is number {
-  return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
-}
-
 // A reply that cannot be what was asked is a failed read, never data.
 async function readStatusOnce(): Promise<DeviceStatus> {
   const status = await invoke<DeviceStatus>('status_read');
   const { slot, state } = (status ?? {}) as Partial<DeviceStatus>;
-  if (!isByte(slot) || (slot > LAST_SLOT && slot !== NO_SLOT_ENGAGED)) {
-    throw `status answer names slot ${String(slot)}, not 0–${LAST_SLOT}`;
+  if (!isByteValue(slot) || (slot >= SLOT_COUNT && slot !== NO_SLOT_ENGAGED)) {
+    throw `status answer names slot ${String(slot)}, not 0–${SLOT_COUNT - 1}`;
   }
-  if (!isByte(state)) throw `status answer holds state ${String(state)}, not a byte`;
+  if (!isByteValue(state)) throw `status answer holds state ${String(state)}, not a byte`;
   return { slot, state };
 }
 

@@ -3,10 +3,10 @@ import { invoke } from '../bridge';
 import { connection } from '../connection';
 import { logEvent } from '../eventLog';
 
-export const PEDAL_VENDOR_ID = 0x0483;
-export const PEDAL_PRODUCT_ID = 0x572b;
+const PEDAL_VENDOR_ID = 0x0483;
+const PEDAL_PRODUCT_ID = 0x572b;
 /** Taken only when no entry with the preferred product id is listed. */
-export const PEDAL_PRODUCT_ID_ALT = 0x5750;
+const PEDAL_PRODUCT_ID_ALT = 0x5750;
 
 /** One entry of `list_hid_devices`. */
 export interface HidDeviceEntry {

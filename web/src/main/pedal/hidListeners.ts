@@ -4,6 +4,7 @@ import { listen, type ShellEvent, type Unlisten } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { setConnState } from '../connState';
 import { editState } from '../preset/editState';
+import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
 import {
   pageHooks,
@@ -15,9 +16,6 @@ import {
 } from '../hooks';
 import { applyStatusByte } from './statusModes';
 import { countTelemFrame, countVizFrame, stopStreamWatchdog } from './streams';
-
-/** Ids from here on are global settings, which the pedal keeps during sample editing. */
-export const GLOBAL_PARAM_BASE = 256;
 
 const CAUSE_LABELS: Readonly<Record<number, string>> = {
   0: '本体操作',

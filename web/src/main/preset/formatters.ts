@@ -15,7 +15,7 @@ export function withDecimals(x: number, decimals: number): string {
 }
 
 /** A number with a leading "+" above zero; zero has no sign, negatives keep their hyphen-minus. */
-export function withSign(n: number): string {
+function withSign(n: number): string {
   return n > 0 ? `+${n}` : String(n);
 }
 

@@ -1,7 +1,7 @@
 // The MIDI controller vocabulary of the assignments: which CCs a selector
 // byte can name, their labels, and the parameter byte each CC moves.
 
-import { formatValue, knobWidgets, MATRIX_SOURCES, widgetMax, type ParamDef } from './soundParams';
+import { MATRIX_SOURCES } from './soundParams';
 
 /** Selector indexes run 0 … 86; 0 means no controller. */
 export const CC_INDEX_MAX = 86;
@@ -121,23 +121,4 @@ export function ccIndexLabel(index: number): string {
   if (index === 0) return '—';
   if (index < 0 || index > CC_INDEX_MAX) return `${index}?`;
   return ccLabel(ccFromIndex(index));
-}
-
-/** The descriptor of the knob a CC moves; null when the CC has no parameter or the knob is not built. */
-export function ccTargetDef(cc: number): ParamDef | null {
-  const byte = CC_TO_PARAM.get(cc);
-  if (byte === undefined) return null;
-  return knobWidgets.get(byte)?.def ?? null;
-}
-
-/** The highest value of the parameter a CC moves; 127 without one. */
-export function ccTargetMax(cc: number): number {
-  const def = ccTargetDef(cc);
-  return def === null ? 127 : widgetMax(def);
-}
-
-/** A value in the text of the parameter a CC moves; the number without one. */
-export function ccTargetText(cc: number, value: number): string {
-  const def = ccTargetDef(cc);
-  return def === null ? String(value) : formatValue(def, value);
 }

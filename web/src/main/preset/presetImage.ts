@@ -8,10 +8,14 @@ export const PRESET_SIZE = 256;
 export const NAME_OFFSET = 180;
 export const NAME_LEN = 40;
 export const COLOR_OFFSET = 220;
-export const SCOPE_MODE_OFFSET = 222;
 /** Ids from here on are the pedal's global settings; no image byte has one. */
 export const GLOBAL_PARAM_BASE = 256;
 export const SLOT_COUNT = 128;
+
+/** Whether a value from outside (the pedal, a file) fits one image byte. */
+export function isByteValue(value: unknown): value is number {
+  return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
+}
 
 /**
  * Every character a typed name may not keep. Global, for `replace`; use
@@ -62,14 +66,6 @@ export function withPresetName(image: ArrayLike<number>, name: string): PresetIm
 /** The RGB565 colour, high byte first. */
 export function presetColor(image: ArrayLike<number>): number {
   return (((image[COLOR_OFFSET] ?? 0) & 255) << 8) | ((image[COLOR_OFFSET + 1] ?? 0) & 255);
-}
-
-/** A copy of the image with an RGB565 colour written into bytes 220 (high) and 221 (low). */
-export function withPresetColor(image: ArrayLike<number>, color: number): PresetImage {
-  const copy = Array.from(image);
-  copy[COLOR_OFFSET] = (color >> 8) & 255;
-  copy[COLOR_OFFSET + 1] = color & 255;
-  return copy;
 }
 
 // The bytes whose default is not 0; every other byte of the default image is 0.

@@ -62,10 +62,10 @@ export const SCOPE_MODES: readonly string[] = [
 export const MIDI_OUT_MODES: readonly string[] = ['ALL', 'ROOT'];
 
 /** Global setting 256: what the wet output does while bypassed. */
-export const BYP_WET_OUT_MODES: readonly string[] = ['THRU', 'MUTE'];
+const BYP_WET_OUT_MODES: readonly string[] = ['THRU', 'MUTE'];
 
 /** Global setting 257: the footswitch pair that switches banks. */
-export const BANK_SW_PAIRS: readonly string[] = ['L+R', 'L+C', 'C+R'];
+const BANK_SW_PAIRS: readonly string[] = ['L+R', 'L+C', 'C+R'];
 
 /** Four assignments (EXP1 … EXP4 or MW1 … MW4) of a selector byte and its MIN and MAX bytes. */
 export function assignList(base: number, prefix: string, titleKey: string): SettingDef[] {

@@ -1,10 +1,20 @@
-// The texts of a slot's name and the check of the pedal's answer about a
-// slot; the cache itself is slotMetaCache.
-import { slotLabel } from '../history/header';
+// What the page knows of each slot's preset, shared by the slot list, the
+// footswitch banks and the picker: the cache, the check of the pedal's answer
+// about a slot, and the texts a slot is shown by.
 import { SLOT_COUNT } from './presetImage';
-import { slotMetaCache, type PresetMeta } from './slotMetaCache';
 
-export { SLOT_COUNT, slotMetaCache, type PresetMeta };
+export { SLOT_COUNT };
+
+/** Result of `preset_meta_read`. */
+export interface PresetMeta {
+  slot: number;
+  exists: boolean;
+  name: string;
+  color: number;
+}
+
+/** Entries are only ever overwritten, never dropped. */
+export const slotMetaCache = new Map<number, PresetMeta>();
 
 /**
  * The pedal's answer taken only in the expected shape; anything else is a
@@ -23,6 +33,11 @@ export function asPresetMeta(answer: unknown): PresetMeta | string {
     return 'preset_meta_read answer has no colour';
   }
   return { slot: slot as number, exists, name, color: color as number };
+}
+
+/** A slot number as the header, the lists, the bank grid and the picker show it: three digits. */
+export function slotLabel(slot: number): string {
+  return String(slot).padStart(3, '0');
 }
 
 /** The name a list row shows. */

@@ -77,18 +77,6 @@ export interface MatrixSourceDef {
   readonly bipolar: boolean;
 }
 
-/** A built knob, pill or matrix cell; the widget code creates and registers these. */
-export interface KnobWidget {
-  readonly def: ParamDef;
-  readonly root: HTMLElement;
-  readonly slider: HTMLInputElement;
-  readonly setText: (value: number) => void;
-  readonly draw: () => void;
-}
-
-/** Parameter id → its widget, in build order; empty until the cards are built. */
-export const knobWidgets: Map<number, KnobWidget> = new Map();
-
 /** An enum list longer than this draws a value box instead of dots. */
 export const KNOB_DOTS_MAX = 12;
 

@@ -1,19 +1,20 @@
 // The COLOR quick field: a strip of the pedal's palette to click or drag
 // over; a pick queues both colour bytes as one quick change.
-import { rgb565ToRgb } from '../../mirror/oledColor';
+import { rgb565ToRgb } from '../oledColor';
 import { RAINBOW_565 } from '../../mirror/palette';
 import { rgb565ToCss } from '../colors';
+import { RANDOM_COLOR } from '../preset/presetImage';
 import { queueQuick } from './quickWrite';
 import { stagedValue } from './settingsState';
 
 /** The rainbow, then white at the right end, which the pedal takes as a random colour. */
-export const STRIP_PALETTE: readonly number[] = [...RAINBOW_565, 65535];
-export const STRIP_WIDTH = 452;
-export const STRIP_HEIGHT = 32;
+const STRIP_PALETTE: readonly number[] = [...RAINBOW_565, RANDOM_COLOR];
+const STRIP_WIDTH = 452;
+const STRIP_HEIGHT = 32;
 const BAND = STRIP_WIDTH / STRIP_PALETTE.length;
 
 /** A colour with its saturation and brightness lowered, as CSS text. */
-export function shadeColor(color: number, saturation: number, brightness: number): string {
+function shadeColor(color: number, saturation: number, brightness: number): string {
   const [r, g, b] = rgb565ToRgb(color);
   const y = 0.299 * r + 0.587 * g + 0.114 * b;
   const ch = (c: number): number => Math.round((c * saturation + y * (1 - saturation)) * brightness);
@@ -21,7 +22,7 @@ export function shadeColor(color: number, saturation: number, brightness: number
 }
 
 /** The fill of palette entry k: full near the selection or under the pointer, dimmer further off. */
-export function bandFill(k: number, selected: number, hovering: boolean): string {
+function bandFill(k: number, selected: number, hovering: boolean): string {
   const color = STRIP_PALETTE[k]!;
   const distance = selected < 0 ? Infinity : Math.abs(k - selected);
   if (hovering || distance <= 1) return rgb565ToCss(color);

@@ -6,9 +6,9 @@ import { provideHook } from '../hooks';
 import { registerStartupStep } from '../startup';
 import { CC_TO_INDEX, PARAM_TO_CC } from '../preset/midiCc';
 import { settingsState } from './settingsState';
-import { knobWidgets } from '../preset/soundParams';
+import { knobWidgets } from '../editor/widgetRegistry';
 
-export function setLearnStatus(text: string, warn = false): void {
+function setLearnStatus(text: string, warn = false): void {
   const status = byId('assign-learn-status');
   if (!status) return;
   status.textContent = text;

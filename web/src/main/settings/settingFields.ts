@@ -4,7 +4,8 @@
 import { translate } from '../../i18n';
 import { createColorStrip } from './colorStrip';
 import { editState } from '../preset/editState';
-import { CC_INDEX_MAX, ccFromIndex, ccIndexLabel, ccTargetMax, ccTargetText } from '../preset/midiCc';
+import { CC_INDEX_MAX, ccFromIndex, ccIndexLabel } from '../preset/midiCc';
+import { ccTargetMax, ccTargetText } from './ccTargets';
 import { stageSetting } from './settingsStaging';
 import { settingsState, stagedValue, type SettingField } from './settingsState';
 import type { SettingDef } from '../preset/settingsTables';

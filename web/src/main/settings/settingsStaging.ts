@@ -10,7 +10,8 @@ import { registerStartupStep } from '../startup';
 import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import { markSent } from '../editor/liveLink';
-import { CC_INDEX_MAX, ccFromIndex, ccTargetMax } from '../preset/midiCc';
+import { CC_INDEX_MAX, ccFromIndex } from '../preset/midiCc';
+import { ccTargetMax } from './ccTargets';
 import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
 import { dropQuickPending, queueQuick } from './quickWrite';
 import { settingsState } from './settingsState';
@@ -56,7 +57,7 @@ export function stageSetting(def: SettingDef, value: number): void {
   updateStagedNote();
 }
 
-export function updateStagedNote(): void {
+function updateStagedNote(): void {
   const note = byId('settings-staged-note');
   const apply = byId<HTMLButtonElement>('settings-apply');
   const discard = byId<HTMLButtonElement>('settings-discard');

@@ -17,8 +17,8 @@ import {
   VOWELS,
   vowelFormants,
 } from './shapes';
+import { BASIC_LENGTH } from '../waveDataCodec';
 
-export const BASIC_LENGTH = 256;
 const N = BASIC_LENGTH;
 const TOP = N / 2 - 1;
 

@@ -32,9 +32,8 @@ import {
   VOWELS,
   vowelFormants,
 } from './shapes';
+import { MORPH_FRAMES, MORPH_LENGTH } from '../waveDataCodec';
 
-export const MORPH_FRAMES = 64;
-export const MORPH_LENGTH = 128;
 const N = MORPH_LENGTH;
 const TOP = N / 2 - 1;
 
@@ -301,8 +300,6 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
   ['NOISE SH', (p) => through(heldNoiseSteps(), p)],
   ['NOISE MIX', (p) => mix(sine(N), noiseCycle(0xbadcafe), p ** 1.5)],
 ];
-
-export const MORPH_TABLE_NAMES: readonly string[] = SWEEPS.map(([name]) => name);
 
 const toSteps = (cycle: Cycle): number[] =>
   normalize(cycle).map((v) => clamp(roundHalfAway(127 * v), -127, 127));

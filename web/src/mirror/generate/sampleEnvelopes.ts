@@ -5,11 +5,10 @@
 // and echoes show as ripples and repeats.
 
 import { clamp, seededRandom, TAU } from './shapes';
+import { OUTLINE_COLUMNS } from '../waveDataCodec';
 
-export const ENVELOPE_COLUMNS = 128;
-export const MAX_SAMPLE_LENGTH = 172032;
-export const POS_MAX = 71;
-export const NEG_MIN = -73;
+const POS_MAX = 71;
+const NEG_MIN = -73;
 
 export interface GeneratedEnvelope {
   length: number;
@@ -118,15 +117,13 @@ const SKETCHES: readonly SampleSketch[] = [
   { name: 'SUIKINKUTSU', length: 165000, loudness: strikes(randomHits(0x5171, 6), 0.09), rough: 0.1 },
 ];
 
-export const SAMPLE_ENVELOPE_NAMES: readonly string[] = SKETCHES.map((s) => s.name);
-
 function outline(sketch: SampleSketch, seed: number): GeneratedEnvelope {
   const rnd = seededRandom(seed);
   const rough = sketch.rough ?? 0.06;
   const pos: number[] = [];
   const neg: number[] = [];
-  for (let m = 0; m < ENVELOPE_COLUMNS; m++) {
-    const level = clamp(sketch.loudness((m + 0.5) / ENVELOPE_COLUMNS), 0, 1) * 0.97;
+  for (let m = 0; m < OUTLINE_COLUMNS; m++) {
+    const level = clamp(sketch.loudness((m + 0.5) / OUTLINE_COLUMNS), 0, 1) * 0.97;
     // A waveform's peaks above and below the line differ a little in every column.
     const up = level * (1 - rough * rnd());
     const down = level * (1 - rough * rnd());

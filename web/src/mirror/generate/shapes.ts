@@ -54,7 +54,7 @@ export function sigma(h: number, top: number): number {
 }
 
 /** Highest harmonic a cycle of this length can hold. */
-export const topHarmonic = (length: number): number => length / 2 - 1;
+const topHarmonic = (length: number): number => length / 2 - 1;
 
 /** Harmonic amplitudes of the classic shapes; `smooth` applies the Lanczos factor. */
 export function sawPartials(top: number, smooth = true): Partial[] {

@@ -7,8 +7,8 @@ import {
   oledCal,
   rgb565ToRgb,
   rgb565ToRgbRaw,
-} from '../../src/mirror/oledColor';
-import { MIRROR_PALETTE } from '../../src/mirror/palette';
+} from '../src/main/oledColor';
+import { MIRROR_PALETTE } from '../src/mirror/palette';
 
 describe('mix565', () => {
   it.each([

@@ -1,6 +1,7 @@
 // How the pedal's OLED panel shows an RGB565 value, and the colour blend the
 // mirror drawings use. One table read per pixel turns a mirrored frame into
-// screen colours that look like the pedal.
+// screen colours that look like the pedal; the page's colour chips read the
+// same table, so they match the mirror.
 
 export interface OledCalibration {
   /** When false the table holds the plain 5/6/5 scaling. */

@@ -1,0 +1,46 @@
+// What the suites read from the running page and do to it by element id.
+import { START_TIMEOUT_MS, waitFor } from './program.mjs';
+
+export const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
+export const hiddenOf = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
+
+// A click through the element itself: it reaches elements in hidden drawers too.
+export const click = (page, id) => page.evaluate((id) => document.getElementById(id).click(), id);
+
+export const logText = (page) => textOf(page, 'event-log');
+
+/** The page's copy of the pedal's edit buffer, or null before the first read. */
+export const pageBuffer = (page) =>
+  page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
+
+/** A parameter's cell on the EDIT page. */
+export const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);
+
+/**
+ * The text a user sees in an element: null when it or a parent is hidden, it has
+ * no box, or it sits in a developer drawer.
+ */
+export function visibleText(page, id) {
+  return page.evaluate((id) => {
+    const node = document.getElementById(id);
+    if (!node || node.closest('[hidden], #legacy, #log-drawer, #event-log')) return null;
+    const box = node.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0 || getComputedStyle(node).visibility === 'hidden') return null;
+    return node.innerText;
+  }, id);
+}
+
+export async function waitForText(page, id, pattern, timeoutMs = START_TIMEOUT_MS) {
+  await waitFor(async () => pattern.test(await textOf(page, id)), timeoutMs, `#${id} to read ${pattern}`);
+}
+
+/** Waits for the connection state's text; a failure tells what the page shows and logged instead. */
+export async function waitForConnState(page, text, timeoutMs = START_TIMEOUT_MS) {
+  try {
+    await waitFor(async () => (await textOf(page, 'conn-state')) === text, timeoutMs, `state "${text}"`);
+  } catch (error) {
+    const shown = await textOf(page, 'conn-state');
+    const log = await logText(page);
+    throw new Error(`${error.message}; the page shows "${shown}", its log:\n${log}`);
+  }
+}
