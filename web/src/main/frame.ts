@@ -19,6 +19,8 @@ export { showPage, lastView, isPageView, PAGE_VIEWS, PAGE_ROOTS, UI_VIEW_KEY } f
 export type { PageView } from './pages';
 export { connection } from './connection';
 export type { ConnectionState } from './connection';
-export type { DeviceInfo, ProgressEvent } from './records';
-export { registerStartupStep, STARTUP_STEPS, UPDATE_CHECK_DELAY_MS } from './startup';
-export type { StartupStep } from './startup';
+export type { BankAssign, DeviceInfo, ParamValue, PresetChange, ProgressEvent, TelemetryFrame, VizFrame } from './records';
+export { joinStartup, STARTUP_PHASES } from './startup';
+export type { StartupPhase, StartupStep } from './startup';
+export { on, emit } from './events';
+export type { PageEvents, PageEvent } from './events';

@@ -1,6 +1,6 @@
 // The page's script: the style sheet, then the parts of the page, then the
 // start-up handler. A part that plugs into start-up is imported here so that
-// its registerStartupStep calls run before DOMContentLoaded.
+// its joinStartup calls run before DOMContentLoaded.
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';

@@ -4,7 +4,7 @@
 // drawing for the life of the page.
 
 import '../styles/mirror.css';
-import { registerStartupStep } from '../main/startup';
+import { joinStartup } from '../main/startup';
 import { makeMirrorPanel, type MirrorPanel } from './mirrorPanel';
 import { mirrorPanels } from './mirrorPanels';
 import { MONITOR_PANEL_ROWS } from './monitorPanels';
@@ -37,4 +37,4 @@ export function initMirror(): void {
   for (const row of MIRROR_PANEL_ROWS) row.keep(makeMirrorPanel(row.canvas, row.sy, row.sx));
 }
 
-registerStartupStep('mirror', initMirror);
+joinStartup({ name: 'mirror', phase: 'build', place: 40, run: initMirror });

@@ -4,7 +4,7 @@
 import { translate } from '../../i18n';
 import { byId, closeOnBackdrop, onClick } from '../dom';
 import { pageHooks } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { overwriteSlot } from '../history/headerSave';
 import {
@@ -93,12 +93,17 @@ export async function overwriteLibraryFromPicker(): Promise<void> {
   }
 }
 
-registerStartupStep('save-as', () => {
-  onClick('hdr-saveas', () => void openSaveAs());
-  onClick('saveas-write', confirmPickerSelection);
-  onClick('saveas-audition', auditionPickerSelection);
-  onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
-  onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
-  onClick('saveas-cancel', closeSlotPicker);
-  closeOnBackdrop('saveas-modal', closeSlotPicker);
+joinStartup({
+  name: 'save-as',
+  phase: 'wire',
+  place: 280,
+  run: () => {
+    onClick('hdr-saveas', () => void openSaveAs());
+    onClick('saveas-write', confirmPickerSelection);
+    onClick('saveas-audition', auditionPickerSelection);
+    onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
+    onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
+    onClick('saveas-cancel', closeSlotPicker);
+    closeOnBackdrop('saveas-modal', closeSlotPicker);
+  },
 });

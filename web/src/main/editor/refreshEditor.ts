@@ -2,7 +2,7 @@
 // elsewhere that need a buffer to act on.
 import { byId } from '../dom';
 import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { setAllWidgetValues } from './knobWidget';
 import { applyWaveGroupVisibility } from './widgetVisibility';
@@ -39,4 +39,4 @@ export function refreshEditor(): void {
 }
 
 provideHook('refreshEditor', refreshEditor);
-registerStartupStep('editor-refresh', refreshEditor);
+joinStartup({ name: 'editor-refresh', phase: 'draw', place: 10, run: refreshEditor });

@@ -1,7 +1,7 @@
 // The name typed into the header: kept to what a preset name can hold and
 // held as the pending name until a save writes it.
 import { byId } from '../dom';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { renderHeader } from './header';
 import { editState } from '../preset/editState';
 import { NAME_LEN, cleanTypedName } from '../preset/presetImage';
@@ -33,7 +33,12 @@ export function onNameInput(input: HTMLInputElement): void {
   renderHeader();
 }
 
-registerStartupStep('header-name', () => {
-  const input = byId<HTMLInputElement>('hdr-name');
-  input?.addEventListener('input', () => onNameInput(input));
+joinStartup({
+  name: 'header-name',
+  phase: 'wire',
+  place: 230,
+  run: () => {
+    const input = byId<HTMLInputElement>('hdr-name');
+    input?.addEventListener('input', () => onNameInput(input));
+  },
 });

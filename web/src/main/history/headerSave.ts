@@ -7,7 +7,7 @@ import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { currentImage, editState, SOUND_UNREAD_REASON } from '../preset/editState';
 import { renderHeader } from './header';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from '../editor/imageWriteQueue';
@@ -97,5 +97,10 @@ export function askSetDefault(): void {
   openConfirm(translate('dlg.set_default'), 'Set Default', () => void setDefaultSound());
 }
 
-registerStartupStep('header-save', () => onClick('hdr-save', askOverwrite));
-registerStartupStep('header-set-default', () => onClick('hdr-setdef', askSetDefault));
+joinStartup({ name: 'header-save', phase: 'wire', place: 240, run: () => onClick('hdr-save', askOverwrite) });
+joinStartup({
+  name: 'header-set-default',
+  phase: 'wire',
+  place: 250,
+  run: () => onClick('hdr-setdef', askSetDefault),
+});

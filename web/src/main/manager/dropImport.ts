@@ -7,7 +7,7 @@ import { connection } from '../connection';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
 import { pageHooks } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { STORAGE_KINDS, type DropItem, type DropKind, type DropResult, type StorageKind } from './driveRecords';
 import { refreshFirmwareLocalList } from './firmwarePage';
 import { errorText } from './pressTwice';
@@ -232,4 +232,4 @@ export function installDropHandlers(): void {
   });
 }
 
-registerStartupStep('drop-handlers', installDropHandlers);
+joinStartup({ name: 'drop-handlers', phase: 'listen', place: 20, run: installDropHandlers });

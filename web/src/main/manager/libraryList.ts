@@ -11,7 +11,7 @@ import { recordBufferEdit } from '../history/undoHistory';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import {
   DISARM_CHECK_MS,
   baseName,
@@ -277,10 +277,15 @@ provideHook('saveToLibrary', saveToLibrary);
 provideHook('refreshLibraryList', refreshLibraryList);
 provideHook('overwriteLibraryFile', overwriteLibraryFile);
 
-registerStartupStep('library-load', () => onClick('lib-load', loadSelected));
-registerStartupStep('library-buttons', () => {
-  onClick('lib-save', () => void saveToLibrary());
-  onClick('lib-refresh', () => void refreshLibraryList());
-  onClick('lib-reveal', revealLibrary);
+joinStartup({ name: 'library-load', phase: 'wire', place: 40, run: () => onClick('lib-load', loadSelected) });
+joinStartup({
+  name: 'library-buttons',
+  phase: 'wire',
+  place: 60,
+  run: () => {
+    onClick('lib-save', () => void saveToLibrary());
+    onClick('lib-refresh', () => void refreshLibraryList());
+    onClick('lib-reveal', revealLibrary);
+  },
 });
-registerStartupStep('library-list', () => void refreshLibraryList());
+joinStartup({ name: 'library-list', phase: 'wire', place: 70, run: () => void refreshLibraryList() });

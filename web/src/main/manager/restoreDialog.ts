@@ -7,7 +7,7 @@ import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
 import { failureText } from '../notice';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, colorChip, isArmed, now, threeDigits } from './libraryState';
 import { refreshSlotMeta } from './slotList';
@@ -198,9 +198,14 @@ export function closeRestoreModal(): void {
   restoreState.restoreAllArmedAt = 0;
 }
 
-registerStartupStep('restore-dialog', () => {
-  onClick('restore-write', () => void restoreSelected());
-  onClick('restore-all', () => void restoreAll());
-  onClick('restore-cancel', closeRestoreModal);
-  closeOnBackdrop('restore-modal', closeRestoreModal);
+joinStartup({
+  name: 'restore-dialog',
+  phase: 'wire',
+  place: 210,
+  run: () => {
+    onClick('restore-write', () => void restoreSelected());
+    onClick('restore-all', () => void restoreAll());
+    onClick('restore-cancel', closeRestoreModal);
+    closeOnBackdrop('restore-modal', closeRestoreModal);
+  },
 });

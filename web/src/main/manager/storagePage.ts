@@ -8,7 +8,7 @@ import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import {
   STORAGE_KINDS,
   slotLabel,
@@ -344,7 +344,7 @@ function bindKindButtons(): void {
   }
 }
 
-registerStartupStep('storage-kind-buttons', bindKindButtons);
-registerStartupStep('table-method', bindTableMethod);
+joinStartup({ name: 'storage-kind-buttons', phase: 'wire', place: 100, run: bindKindButtons });
+joinStartup({ name: 'table-method', phase: 'wire', place: 110, run: bindTableMethod });
 provideHook('refreshStorageLists', refreshStorageLists);
 provideHook('clearStorageSelections', clearStorageSelections);

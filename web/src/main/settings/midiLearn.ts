@@ -3,7 +3,7 @@
 import { translate } from '../../i18n';
 import { byId } from '../dom';
 import { provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { CC_TO_INDEX, PARAM_TO_CC } from '../preset/midiCc';
 import { settingsState } from './settingsState';
 import { knobWidgets } from '../preset/soundParams';
@@ -75,4 +75,4 @@ export function listenForKnobMoves(): void {
 
 provideHook('isLearnArmed', isLearnArmed);
 provideHook('learnFromParam', learnFromParam);
-registerStartupStep('midi-learn', listenForKnobMoves);
+joinStartup({ name: 'midi-learn', phase: 'wire', place: 50, run: listenForKnobMoves });

@@ -6,7 +6,7 @@ import { byId } from '../dom';
 import { logEvent } from '../eventLog';
 import { provideHook } from '../hooks';
 import { translate } from '../../i18n';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import { markSent } from '../editor/liveLink';
@@ -178,5 +178,5 @@ provideHook('refreshSettingFields', refreshSettingFields);
 provideHook('settingFieldRoot', settingFieldRoot);
 provideHook('updateGlobalCard', updateGlobalCard);
 provideHook('endSettingsSession', endSettingsSession);
-registerStartupStep('settings-staging', bindStagingButtons);
+joinStartup({ name: 'settings-staging', phase: 'wire', place: 10, run: bindStagingButtons });
 
