@@ -78,8 +78,8 @@ export function emit<E extends PageEvent>(
   const work: Array<Promise<unknown>> = [];
   for (const listener of [...(listeners.get(event) ?? [])]) {
     try {
-      const result = (listener as Listener<E>)(payload[0] as PageEvents[E]);
-      if (result) work.push(result.catch((error: unknown) => failed(event, error)));
+      const result: unknown = (listener as Listener<E>)(payload[0] as PageEvents[E]);
+      if (result instanceof Promise) work.push(result.catch((error: unknown) => failed(event, error)));
     } catch (error) {
       failed(event, error);
     }

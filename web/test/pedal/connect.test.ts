@@ -15,6 +15,9 @@ import {
   type ScriptedBridge,
 } from './pedalFixture';
 
+vi.mock('../../src/main/editor/editBuffer');
+vi.mock('../../src/main/pedal/storageManager');
+
 let room: Room;
 let bridge: ScriptedBridge;
 
@@ -45,11 +48,11 @@ const NO_EJECT_SEQUENCE = [
   'device_info',
   'status_read',
   'hook:readEditBuffer("initial sync", true)',
-  'hook:readBankAssign("initial sync")',
+  'event:connected',
   'param_get',
   'stream_subscribe',
   'stream_subscribe',
-  'hook:scanSlotNames()',
+  'event:connectFinished',
 ];
 
 describe('a plain connect', () => {
@@ -94,9 +97,9 @@ describe('a plain connect', () => {
     expect(room.editState.globalSettings).toEqual(new Map([[256, 1], [257, 0]]));
   });
 
-  it('still completes and logs while no later part answers the hooks', async () => {
+  it('still completes and logs while no later part answers', async () => {
     await runConnect();
-    expect(bridge.commands()).toEqual(NO_EJECT_SEQUENCE.filter((t) => !t.startsWith('hook:')));
+    expect(bridge.commands()).toEqual(NO_EJECT_SEQUENCE.filter((t) => !t.startsWith('hook:') && !t.startsWith('event:')));
     expect(eventLogLines().some((l) => l.startsWith('CONNECT TIMING'))).toBe(true);
     expect(el('conn-state').textContent).toBe('connected');
   });
@@ -323,7 +326,6 @@ describe('disconnecting', () => {
       'stream_subscribe',
       'disconnect',
       'hook:resetSessionState()',
-      'hook:forgetEngagedBank()',
     ]);
     expect(bridge.subscribes().slice(-2)).toEqual([
       { streamId: 0, enable: false, rateDiv: 0 },

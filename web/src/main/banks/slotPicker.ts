@@ -9,9 +9,10 @@ import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, qs, selectRow } from '../dom';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { emit } from '../events';
 import { editState } from '../preset/editState';
 import { slotLabel } from '../history/header';
+import { slotBadgesCell } from './slotBadges';
 import { SLOT_COUNT, asPresetMeta, cellText, rowName, slotMetaCache, type PresetMeta } from '../preset/slotMeta';
 
 export interface BankPickTarget {
@@ -67,7 +68,7 @@ export function setPickerStatus(text: string): void {
 
 // The library page draws a slot's badges; without it the cell stays empty.
 function badgesCell(slot: number): HTMLTableCellElement {
-  const cell = pageHooks.slotBadgesCell?.(slot) ?? document.createElement('td');
+  const cell = slotBadgesCell(slot);
   cell.classList.add('slot-badges');
   return cell;
 }
@@ -113,7 +114,7 @@ async function listSlots(list: HTMLElement): Promise<void> {
     if (++s < SLOT_COUNT) setPickerStatus(`loading ${s}/128\u2026`);
   }
   setPickerStatus(translate('picker.select'));
-  pageHooks.renderBanks?.();
+  void emit('bankTableChanged');
 }
 
 /**
@@ -217,7 +218,7 @@ export function closeSlotPicker(): void {
   }
   if (picker.bankPickTarget) {
     picker.bankPickTarget = null;
-    pageHooks.renderBanks?.();
+    void emit('bankTableChanged');
   }
   picker.generation++;
   picker.selection = null;

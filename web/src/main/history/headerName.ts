@@ -1,8 +1,8 @@
 // The name typed into the header: kept to what a preset name can hold and
 // held as the pending name until a save writes it.
 import { byId } from '../dom';
+import { emit } from '../events';
 import { joinStartup } from '../startup';
-import { renderHeader } from './header';
 import { editState } from '../preset/editState';
 import { NAME_LEN, cleanTypedName } from '../preset/presetImage';
 import { recordNameEdit } from './undoHistory';
@@ -30,7 +30,7 @@ export function onNameInput(input: HTMLInputElement): void {
   }
   recordNameEdit(editState.pendingName, filtered);
   editState.pendingName = filtered;
-  renderHeader();
+  void emit('editChanged', { wholeSound: false });
 }
 
 joinStartup({

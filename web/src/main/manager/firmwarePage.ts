@@ -8,7 +8,7 @@ import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { closeStorageManager } from '../pedal/storageManager';
 import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
 import { joinStartup } from '../startup';
@@ -226,5 +226,5 @@ function bindFirmwareButtons(): void {
 }
 
 joinStartup({ name: 'firmware-buttons', phase: 'wire', place: 120, run: bindFirmwareButtons });
-provideHook('refreshFirmwareDeviceList', refreshFirmwareDeviceList);
-provideHook('refreshFirmwareLocalList', refreshFirmwareLocalList);
+on('storageModeEntered', () => refreshFirmwareDeviceList());
+on('storageModeEntered', () => refreshFirmwareLocalList());

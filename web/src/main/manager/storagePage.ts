@@ -7,7 +7,8 @@ import { connection } from '../connection';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { pageHooks, provideHook } from '../hooks';
+import { storeUserWaveNames } from '../../mirror/oscWave';
+import { on } from '../events';
 import { joinStartup } from '../startup';
 import {
   STORAGE_KINDS,
@@ -159,7 +160,7 @@ export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
   }
   const names: Array<string | null> = [];
   for (let i = 0; i < 10; i++) names.push(slots.find((s) => s.slot === i + 1)?.wav?.file_name ?? null);
-  pageHooks.storeUserWaveNames?.(kind, names);
+  storeUserWaveNames(kind, names);
   for (const slot of slots) slotRow(table, kind, slot);
   setStorageStatus(kind, '');
 }
@@ -346,5 +347,5 @@ function bindKindButtons(): void {
 
 joinStartup({ name: 'storage-kind-buttons', phase: 'wire', place: 100, run: bindKindButtons });
 joinStartup({ name: 'table-method', phase: 'wire', place: 110, run: bindTableMethod });
-provideHook('refreshStorageLists', refreshStorageLists);
-provideHook('clearStorageSelections', clearStorageSelections);
+on('storageModeEntered', refreshStorageLists);
+on('storageModeLeft', clearStorageSelections);

@@ -7,7 +7,8 @@ import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { on } from '../events';
+import { confirmUnsavedSwitch } from '../history/unsavedSwitch';
 import { joinStartup } from '../startup';
 import { connectPedal } from './connect';
 import { mountedDrive } from './driveWatcher';
@@ -67,9 +68,7 @@ export async function enterStorageMode(): Promise<void> {
  * drive, so unsaved edits get the same question a bank switch asks.
  */
 export function askThenEnterStorageMode(): void {
-  const ask = pageHooks.confirmUnsavedSwitch;
-  if (ask) ask(translate('dlg.storage_unsaved'), () => enterStorageMode());
-  else void enterStorageMode();
+  confirmUnsavedSwitch(translate('dlg.storage_unsaved'), () => enterStorageMode());
 }
 
 /** "Done": ejects the drive and connects, under the busy overlay. */
@@ -107,3 +106,5 @@ joinStartup({
   place: 90,
   run: () => onClick('editor-connect', () => void connectPedal()),
 });
+
+on('editChanged', renderStorageModeButtons);
