@@ -129,7 +129,7 @@ describe('the header and undo against the simulated pedal', () => {
     const { page } = app;
     const stored = bytesOf(await sim.control(`slot ${SLOT}`));
     const sound = bytesOf(await sim.control('edit-buffer'));
-    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/editor/presetImage';"));
+    await page.evaluate(await bundleForPage('DefaultSound', "export { defaultImage } from './main/preset/presetImage';"));
     const defaultSound = await page.evaluate(() => window.DefaultSound.defaultImage());
 
     await page.locator('#hdr-setdef').click();

@@ -28,7 +28,7 @@ const PLAY_MODE_NAMES = [
 
 const ICON_SHEET_SOURCE = `
 import { iconBit, PLAY_MODE_ICONS } from './main/editor/playModeIcons';
-import { PLAY_MODES } from './main/editor/valueLists';
+import { PLAY_MODES } from './main/preset/valueLists';
 
 export function drawIconSheet(root: HTMLElement, width: number, height: number, scale: number): number {
   PLAY_MODE_ICONS.forEach((icon, mode) => {

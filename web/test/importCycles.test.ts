@@ -1,5 +1,5 @@
 /// <reference types="node" />
-// Parts of the page reach later parts through hooks, never by importing them
+// Parts of the page reach later parts through events, never by importing them
 // back: a cycle here fails the page's tests.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';

@@ -1,6 +1,7 @@
-// The page's script: the style sheet, then the parts of the page, then the
-// start-up handler. A part that plugs into start-up is imported here so that
-// its joinStartup calls run before DOMContentLoaded.
+// The page's script: the style sheet, then the parts of the page from the
+// lowest room up (a part imports only rooms below its own), then the start-up
+// handler. Loading a part is what joins its start-up steps and its event
+// subscriptions, before DOMContentLoaded.
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';

@@ -8,9 +8,6 @@ import { joinStartup } from '../main/startup';
 import { makeMirrorPanel, type MirrorPanel } from './mirrorPanel';
 import { mirrorPanels } from './mirrorPanels';
 import { MONITOR_PANEL_ROWS } from './monitorPanels';
-// The monitors and wave displays provide their page hooks when loaded.
-import './oscWave';
-import './telemetryMonitors';
 
 export interface MirrorPanelRow {
   /** CSS selector of the canvas. */

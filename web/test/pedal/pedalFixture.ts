@@ -1,4 +1,4 @@
-// A fresh pedal room over a scripted bridge: every command and every hook call
+// A fresh pedal room over a scripted bridge: every command and everything handed on
 // lands in one trace, in the order the page made them.
 import { vi } from 'vitest';
 import type { DeviceInfo } from '../../src/main/records';

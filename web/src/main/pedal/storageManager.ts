@@ -1,5 +1,5 @@
 // The storage manager: the mounted state of the STORAGE and FIRMWARE pages,
-// open on one drive at a time. The pages fill their lists through hooks.
+// open on one drive at a time. The pages fill their lists when told it opened.
 import { byId } from '../dom';
 import { connection } from '../connection';
 import { setConnState } from '../connState';
