@@ -1,5 +1,5 @@
 /// <reference types="node" />
-// Parts of the page reach later parts through hooks, never by importing them
+// Parts of the page reach later parts through events, never by importing them
 // back: a cycle here fails the page's tests, between files or between rooms.
 // A room is a folder of web/src/main, or the mirror (web/src/mirror). The frame
 // (the top-level files of web/src/main, with the dictionary) and the preset's

@@ -3,6 +3,7 @@ import { DICTIONARY } from '../src/i18n';
 import { el, FakeBridge, flushPromises, loadPage } from './support';
 
 type Startup = typeof import('../src/main/startup');
+type StartupPhase = import('../src/main/startup').StartupPhase;
 
 async function freshStartup(): Promise<Startup> {
   vi.resetModules();
@@ -124,18 +125,19 @@ describe('start-up', () => {
 });
 
 describe('start-up steps of other parts', () => {
-  it('run in the fixed order, whatever order they were registered in', async () => {
+  it('run by phase and place, whatever order they joined in', async () => {
     const startup = await freshStartup();
     const order: string[] = [];
-    const note = (name: string) => () => order.push(name);
-    startup.registerStartupStep('find-pedal', note('find-pedal'));
-    startup.registerStartupStep('mirror', note('mirror'));
-    startup.registerStartupStep('editor-refresh', () => {
+    const join = (name: string, phase: StartupPhase, place: number, run: () => void = () => order.push(name)) =>
+      startup.joinStartup({ name, phase, place, run });
+    join('find-pedal', 'connect', 10);
+    join('mirror', 'build', 40);
+    join('editor-refresh', 'draw', 10, () => {
       // The editor is built before the frame shows its first page.
       order.push(`editor-refresh (ui.view=${window.localStorage.getItem('ui.view')})`);
     });
-    startup.registerStartupStep('editor-cards', note('editor-cards'));
-    startup.registerStartupStep('drop-handlers', () =>
+    join('editor-cards', 'build', 10);
+    join('drop-handlers', 'listen', 20, () =>
       order.push(`drop-handlers (title applied: ${el('hid-storage').title !== ''})`),
     );
     startup.onDomReady();
@@ -146,34 +148,43 @@ describe('start-up steps of other parts', () => {
       'editor-refresh (ui.view=null)',
       'find-pedal',
     ]);
-    expect(startup.STARTUP_STEPS).toHaveLength(44);
   });
 
   it('a failing step is logged and the later steps still run', async () => {
     const startup = await freshStartup();
     const later = vi.fn();
-    startup.registerStartupStep('library-list', () => {
-      throw new Error('boom');
+    startup.joinStartup({
+      name: 'library-list',
+      phase: 'wire',
+      place: 70,
+      run: () => {
+        throw new Error('boom');
+      },
     });
-    startup.registerStartupStep('find-pedal', later);
+    startup.joinStartup({ name: 'find-pedal', phase: 'connect', place: 10, run: later });
     startup.onDomReady();
     expect(later).toHaveBeenCalledOnce();
     expect(el('event-log').textContent).toContain('start-up step library-list failed: boom');
     expect(el('nav-edit').classList.contains('active')).toBe(true);
   });
 
-  it('refuses a second function for a step and the frame\'s own steps', async () => {
+  it("refuses a second step of a name, the frame's own names, and a place already taken", async () => {
     const startup = await freshStartup();
-    startup.registerStartupStep('drive-watcher', vi.fn());
-    expect(() => startup.registerStartupStep('drive-watcher', vi.fn())).toThrow(/already/);
-    expect(() => startup.registerStartupStep('pages', vi.fn())).toThrow(/frame/);
+    startup.joinStartup({ name: 'drive-watcher', phase: 'wire', place: 130, run: vi.fn() });
+    expect(() => startup.joinStartup({ name: 'drive-watcher', phase: 'wire', place: 131, run: vi.fn() })).toThrow(
+      /already/,
+    );
+    expect(() => startup.joinStartup({ name: 'pages', phase: 'wire', place: 21, run: vi.fn() })).toThrow(/already/);
+    expect(() => startup.joinStartup({ name: 'other', phase: 'wire', place: 130, run: vi.fn() })).toThrow(
+      /share place 130/,
+    );
   });
 
-  it('checks for an update once, 3,000 ms after start-up', async () => {
+  it('runs a delayed step once, that long after start-up', async () => {
     vi.useFakeTimers();
     const startup = await freshStartup();
     const check = vi.fn();
-    startup.registerStartupStep('update-check', check);
+    startup.joinStartup({ name: 'update-check', phase: 'wire', place: 170, delayMs: 3000, run: check });
     startup.onDomReady();
     expect(check).not.toHaveBeenCalled();
     vi.advanceTimersByTime(2999);
@@ -183,4 +194,66 @@ describe('start-up steps of other parts', () => {
     vi.advanceTimersByTime(60_000);
     expect(check).toHaveBeenCalledOnce();
   });
+});
+
+describe("the page's start-up order", () => {
+  // The order the page starts in; the parts join it through their phases and places.
+  const ORDER = [
+    'hide-drawers',
+    'context-menu',
+    'dictionary',
+    'progress-listener',
+    'drop-handlers',
+    'connect-buttons',
+    'storage-mode-buttons',
+    'scope-fullscreen',
+    'editor-cards',
+    'quick-fields',
+    'settings-cards',
+    'mirror',
+    'editor-refresh',
+    'settings-staging',
+    'pages',
+    'list-search',
+    'library-load',
+    'midi-learn',
+    'library-buttons',
+    'library-list',
+    'eject-and-connect',
+    'editor-connect',
+    'storage-kind-buttons',
+    'table-method',
+    'firmware-buttons',
+    'drive-watcher',
+    'version',
+    'site-link',
+    'update-controls',
+    'update-check',
+    'slot-transfer-buttons',
+    'library-entry-actions',
+    'log-clear',
+    'restore-dialog',
+    'backup-list',
+    'header-name',
+    'header-save',
+    'header-set-default',
+    'confirm-dialog',
+    'undo-keys',
+    'save-as',
+    'stream-buttons',
+    'screen-capture',
+    'find-pedal',
+  ];
+
+  it('is the one the parts give when loaded as the page loads them', async () => {
+    vi.resetModules();
+    await import('../src/main/main');
+    const { startupSteps } = await import('../src/main/startup');
+    const steps = startupSteps();
+    expect(steps.map((step) => step.name)).toEqual(ORDER);
+    expect(steps.filter((step) => step.delayMs !== undefined).map((s) => [s.name, s.delayMs])).toEqual([
+      ['update-check', 3000],
+    ]);
+    // Loading every part of the page takes a while on a busy machine.
+  }, 60_000);
 });

@@ -1,6 +1,7 @@
-// The page's script: the style sheet, then the parts of the page, then the
-// start-up handler. A part that plugs into start-up is imported here so that
-// its registerStartupStep calls run before DOMContentLoaded.
+// The page's script: the style sheet, then the parts of the page from the
+// lowest room up (a part imports only rooms below its own), then the start-up
+// handler. Loading a part is what joins its start-up steps and its event
+// subscriptions, before DOMContentLoaded.
 import '../styles/theme.css';
 import '../styles/frame.css';
 import '../styles/services.css';
@@ -12,11 +13,10 @@ import '../styles/dropImport.css';
 import '../styles/banks.css';
 import '../styles/library.css';
 import '../styles/settings.css';
-import './pedal/startupSteps';
-import './pedal/storageManager';
-import './pedal/storageMode';
-import './pedal/driveWatcher';
-import './pedal/appUpdate';
+import '../mirror/initMirror';
+import '../mirror/scope';
+import '../mirror/scopeFullscreen';
+import '../mirror/screenCapture';
 import './editor/editBuffer';
 import './editor/presetResync';
 import './editor/liveLink';
@@ -27,21 +27,22 @@ import './history/header';
 import './history/headerName';
 import './history/headerSave';
 import './history/undoKeys';
-import './manager/storagePage';
-import './manager/firmwarePage';
-import './manager/dropImport';
-import './banks/saveAs';
-import './banks/bankTable';
-import './banks/audition';
-import './banks/bankGrid';
+import './pedal/startupSteps';
+import './pedal/storageManager';
+import './pedal/storageMode';
+import './pedal/driveWatcher';
+import './pedal/appUpdate';
 import './settings/settingsStaging';
 import './settings/quickWrite';
 import './settings/midiLearn';
 import './settings/settingsCards';
-import '../mirror/initMirror';
-import '../mirror/scope';
-import '../mirror/scopeFullscreen';
-import '../mirror/screenCapture';
+import './banks/saveAs';
+import './banks/bankTable';
+import './banks/audition';
+import './banks/bankGrid';
+import './manager/storagePage';
+import './manager/firmwarePage';
+import './manager/dropImport';
 import './manager/slotList';
 import './manager/slotTransfer';
 import './manager/libraryList';

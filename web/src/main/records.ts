@@ -1,5 +1,5 @@
-// Shapes of the back end's records that the frame reads (members as they cross
-// the bridge, snake_case).
+// Shapes of the back end's records and events (members as they cross the
+// bridge, snake_case).
 
 /** Payload of "storage://progress". */
 export interface ProgressEvent {
@@ -18,4 +18,41 @@ export interface DeviceInfo {
   product_id: number;
   capture_anomalies: number;
   axi_canary_trips: number;
+}
+
+export interface ParamValue {
+  id: number;
+  value: number;
+}
+
+/** Payload of "hid://preset-change". */
+export interface PresetChange {
+  slot: number;
+  cause: number;
+}
+
+/** Result of `bank_assign_read` and payload of "hid://bank-assign". */
+export interface BankAssign {
+  current_bank: number;
+  assigns: number[];
+}
+
+/** Payload of "hid://viz-frame". */
+export interface VizFrame {
+  viz_type: number;
+  engage_level: number;
+  color: number;
+  rms: number;
+  state: number;
+  samples: number[];
+}
+
+/** Payload of "hid://telem-frame". */
+export interface TelemetryFrame {
+  lfo1: number;
+  lfo2: number;
+  adsr: number;
+  env: number;
+  lfo1_phase: number;
+  lfo2_phase: number;
 }

@@ -10,88 +10,49 @@ import type { ProgressEvent } from './records';
 import { bindSiteLink } from './site';
 
 /**
- * The start-up steps in the order they run. The frame runs its own steps; a
- * step that belongs to another part of the page runs the function that part
- * registers for it (registerStartupStep), and is skipped until that part exists.
+ * The phases of start-up, in the order they run:
+ * - prepare: the document itself (drawers, context menu, dictionary);
+ * - listen: what must hear from the first moment (progress, drops, the fixed controls);
+ * - build: the parts of the page made from tables (cards, fields, panels);
+ * - draw: the first drawing of the sound (none yet);
+ * - wire: the pages shown, their controls bound, their lists read;
+ * - connect: reaching for the pedal.
  */
-export const STARTUP_STEPS = [
-  'hide-drawers', // frame
-  'context-menu', // frame
-  'dictionary', // frame
-  'progress-listener', // frame
-  'drop-handlers', // installDropHandlers()
-  'connect-buttons', // #hid-connect -> connectPedal(), #hid-disconnect -> disconnectPedal
-  'storage-mode-buttons', // #hid-storage, #hid-storage-fw -> enterStorageMode
-  'scope-fullscreen', // #scope-fs-btn, #scope-canvas dblclick, #scope-fs, Escape -> toggleScopeFullscreen
-  'editor-cards', // buildEditorCards()
-  'quick-fields', // mountQuickFields()
-  'settings-cards', // buildSettingsCards()
-  'mirror', // initMirror(): after the cards, before the first refresh
-  'editor-refresh', // refreshEditor()
-  'settings-staging', // #settings-apply -> applyStaged, #settings-discard -> discardStaged
-  'pages', // frame: showPage('edit'), then the tabs
-  'list-search', // #slot-search -> filterRows, #lib-search -> applyLibrarySearch
-  'library-load', // #lib-load -> loadLibraryEntry(selectedLibraryEntry)
-  'midi-learn', // capture-phase input listener on #editor -> learnFromParam
-  'library-buttons', // #lib-save, #lib-refresh, #lib-reveal
-  'library-list', // refreshLibraryList()
-  'eject-and-connect', // #storage-done, #editor-eject-connect -> ejectAndConnect
-  'editor-connect', // #editor-connect -> connectPedal()
-  'storage-kind-buttons', // per storage kind: refresh, export, import, delete, reveal
-  'table-method', // #storage-method-table
-  'firmware-buttons', // #fw-refresh, #fw-eject, #fw-clear, #fw-install, #fw-local-refresh, #fw-local-reveal
-  'drive-watcher', // startDriveWatcher()
-  'version', // frame
-  'site-link', // frame
-  'update-controls', // #hdr-update, #update-now, #update-later, #update-modal backdrop
-  'update-check', // checkAppUpdate(), run by the frame UPDATE_CHECK_DELAY_MS after start-up
-  'slot-transfer-buttons', // #slots-refresh, #xfer-to-lib, #xfer-to-slot
-  'library-entry-actions', // #lib-rename-input, #lib-rename, #lib-dup, #lib-del, #backup-all
-  'log-clear', // frame
-  'restore-dialog', // #restore-write, #restore-all, #restore-cancel, #restore-modal backdrop
-  'backup-list', // refreshBackupList()
-  'header-name', // #hdr-name input
-  'header-save', // #hdr-save
-  'header-set-default', // #hdr-setdef
-  'confirm-dialog', // frame
-  'undo-keys', // undo and redo keys, "menu://undo", "menu://redo"
-  'save-as', // #hdr-saveas and the picker's buttons
-  'stream-buttons', // #viz-on, #viz-off
-  'screen-capture', // #screen-capture, #screen-save
-  'find-pedal', // findPedal(), then an automatic connectPedal(true) when a pedal was found
-] as const;
+export const STARTUP_PHASES = ['prepare', 'listen', 'build', 'draw', 'wire', 'connect'] as const;
 
-export type StartupStep = (typeof STARTUP_STEPS)[number];
+export type StartupPhase = (typeof STARTUP_PHASES)[number];
 
-/** Delay between start-up and the first self-update check. */
-export const UPDATE_CHECK_DELAY_MS = 3000;
+export interface StartupStep {
+  /** Names the step in the log should it fail. */
+  readonly name: string;
+  readonly phase: StartupPhase;
+  /** The step's place in its phase: lower runs earlier; no two steps of a phase share one. */
+  readonly place: number;
+  readonly run: () => void;
+  /** Runs this long after start-up instead of in line. */
+  readonly delayMs?: number;
+}
 
-const FRAME_STEPS: Readonly<Partial<Record<StartupStep, () => void>>> = {
-  'hide-drawers': hideDeveloperDrawers,
-  'context-menu': installContextMenuRule,
-  dictionary: () => applyDictionary(),
-  'progress-listener': listenToStorageProgress,
-  pages: () => {
-    showPage('edit');
-    bindPageTabs();
-  },
-  version: showVersion,
-  'site-link': bindSiteLink,
-  'log-clear': () => byId('log-clear')?.addEventListener('click', clearEventLog),
-  'confirm-dialog': bindConfirmDialog,
-};
-
-const registered = new Map<StartupStep, () => void>();
+const steps: StartupStep[] = [];
 
 /**
- * Lets another part of the page plug its start-up work into the fixed order.
- * Register at module load, before DOMContentLoaded. For 'update-check' the
- * function is the check itself; the frame schedules it.
+ * A part's way into start-up: join at module load, before DOMContentLoaded.
+ * The phase and the place decide the order, not the order parts load in.
  */
-export function registerStartupStep(step: StartupStep, run: () => void): void {
-  if (FRAME_STEPS[step]) throw new Error(`start-up step ${step} belongs to the frame`);
-  if (registered.has(step)) throw new Error(`start-up step ${step} is already registered`);
-  registered.set(step, run);
+export function joinStartup(step: StartupStep): void {
+  for (const other of steps) {
+    if (other.name === step.name) throw new Error(`start-up step ${step.name} is already joined`);
+    if (other.phase === step.phase && other.place === step.place) {
+      throw new Error(`start-up steps ${other.name} and ${step.name} share place ${step.place} of ${step.phase}`);
+    }
+  }
+  steps.push(step);
+}
+
+/** The joined steps in the order they run. */
+export function startupSteps(): StartupStep[] {
+  const phaseIndex = (step: StartupStep): number => STARTUP_PHASES.indexOf(step.phase);
+  return [...steps].sort((a, b) => phaseIndex(a) - phaseIndex(b) || a.place - b.place);
 }
 
 function hideDeveloperDrawers(): void {
@@ -117,22 +78,43 @@ function showVersion(): void {
     .catch(() => {});
 }
 
+joinStartup({ name: 'hide-drawers', phase: 'prepare', place: 10, run: hideDeveloperDrawers });
+joinStartup({ name: 'context-menu', phase: 'prepare', place: 20, run: installContextMenuRule });
+joinStartup({ name: 'dictionary', phase: 'prepare', place: 30, run: () => applyDictionary() });
+joinStartup({ name: 'progress-listener', phase: 'listen', place: 10, run: listenToStorageProgress });
+joinStartup({
+  name: 'pages',
+  phase: 'wire',
+  place: 20,
+  run: () => {
+    showPage('edit');
+    bindPageTabs();
+  },
+});
+joinStartup({ name: 'version', phase: 'wire', place: 140, run: showVersion });
+joinStartup({ name: 'site-link', phase: 'wire', place: 150, run: bindSiteLink });
+joinStartup({
+  name: 'log-clear',
+  phase: 'wire',
+  place: 200,
+  run: () => byId('log-clear')?.addEventListener('click', clearEventLog),
+});
+joinStartup({ name: 'confirm-dialog', phase: 'wire', place: 260, run: bindConfirmDialog });
+
 function runStep(step: StartupStep): void {
-  const run = FRAME_STEPS[step] ?? registered.get(step);
-  if (!run) return;
   try {
-    if (step === 'update-check') {
-      window.setTimeout(run, UPDATE_CHECK_DELAY_MS);
+    if (step.delayMs !== undefined) {
+      window.setTimeout(step.run, step.delayMs);
     } else {
-      run();
+      step.run();
     }
   } catch (error) {
     // One broken step must not keep the rest of the page from starting.
-    logEvent(`start-up step ${step} failed: ${error instanceof Error ? error.message : String(error)}`);
+    logEvent(`start-up step ${step.name} failed: ${error instanceof Error ? error.message : String(error)}`);
   }
 }
 
 /** The DOMContentLoaded handler: wires the whole page; runs once per load. */
 export function onDomReady(): void {
-  for (const step of STARTUP_STEPS) runStep(step);
+  for (const step of startupSteps()) runStep(step);
 }

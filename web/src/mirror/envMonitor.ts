@@ -1,7 +1,7 @@
 // The ENV FOLLOWER monitor: the follower's recent values scrolling left over a
 // moving grid, and a meter of the newest value.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { LEVEL_MARK } from './modMonitor';
 import { telValue } from './monitorInputs';
 import { mix565 } from '../main/oledColor';

@@ -2,7 +2,7 @@
 // cutoff the live modulation gives; formant types show a position marker. One
 // drawing serves the FILTER card and the matrix's FILT FREQ monitor.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import type { MirrorPanel } from './mirrorPanel';
 import { bipolarAmount, clamp } from './modulation';
 import { bipolarByte, imageByte, modSources, type MonitorImage } from './monitorInputs';

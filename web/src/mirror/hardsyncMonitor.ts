@@ -1,7 +1,7 @@
 // The HARDSYNC matrix monitor: OSC A's cycle squeezed by the modulated sync
 // ratio, over a bar that shows the setting and the live ratio.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { clamp, modSum } from './modulation';
 import { imageByte, type MonitorImage } from './monitorInputs';
 import type { OledFrame } from './oledFrame';

@@ -4,13 +4,10 @@
 // drawing for the life of the page.
 
 import '../styles/mirror.css';
-import { registerStartupStep } from '../main/startup';
+import { joinStartup } from '../main/startup';
 import { makeMirrorPanel, type MirrorPanel } from './mirrorPanel';
 import { mirrorPanels } from './mirrorPanels';
 import { MONITOR_PANEL_ROWS } from './monitorPanels';
-// The monitors and wave displays provide their page hooks when loaded.
-import './oscWave';
-import './telemetryMonitors';
 
 export interface MirrorPanelRow {
   /** CSS selector of the canvas. */
@@ -37,4 +34,4 @@ export function initMirror(): void {
   for (const row of MIRROR_PANEL_ROWS) row.keep(makeMirrorPanel(row.canvas, row.sy, row.sx));
 }
 
-registerStartupStep('mirror', initMirror);
+joinStartup({ name: 'mirror', phase: 'build', place: 40, run: initMirror });

@@ -2,7 +2,7 @@
 // recent values for the random waves. LFO1 is drawn in columns 0-63 and LFO2
 // in columns 64-127 of one frame, which both LFO canvases show.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { imageByte, telValue, type MonitorImage } from './monitorInputs';
 import type { OledFrame } from './oledFrame';
 import { MIRROR_PALETTE as P } from './palette';

@@ -1,7 +1,7 @@
 // The five trace monitors of the matrix: what the four sources do to one
 // destination, as a trace scrolling left and a level meter on the right.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { bipolarAmount, clamp, curveAmount } from './modulation';
 import { bipolarByte, imageByte, modSources, type MonitorImage } from './monitorInputs';
 import { mix565 } from '../main/oledColor';

@@ -1,7 +1,7 @@
 // The modulation sum of one matrix destination, shared by the matrix monitors,
 // the filter monitor and the live oscillator display.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { bipolarByte, imageByte, modSources, type MonitorImage } from './monitorInputs';
 
 /** 63 is no modulation; 0 is −1 and 127 is +1. */

@@ -2,7 +2,7 @@
 // values. A damaged buffer or frame must draw something sensible, never throw
 // or send a drawing loop across millions of pixels.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 
 /** The bytes a monitor reads; the editor's buffer itself, not a copy. */
 export type MonitorImage = ArrayLike<number>;

@@ -1,7 +1,7 @@
 // The MORPH matrix monitor: the frames of OSC A's morph table stacked as
 // layers, the frame at the modulated position in white, and a position bar.
 
-import type { TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { clamp, modSum } from './modulation';
 import { imageByte, type MonitorImage } from './monitorInputs';
 import { mix565 } from '../main/oledColor';

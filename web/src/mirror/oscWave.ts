@@ -3,11 +3,11 @@
 // MORPH modulation, redrawn only when the modulated value moves.
 
 import { editState } from '../main/preset/editState';
-import { provideHook, type TelemetryFrame, type UserWaveKind } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { hardsyncRatio } from './hardsyncMonitor';
 import { imageByte } from './monitorInputs';
 import { morphPosition } from './morphMonitor';
-import { loadUserWaveNames, saveUserWaveNames, userWaveSlot } from './userWaves';
+import { loadUserWaveNames, saveUserWaveNames, userWaveSlot, type UserWaveKind } from './userWaves';
 import { updateWaveCaption } from './waveCaptions';
 import { BASIC_WAVES, FIRST_MORPH_WAVE, morphTableFor, sampleEnvelopeFor } from './waveTables';
 
@@ -205,7 +205,3 @@ export function storeUserWaveNames(kind: UserWaveKind, names: ReadonlyArray<stri
   saveUserWaveNames(kind, names);
   drawOscWave(2);
 }
-
-provideHook('drawOscWave', drawOscWave);
-provideHook('updateOscLive', updateOscLive);
-provideHook('storeUserWaveNames', storeUserWaveNames);

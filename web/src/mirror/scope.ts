@@ -1,7 +1,6 @@
 // The pedal's scope redrawn from each visualisation frame on the scope panel.
 
-import type { VizFrame } from '../main/hooks';
-import { provideHook } from '../main/hooks';
+import type { VizFrame } from '../main/records';
 import { mirrorPanels } from './mirrorPanels';
 import { RAINBOW_565 } from './palette';
 import { SCOPE_RENDERERS } from './scopeRenderers';
@@ -53,5 +52,3 @@ export function onVizFrame(frame: VizFrame): void {
   render?.(oled, prepareSamples(frame.samples), colour, e, r);
   oled.blit(panel.ctx, 0, 0);
 }
-
-provideHook('onVizFrame', onVizFrame);

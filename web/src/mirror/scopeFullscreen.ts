@@ -2,7 +2,7 @@
 // the overlay and back, so the scope keeps drawing into it wherever it sits.
 
 import { byId, onClick } from '../main/dom';
-import { registerStartupStep } from '../main/startup';
+import { joinStartup } from '../main/startup';
 
 /** Enters (true) or leaves (false) the full-window scope; without an argument, toggles. */
 export function toggleScopeFullscreen(on?: boolean): void {
@@ -24,11 +24,16 @@ export function toggleScopeFullscreen(on?: boolean): void {
   }
 }
 
-registerStartupStep('scope-fullscreen', () => {
-  onClick('scope-fs-btn', () => toggleScopeFullscreen());
-  byId('scope-canvas')?.addEventListener('dblclick', () => toggleScopeFullscreen());
-  onClick('scope-fs', () => toggleScopeFullscreen(false));
-  window.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') toggleScopeFullscreen(false);
-  });
+joinStartup({
+  name: 'scope-fullscreen',
+  phase: 'listen',
+  place: 50,
+  run: () => {
+    onClick('scope-fs-btn', () => toggleScopeFullscreen());
+    byId('scope-canvas')?.addEventListener('dblclick', () => toggleScopeFullscreen());
+    onClick('scope-fs', () => toggleScopeFullscreen(false));
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') toggleScopeFullscreen(false);
+    });
+  },
 });

@@ -5,7 +5,7 @@
 import { invoke } from '../main/bridge';
 import { byId, onClick } from '../main/dom';
 import { logEvent } from '../main/eventLog';
-import { registerStartupStep } from '../main/startup';
+import { joinStartup } from '../main/startup';
 import { rgb565ToRgbRaw } from '../main/oledColor';
 import { SCREEN_H, SCREEN_W } from './oledFrame';
 
@@ -102,7 +102,12 @@ export async function saveCapturePng(): Promise<void> {
   }
 }
 
-registerStartupStep('screen-capture', () => {
-  onClick('screen-capture', () => void captureScreen());
-  onClick('screen-save', () => void saveCapturePng());
+joinStartup({
+  name: 'screen-capture',
+  phase: 'wire',
+  place: 300,
+  run: () => {
+    onClick('screen-capture', () => void captureScreen());
+    onClick('screen-save', () => void saveCapturePng());
+  },
 });

@@ -3,7 +3,7 @@
 // neither drawn nor copied to its canvas; the canvas keeps its last picture.
 
 import type { PresetImage } from '../main/preset/presetImage';
-import { provideHook, type TelemetryFrame } from '../main/hooks';
+import type { TelemetryFrame } from '../main/records';
 import { drawAdsrShape } from './adsrShape';
 import { drawEnvMonitor } from './envMonitor';
 import { drawFilterMonitor, drawVowelLabels, filterModulation, FIRST_FORMANT_TYPE } from './filterMonitor';
@@ -159,7 +159,3 @@ export function drawAdsrShapes(image: PresetImage | null): void {
 export function resetModMonitors(): void {
   for (const { state } of monitorPanels.modMonitors) state.reset();
 }
-
-provideHook('onTelemFrame', onTelemFrame);
-provideHook('drawAdsrShapes', drawAdsrShapes);
-provideHook('resetModMonitors', resetModMonitors);

@@ -1,7 +1,8 @@
 // The file names in the user wave slots of the pedal's drive, as the STORAGE
 // page last listed them, kept in local storage across runs.
 
-import type { UserWaveKind } from '../main/hooks';
+/** The two kinds of user wave slot on the pedal's drive. */
+export type UserWaveKind = 'table' | 'sample';
 
 const KEY_PREFIX = 'userWaves.';
 

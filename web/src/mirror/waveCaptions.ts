@@ -3,7 +3,6 @@
 
 import { editState } from '../main/preset/editState';
 import { FILTER_TYPES, WAVE_LABELS } from '../main/preset/valueLists';
-import { provideHook } from '../main/hooks';
 import { imageByte, type MonitorImage } from './monitorInputs';
 
 const waveLabel = (i: number): string => WAVE_LABELS[i] ?? String(i + 1);
@@ -25,5 +24,3 @@ export function updateWaveCaption(id: string): void {
   const rule = Object.prototype.hasOwnProperty.call(WAVE_CAPTIONS, id) ? WAVE_CAPTIONS[id] : undefined;
   caption.textContent = image && rule ? rule(image) : '';
 }
-
-provideHook('updateWaveCaption', updateWaveCaption);

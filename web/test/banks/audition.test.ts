@@ -175,9 +175,9 @@ describe('an audition', () => {
   it('blocks undo while it runs', async () => {
     playingTwelveOnCWithEdits();
     await openOn(0, 'R');
-    expect(banks.hooks.pageHooks.auditionActive?.()).toBe(false);
+    expect(banks.editState.auditioning).toBe(false);
     await audition(40);
-    expect(banks.hooks.pageHooks.auditionActive?.()).toBe(true);
+    expect(banks.editState.auditioning).toBe(true);
   });
 
   it('is refused in sample mode without sending anything', async () => {

@@ -132,9 +132,9 @@ export async function step(ms = 0): Promise<void> {
 export async function loadBanks() {
   vi.resetModules();
   loadPage();
-  const hooks = await import('../../src/main/hooks');
+  const events = await import('../../src/main/events');
   const { editState, isDirty } = await import('../../src/main/preset/editState');
-  await import('../../src/main/editor/editBuffer');
+  const editBuffer = await import('../../src/main/editor/editBuffer');
   await import('../../src/main/editor/presetResync');
   const picker = await import('../../src/main/banks/slotPicker');
   const saveAs = await import('../../src/main/banks/saveAs');
@@ -147,7 +147,7 @@ export async function loadBanks() {
   const listeners = await import('../../src/main/pedal/hidListeners');
   const status = await import('../../src/main/pedal/statusModes');
   const startup = await import('../../src/main/startup');
-  return { hooks, editState, isDirty, picker, saveAs, table, state, grid, actions, audition, meta, listeners, status, startup };
+  return { events, editBuffer, editState, isDirty, picker, saveAs, table, state, grid, actions, audition, meta, listeners, status, startup };
 }
 
 export type Banks = Awaited<ReturnType<typeof loadBanks>>;
@@ -158,8 +158,7 @@ export async function connectBanks(bridge: PedalBridge): Promise<Banks> {
   bridge.install();
   await banks.listeners.listenToPedal();
   banks.startup.onDomReady();
-  const read = banks.hooks.pageHooks.readEditBuffer!;
-  await read('initial sync', true);
+  await banks.editBuffer.readEditBuffer('initial sync', true);
   await banks.table.readBankAssign('initial sync');
   bridge.calls.length = 0;
   return banks;

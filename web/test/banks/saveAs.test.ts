@@ -2,20 +2,24 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
 import { button, fakeClock, text } from '../support';
 
+// The library's saves stand in.
+vi.mock('../../src/main/history/librarySave');
+
 let bridge: PedalBridge;
 let banks: Banks;
-let saveToLibrary: ReturnType<typeof vi.fn>;
-let overwriteLibraryFile: ReturnType<typeof vi.fn>;
+let saveToLibrary: ReturnType<typeof vi.fn<() => Promise<string | null>>>;
+let overwriteLibraryFile: ReturnType<typeof vi.fn<(file: string) => Promise<boolean>>>;
 
 beforeEach(async () => {
   fakeClock();
   bridge = new PedalBridge();
   bridge.buffer = imageOf(7);
   banks = await connectBanks(bridge);
-  saveToLibrary = vi.fn(async () => '/lib/NEW.vps');
-  overwriteLibraryFile = vi.fn(async () => true);
-  banks.hooks.provideHook('saveToLibrary', saveToLibrary);
-  banks.hooks.provideHook('overwriteLibraryFile', overwriteLibraryFile);
+  const library = await import('../../src/main/history/librarySave');
+  saveToLibrary = vi.mocked(library.saveToLibrary);
+  overwriteLibraryFile = vi.mocked(library.overwriteLibraryFile);
+  saveToLibrary.mockReset().mockResolvedValue('/lib/NEW.vps');
+  overwriteLibraryFile.mockReset().mockResolvedValue(true);
   vi.advanceTimersByTime(10_000);
 });
 afterEach(() => {

@@ -28,8 +28,8 @@ describe('the slot picker listing', () => {
     const listed = rows();
     expect(listed).toHaveLength(128);
     const cells = (i: number) => [...listed[i]!.cells].map((c) => c.textContent);
-    expect(cells(0)).toEqual(['000', '', 'Preset 000', '']);
-    expect(cells(3)).toEqual(['003', '', '<img src=x onerror=alert(1)>', '']);
+    expect(cells(0)).toEqual(['000', '', 'Preset 000', 'BANK A-C']);
+    expect(cells(3)).toEqual(['003', '', '<img src=x onerror=alert(1)>', 'BANK B-C']);
     expect(listed[3]!.querySelector('img')).toBeNull();
     expect(cells(5)[2]).toBe('(unnamed)');
     expect(cells(127)).toEqual(['127', '', '(empty)', '']);
@@ -39,16 +39,11 @@ describe('the slot picker listing', () => {
     expect(banks.meta.slotMetaCache.get(3)?.name).toBe('<img src=x onerror=alert(1)>');
   });
 
-  it('puts the library page’s badge cell of each slot in the last column', async () => {
-    banks.hooks.provideHook('slotBadgesCell', (slot) => {
-      const cell = document.createElement('td');
-      cell.textContent = `badges of ${slot}`;
-      return cell;
-    });
+  it('puts each slot’s badges, as the library page shows them, in the last column', async () => {
     await open();
-    expect(rows()[4]!.cells[3]!.textContent).toBe('badges of 4');
+    expect(rows()[4]!.cells[3]!.textContent).toBe('BANK B-L');
     expect(rows()[4]!.cells[3]!.classList.contains('slot-badges')).toBe(true);
-    expect(banks.hooks.pageHooks.currentBankAssign?.()).toEqual({ current_bank: 0, assigns: [0, 1, 2, 3, 4, 5, 6, 7, 8] });
+    expect(banks.state.bankState.bankAssign).toEqual({ current_bank: 0, assigns: [0, 1, 2, 3, 4, 5, 6, 7, 8] });
   });
 
   it('stops at a slot that fails, keeping the rows before it selectable', async () => {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuffer';
 import { editState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
@@ -6,7 +6,15 @@ import { withPresetName } from '../../src/main/preset/presetImage';
 import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
 import { el, flushPromises, logLines } from '../support';
 
+// The mirror's monitors note their calls among the events.
+const mirror = vi.hoisted(() => ({ calls: [] as string[] }));
+vi.mock('../../src/mirror/telemetryMonitors', () => ({
+  drawAdsrShapes: (image: unknown) => void mirror.calls.push(image === null ? 'drawAdsrShapes(null)' : 'drawAdsrShapes'),
+  resetModMonitors: () => void mirror.calls.push('resetModMonitors'),
+}));
+
 const later = stubLaterParts();
+mirror.calls = later.calls;
 let bridge: HeldBridge;
 
 beforeEach(() => {
@@ -42,8 +50,12 @@ describe('readEditBuffer', () => {
     expect(editState.baselineImage).not.toBe(editState.editBuffer);
     expect(editState.pendingName).toBe(rebases ? null : 'TYPED');
     expect(editState.stagedChanges.size).toBe(rebases ? 0 : 1);
-    const rebaseCalls = rebases ? ['clearUndoHistory', 'resetModMonitors'] : [];
-    expect(later.calls.map((c) => c.replace(/\(.*/, ''))).toEqual([...rebaseCalls, 'refreshEditor', 'drawAdsrShapes']);
+    expect(later.calls).toEqual([
+      ...(rebases ? ['resetModMonitors'] : []),
+      `bufferRead({"rebased":${rebases}})`,
+      'editChanged({"wholeSound":true})',
+      'drawAdsrShapes',
+    ]);
     expect(logLines()[0]).toBe('EDIT_BUFFER_READ OK (CRC \u2713)  name="PEDAL SIDE"  [why]');
   });
 
@@ -114,17 +126,6 @@ describe('resetSessionState', () => {
     expect(liveLink.sentParams.get(4)).toEqual({ value: 1, at: 5 });
     expect(liveLink.pendingParams.get(4)).toBe(2);
     expect(el('confirm-modal').hidden).toBe(true);
-    expect(later.calls).toEqual([
-      'clearUndoHistory',
-      'applyStatusByte(0)',
-      'updateDiagBadge(null)',
-      'updateGlobalCard',
-      'forgetBankAssign',
-      'forgetAudition',
-      'renderBanks',
-      'resetLibrarySelection',
-      'refreshEditor',
-      'drawAdsrShapes(null)',
-    ]);
+    expect(later.calls).toEqual(['connectionEnded', 'editChanged({"wholeSound":true})', 'drawAdsrShapes(null)']);
   });
 });

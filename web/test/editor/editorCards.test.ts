@@ -5,19 +5,22 @@ import { sendParam } from '../../src/main/editor/liveLink';
 import { refreshEditor } from '../../src/main/editor/refreshEditor';
 import type { ParamDef } from '../../src/main/preset/soundParams';
 import { knobWidgets } from '../../src/main/editor/widgetRegistry';
-import { pageHooks } from '../../src/main/hooks';
+import { on } from '../../src/main/events';
+import { drawOscWave } from '../../src/mirror/oscWave';
+import { updateWaveCaption } from '../../src/mirror/waveCaptions';
 import { allKnobDefs } from './knobFixture';
 import { el, loadPage } from '../support';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
+vi.mock('../../src/mirror/oscWave', () => ({ drawOscWave: vi.fn() }));
+vi.mock('../../src/mirror/waveCaptions', async (original) => ({
+  ...(await original<typeof import('../../src/mirror/waveCaptions')>()),
+  updateWaveCaption: vi.fn(),
+}));
 
-const HOOKS = [
-  'drawOscWave',
-  'updateWaveCaption',
-  'refreshSettingFields',
-  'updateTransferButtons',
-  'renderHeader',
-] as const;
+const wave = vi.mocked(drawOscWave);
+const caption = vi.mocked(updateWaveCaption);
+let removers: Array<() => void> = [];
 
 const shown = (id: number): boolean => !knobWidgets.get(id)!.root.hidden;
 const enabled = (id: number): boolean => !knobWidgets.get(id)!.slider.disabled;
@@ -43,7 +46,10 @@ beforeEach(() => {
 afterEach(() => {
   vi.restoreAllMocks();
   vi.mocked(sendParam).mockClear();
-  for (const hook of HOOKS) delete pageHooks[hook];
+  wave.mockReset();
+  caption.mockReset();
+  for (const remove of removers) remove();
+  removers = [];
 });
 
 describe('the card area', () => {
@@ -150,11 +156,10 @@ describe('refreshEditor', () => {
 
   it('without a buffer: offline, the waves and captions cleared, the buffer buttons disabled, no widget moved', () => {
     const calls: string[] = [];
-    pageHooks.drawOscWave = (osc) => calls.push(`wave ${osc}`);
-    pageHooks.updateWaveCaption = (id) => calls.push(`caption ${id}`);
-    pageHooks.refreshSettingFields = () => calls.push('settings');
-    pageHooks.updateTransferButtons = () => calls.push('transfer');
-    pageHooks.renderHeader = () => calls.push('header');
+    wave.mockImplementation((osc) => void calls.push(`wave ${osc}`));
+    caption.mockImplementation((id) => void calls.push(`caption ${id}`));
+    // The UTIL fields, the LIBRARY buttons and the header follow the whole sound.
+    removers.push(on('editChanged', (change) => void calls.push(`edit changed ${JSON.stringify(change)}`)));
     el('editor').classList.remove('offline');
     for (const id of BUFFER_BUTTONS) el<HTMLButtonElement>(id).disabled = false;
     const restore = backupRow();
@@ -162,7 +167,7 @@ describe('refreshEditor', () => {
 
     refreshEditor();
     expect(el('editor').classList.contains('offline')).toBe(true);
-    expect(calls).toEqual(['wave 2', 'wave 9', 'caption filter-curve', 'settings', 'transfer', 'header']);
+    expect(calls).toEqual(['wave 2', 'wave 9', 'caption filter-curve', 'edit changed {"wholeSound":true}']);
     expect([...BUFFER_BUTTONS.map((id) => el<HTMLButtonElement>(id).disabled), restore.disabled]).toEqual([
       true,
       true,
@@ -174,8 +179,8 @@ describe('refreshEditor', () => {
 
   it('with a buffer: every widget shows its byte, the page goes online and the buffer buttons enable', () => {
     const redraws: string[] = [];
-    pageHooks.drawOscWave = (osc) => redraws.push(`wave ${osc}`);
-    pageHooks.updateWaveCaption = (id) => redraws.push(`caption ${id}`);
+    wave.mockImplementation((osc) => void redraws.push(`wave ${osc}`));
+    caption.mockImplementation((id) => void redraws.push(`caption ${id}`));
     const restore = backupRow();
     restore.disabled = true;
     editState.editBuffer = imageWith({ 0: 64, 2: 24, 17: 100, 62: 0, 128: 1, 153: 2 });

@@ -5,12 +5,26 @@ import { createKnob, setWidgetValue } from '../../src/main/editor/knobWidget';
 import { sendParam } from '../../src/main/editor/liveLink';
 import { matrixCellDef, type ParamDef } from '../../src/main/preset/soundParams';
 import { knobWidgets } from '../../src/main/editor/widgetRegistry';
-import { pageHooks } from '../../src/main/hooks';
+import { on } from '../../src/main/events';
+import { drawOscWave } from '../../src/mirror/oscWave';
+import { updateWaveCaption } from '../../src/mirror/waveCaptions';
 import { allKnobDefs } from './knobFixture';
 
 vi.mock('../../src/main/editor/liveLink', () => ({ sendParam: vi.fn(async () => undefined) }));
+vi.mock('../../src/mirror/oscWave', () => ({ drawOscWave: vi.fn() }));
+vi.mock('../../src/mirror/waveCaptions', () => ({ updateWaveCaption: vi.fn() }));
 
 const send = vi.mocked(sendParam);
+const wave = vi.mocked(drawOscWave);
+const caption = vi.mocked(updateWaveCaption);
+let removers: Array<() => void> = [];
+/** Notes the user's edits and the edit-state changes the knob tells the later parts. */
+function listen(edited: (id: number, before: number, after: number) => void, changed: () => void = () => {}): void {
+  removers.push(
+    on('paramEdited', ({ id, before, after }) => edited(id, before, after)),
+    on('editChanged', changed),
+  );
+}
 const defOf = (id: number): ParamDef => {
   const def = allKnobDefs().find((d) => d.id === id);
   if (!def) throw new Error(`no parameter ${id}`);
@@ -42,12 +56,13 @@ beforeEach(() => {
   document.body.replaceChildren();
   editState.editBuffer = null;
   send.mockClear();
+  wave.mockReset();
+  caption.mockReset();
 });
 afterEach(() => {
   vi.restoreAllMocks();
-  for (const hook of ['recordParamEdit', 'renderHeader', 'drawOscWave', 'updateWaveCaption'] as const) {
-    delete pageHooks[hook];
-  }
+  for (const remove of removers) remove();
+  removers = [];
 });
 
 describe('value texts and tooltips', () => {
@@ -203,9 +218,11 @@ describe('gestures', () => {
 describe('a change by the user', () => {
   it('records the undo step, writes the buffer, redraws, refreshes the header, then sends', () => {
     const order: string[] = [];
-    pageHooks.recordParamEdit = (id, before, after) => order.push(`undo ${id} ${before}→${after}`);
-    pageHooks.renderHeader = () => order.push(`header, byte ${editState.editBuffer?.[2]}`);
-    pageHooks.drawOscWave = (osc) => order.push(`wave ${osc}`);
+    listen(
+      (id, before, after) => order.push(`undo ${id} ${before}→${after}`),
+      () => order.push(`header, byte ${editState.editBuffer?.[2]}`),
+    );
+    wave.mockImplementation((osc) => void order.push(`wave ${osc}`));
     send.mockImplementation(async (id, value) => void order.push(`send ${id} ${value}`));
     editState.editBuffer = new Array<number>(256).fill(0);
     editState.editBuffer[2] = 5;
@@ -226,7 +243,7 @@ describe('a change by the user', () => {
 
   it('sends without an undo step or a buffer write while there is no buffer', () => {
     const record = vi.fn();
-    pageHooks.recordParamEdit = record;
+    listen(record);
     const root = build(0);
     wheel(root.querySelector('canvas')!, -24);
     expect(record).not.toHaveBeenCalled();
@@ -238,8 +255,7 @@ describe('setWidgetValue', () => {
   it('moves the widget and flashes it, without an event, an undo step, the header or a send', () => {
     const header = vi.fn();
     const record = vi.fn();
-    pageHooks.renderHeader = header;
-    pageHooks.recordParamEdit = record;
+    listen(record, header);
     editState.editBuffer = new Array<number>(256).fill(0);
     const root = build(17);
     const events = vi.fn();
@@ -262,17 +278,15 @@ describe('setWidgetValue', () => {
   });
 
   it('does nothing for ids without a widget, such as globals and the colour bytes', () => {
-    const wave = vi.fn();
-    pageHooks.drawOscWave = wave;
-    pageHooks.updateWaveCaption = wave;
     for (const id of [256, 220, 2, 16]) setWidgetValue(id, 1, true);
     expect(wave).not.toHaveBeenCalled();
+    expect(caption).not.toHaveBeenCalled();
   });
 
   it('runs the redraws that depend on an id', () => {
     const calls: string[] = [];
-    pageHooks.drawOscWave = (osc) => calls.push(`wave ${osc}`);
-    pageHooks.updateWaveCaption = (id) => calls.push(`caption ${id}`);
+    wave.mockImplementation((osc) => void calls.push(`wave ${osc}`));
+    caption.mockImplementation((id) => void calls.push(`caption ${id}`));
     for (const id of [2, 5, 6, 9, 16, 17]) build(id);
     for (const id of [2, 5, 6, 9, 16, 17]) setWidgetValue(id, 1, false);
     expect(calls).toEqual(['wave 2', 'wave 2', 'wave 2', 'wave 9', 'caption filter-curve']);

@@ -1,9 +1,9 @@
 // A fake bridge whose answers the test releases one by one, and a clean
 // editor state for each test.
-import { afterEach, beforeEach, vi } from 'vitest';
+import { afterEach, beforeEach } from 'vitest';
 import { resetEditState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
-import { pageHooks, type PageHooks } from '../../src/main/hooks';
+import { on, type PageEvent } from '../../src/main/events';
 import { FakeBridge, loadPage } from '../support';
 
 interface Held {
@@ -62,38 +62,23 @@ export function resetEditor(): void {
   liveLink.paramSendBusy = false;
 }
 
-const STUBBED: (keyof PageHooks)[] = [
-  'clearUndoHistory',
-  'resetModMonitors',
-  'refreshEditor',
-  'drawAdsrShapes',
-  'applyStatusByte',
-  'updateDiagBadge',
-  'updateGlobalCard',
-  'forgetBankAssign',
-  'forgetAudition',
-  'renderBanks',
-  'resetLibrarySelection',
-  'renderHeader',
-  'setWidgetValue',
-  'settingFieldRoot',
-  'refreshSettingField',
-];
+/** The events the editor tells the later parts. */
+const RECORDED: PageEvent[] = ['bufferRead', 'editChanged', 'connectionEnded', 'paramsReported', 'paramEdited'];
 
-/** Every later part the editor calls, as spies that record their order in `calls`. */
+/** Records the events the editor emits, in order, in `calls` (with their payloads). */
 export function stubLaterParts(): { calls: string[] } {
   const record = { calls: [] as string[] };
+  let removers: Array<() => void> = [];
   beforeEach(() => {
     record.calls.length = 0;
-    for (const name of STUBBED) {
-      (pageHooks as Record<string, unknown>)[name] = vi.fn((...args: unknown[]) => {
-        record.calls.push(args.length ? `${name}(${args.map((a) => JSON.stringify(a)).join(',')})` : name);
-        return name === 'settingFieldRoot' ? null : undefined;
-      });
-    }
+    removers = RECORDED.map((event) =>
+      on(event, (payload: unknown) => {
+        record.calls.push(payload === undefined ? event : `${event}(${JSON.stringify(payload)})`);
+      }),
+    );
   });
   afterEach(() => {
-    for (const name of STUBBED) delete pageHooks[name];
+    for (const remove of removers) remove();
   });
   return record;
 }

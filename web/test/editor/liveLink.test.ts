@@ -1,17 +1,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
-import {
-  ECHO_WINDOW_MS,
-  applyParamNotify,
-  isOwnEcho,
-  liveLink,
-  sendParam,
-} from '../../src/main/editor/liveLink';
-import { pageHooks } from '../../src/main/hooks';
-import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+import { ECHO_WINDOW_MS, isOwnEcho, liveLink, sendParam } from '../../src/main/editor/liveLink';
+import { applyParamNotify } from '../../src/main/editor/paramReports';
 import { flushPromises, logLines } from '../support';
+import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
+
+// The widgets and the mirror note their calls among the events.
+const noted = vi.hoisted(() => ({ calls: [] as string[] }));
+vi.mock('../../src/main/editor/knobWidget', async (original) => ({
+  ...(await original<typeof import('../../src/main/editor/knobWidget')>()),
+  setWidgetValue: (...args: unknown[]) => void noted.calls.push(`setWidgetValue(${args.join(',')})`),
+}));
+vi.mock('../../src/mirror/telemetryMonitors', () => ({
+  drawAdsrShapes: (image: unknown) => void noted.calls.push(`drawAdsrShapes(${JSON.stringify(image)})`),
+  resetModMonitors: () => {},
+}));
 
 const later = stubLaterParts();
+noted.calls = later.calls;
 let bridge: HeldBridge;
 
 beforeEach(() => {
@@ -153,14 +159,22 @@ describe('applyParamNotify', () => {
       [256, 0],
       [257, 3],
     ]);
-    expect(later.calls).toEqual(['setWidgetValue(5,9,true)', 'settingFieldRoot(5)', 'setWidgetValue(257,3,true)', 'settingFieldRoot(257)', 'renderHeader']);
+    expect(later.calls).toEqual([
+      'setWidgetValue(5,9,true)',
+      'setWidgetValue(257,3,true)',
+      'paramsReported([{"id":5,"value":9},{"id":257,"value":3}])',
+      'editChanged({"wholeSound":false})',
+    ]);
   });
 
   it('re-renders the whole page for a colour byte', () => {
     editState.editBuffer = image(() => 0);
     applyParamNotify([{ id: 221, value: 31 }]);
-    expect(later.calls.slice(-2)).toEqual(['refreshEditor', `drawAdsrShapes(${JSON.stringify(editState.editBuffer)})`]);
-    expect(later.calls).not.toContain('renderHeader');
+    expect(later.calls.slice(-2)).toEqual([
+      'editChanged({"wholeSound":true})',
+      `drawAdsrShapes(${JSON.stringify(editState.editBuffer)})`,
+    ]);
+    expect(later.calls).not.toContain('editChanged({"wholeSound":false})');
   });
 
   it('without a buffer or read settings, only the widgets change', () => {
@@ -183,15 +197,6 @@ describe('applyParamNotify', () => {
     ]);
     expect(editState.editBuffer[5]).toBe(0);
     expect(editState.globalSettings.get(256)).toBe(1);
-  });
-
-  it('refreshes and flashes the settings field of the id', () => {
-    const root = document.createElement('div');
-    root.classList.add('flash');
-    pageHooks.settingFieldRoot = vi.fn((id: number) => (id === 137 ? root : null));
-    applyParamNotify([{ id: 137, value: 2 }]);
-    expect(later.calls).toContain('refreshSettingField(137)');
-    expect(root.classList.contains('flash')).toBe(true);
   });
 
   it('leaves out what names no parameter, applies the rest, and the next change still goes out', async () => {

@@ -5,9 +5,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, connectBanks, imageOf, rows, step, type Banks } from '../banks/bankFixture';
 import { button, fakeClock, logLinesOldestFirst, text } from '../support';
 
+const flash = { count: 0 };
+
 let bridge: PedalBridge;
 let banks: Banks;
-let flashes: number;
 
 const ON_SCREEN = imageOf(3);
 const PLAYED = imageOf(9);
@@ -18,10 +19,14 @@ beforeEach(async () => {
   bridge.buffer = ON_SCREEN.slice();
   banks = await connectBanks(bridge);
   const header = await import('../../src/main/history/header');
-  // As the page's full re-render does.
-  banks.hooks.provideHook('refreshEditor', header.renderHeader);
-  flashes = 0;
-  banks.hooks.pageHooks.flashHeader = () => flashes++;
+  flash.count = 0;
+  // Counts the header's flashes as they start.
+  const classes = document.getElementById('app-header')!.classList;
+  const add = classes.add.bind(classes);
+  vi.spyOn(classes, 'add').mockImplementation((...tokens: string[]) => {
+    if (tokens.includes('flash')) flash.count++;
+    add(...tokens);
+  });
   banks.editState.editingSlot = 3;
   header.renderHeader();
 });
@@ -58,7 +63,7 @@ describe('a failed re-read after the pedal changed preset', () => {
     );
     expect(note().textContent).toMatch(/^The pedal changed preset, but its sound could not be read \(timeout waiting for reply\)\. The sound shown is the previous one;/);
     expect(banks.editState.editBuffer).toEqual(ON_SCREEN);
-    expect(flashes).toBe(1);
+    expect(flash.count).toBe(1);
 
     // A save that gets past the header: the picker opened by another road, confirmed.
     await banks.saveAs.openSaveAs();
@@ -96,14 +101,14 @@ describe('a failed re-read after the pedal changed preset', () => {
     bridge.emit('hid://preset-change', { slot: 9, cause: 0 });
     await step();
     expect(note().hidden).toBe(false);
-    expect(flashes).toBe(0);
+    expect(flash.count).toBe(0);
     await step(400);
     await step(400);
     expect(reads()).toBe(3);
     expect(banks.editState.editBuffer).toEqual(PLAYED);
     expect(note().hidden).toBe(true);
     expect(banks.editState.soundUnread).toBe(false);
-    expect(flashes).toBe(1);
+    expect(flash.count).toBe(1);
     await step(5000);
     expect(reads()).toBe(3);
   });
@@ -111,7 +116,7 @@ describe('a failed re-read after the pedal changed preset', () => {
   it('stops retrying when the connection ends', async () => {
     pedalChangesPresetUnread();
     await step();
-    banks.hooks.pageHooks.resetSessionState!();
+    banks.editBuffer.resetSessionState();
     await step(5000);
     expect(reads()).toBe(1);
     expect(note().hidden).toBe(true);
@@ -119,7 +124,7 @@ describe('a failed re-read after the pedal changed preset', () => {
 
   it('keeps a read already under way from counting as the new sound', async () => {
     bridge.holding.add('edit_buffer_read');
-    const earlier = banks.hooks.pageHooks.readEditBuffer!('undo');
+    const earlier = banks.editBuffer.readEditBuffer('undo');
     await step();
     pedalChangesPresetUnread();
     await step();
@@ -139,7 +144,7 @@ describe('a failed re-read after the pedal changed preset', () => {
 
 describe('the library saves', () => {
   it('refuse the previous sound while the pedal’s is unread', async () => {
-    const library = await import('../../src/main/manager/libraryList');
+    const library = await import('../../src/main/history/librarySave');
     pedalChangesPresetUnread();
     await step(5000);
     expect(await library.saveToLibrary()).toBeNull();
@@ -154,19 +159,19 @@ describe('the library saves', () => {
 
 describe('a connect whose first sync fails', () => {
   it('shows the read’s error beside “Press Connect to sync”, until a read succeeds or the session ends', async () => {
-    banks.hooks.pageHooks.resetSessionState!();
+    banks.editBuffer.resetSessionState();
     const reason = document.getElementById('editor-offline-reason')!;
     expect(reason.hidden).toBe(true);
     bridge.failing.set('edit_buffer_read', 'EDIT_BUFFER_READ response too short: 12 < 259');
-    await banks.hooks.pageHooks.readEditBuffer!('initial sync', true);
+    await banks.editBuffer.readEditBuffer('initial sync', true);
     expect(reason.parentElement!.id).toBe('editor-offline-note');
     expect(reason.hidden).toBe(false);
     expect(text('editor-offline-reason')).toBe("The pedal's sound could not be read: EDIT_BUFFER_READ response too short: 12 < 259");
-    banks.hooks.pageHooks.resetSessionState!();
+    banks.editBuffer.resetSessionState();
     expect(reason.hidden).toBe(true);
-    await banks.hooks.pageHooks.readEditBuffer!('initial sync', true);
+    await banks.editBuffer.readEditBuffer('initial sync', true);
     bridge.failing.delete('edit_buffer_read');
-    await banks.hooks.pageHooks.readEditBuffer!('initial sync retry 1', true);
+    await banks.editBuffer.readEditBuffer('initial sync retry 1', true);
     expect(reason.hidden).toBe(true);
   });
 });

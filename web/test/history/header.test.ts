@@ -8,12 +8,26 @@ import { askOverwrite, askSetDefault, overwriteSlot, setDefaultSound } from '../
 import { defaultImage, withPresetName } from '../../src/main/preset/presetImage';
 import { withPresetColor } from '../preset/presetColor';
 import { clearUndoHistory, undoHistory } from '../../src/main/history/undoHistory';
-import { pageHooks } from '../../src/main/hooks';
-import { HeldBridge, freshPage, image } from '../editor/linkFixture';
+import { emit, on } from '../../src/main/events';
+import { bankState } from '../../src/main/banks/bankState';
+import '../../src/main/banks/bankGrid';
+import '../../src/main/manager/slotList';
+import '../../src/main/pedal/storageMode';
 import { el, logLines, nextTask } from '../support';
+import { HeldBridge, freshPage, image } from '../editor/linkFixture';
+
+// What the header hands on: the saves to the library stand in, the slot re-reads are noted.
+const later = vi.hoisted(() => [] as string[]);
+vi.mock('../../src/main/history/librarySave', () => ({
+  overwriteLibraryFile: async (file: string) => {
+    later.push(`overwrite file ${file}`);
+    return true;
+  },
+  saveToLibrary: async () => null,
+}));
+on('slotWritten', (slot) => void later.push(`slot meta ${slot}`));
 
 let bridge: HeldBridge;
-const later: string[] = [];
 
 // A clean sound named "LEAD", red.
 const LEAD = withPresetColor(withPresetName(image(() => 10), 'LEAD'), 0xf800);
@@ -29,22 +43,14 @@ beforeEach(() => {
   bindConfirmDialog();
   clearUndoHistory();
   later.length = 0;
-  pageHooks.refreshSlotBadges = () => later.push('slot badges');
-  pageHooks.renderSwitchLeds = () => later.push('switch leds');
-  pageHooks.refreshSlotMeta = (slot) => later.push(`slot meta ${slot}`);
-  pageHooks.overwriteLibraryFile = async (file) => {
-    later.push(`overwrite file ${file}`);
-    return true;
-  };
   bridge = new HeldBridge().install();
   bridge.hold('preset_write');
   bridge.hold('edit_buffer_write');
   bridge.hold('edit_buffer_read');
+  // The slot list reads a written slot's name again.
+  bridge.answers.set('preset_meta_read', async () => ({ slot: 7, exists: true, name: 'NEW NAME', color: 0 }));
 });
 afterEach(() => {
-  for (const hook of ['refreshSlotBadges', 'renderSwitchLeds', 'refreshSlotMeta', 'overwriteLibraryFile'] as const) {
-    delete pageHooks[hook];
-  }
   delete window.__VESPARO_BRIDGE__;
 });
 
@@ -153,16 +159,22 @@ describe('renderHeader', () => {
     expect(changes).toEqual([]);
   });
 
-  it('enables the storage-mode buttons with a buffer, and reaches the LEDs and the slot badges', () => {
+  it('follows a change of the edit state with the storage-mode buttons, the lit LED and the slot badges', () => {
     const storageButtons = () => ['hid-storage', 'hid-storage-fw'].map((id) => el<HTMLButtonElement>(id).disabled);
-    renderHeader();
-    expect(later).toEqual(['slot badges']);
+    el('slot-list').innerHTML = '<tr data-slot="7"><td class="slot-badges"></td></tr>';
+    el('bank-grid').innerHTML = '<tr><td><span class="fs-led" data-fs="L"></span></td></tr>';
+    const led = el('bank-grid').querySelector<HTMLElement>('.fs-led')!;
+    bankState.engagedSwitch = 'L';
+    emit('editChanged', { wholeSound: false });
     expect(storageButtons()).toEqual([true, true]);
+    expect(led.style.background).toBe('');
     connectedTo(LEAD);
-    later.length = 0;
-    renderHeader();
-    expect(later).toEqual(['switch leds', 'slot badges']);
+    editState.editingSlot = 7;
+    emit('editChanged', { wholeSound: false });
     expect(storageButtons()).toEqual([false, false]);
+    expect(led.style.background).toBe('rgb(255, 0, 0)');
+    expect(el('slot-list').querySelector('.slot-badges')!.textContent).toBe('EDITING');
+    expect(el('hdr-slot').textContent).toBe('007');
   });
 
   it('does nothing when an element of the header is missing', () => {
@@ -170,7 +182,6 @@ describe('renderHeader', () => {
     connectedTo(LEAD);
     renderHeader();
     expect(el<HTMLInputElement>('hdr-name').disabled).toBe(true);
-    expect(later).toEqual([]);
   });
 });
 

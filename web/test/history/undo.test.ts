@@ -13,14 +13,21 @@ import {
 } from '../../src/main/history/undoHistory';
 import { onUndoKey } from '../../src/main/history/undoKeys';
 import { pendingUndoRequests, queueUndo } from '../../src/main/history/undoRun';
-import { pageHooks } from '../../src/main/hooks';
+import { on } from '../../src/main/events';
 import { onDomReady } from '../../src/main/startup';
 import { HeldBridge, freshPage, image } from '../editor/linkFixture';
 import { el, logLines, nextTask } from '../support';
 
+// The knobs note the values an undo moves them to.
+const widgets = vi.hoisted(() => [] as string[]);
+vi.mock('../../src/main/editor/knobWidget', async (original) => ({
+  ...(await original<typeof import('../../src/main/editor/knobWidget')>()),
+  setWidgetValue: (id: number, value: number) => void widgets.push(`${id}=${value}`),
+}));
+
 let clock = 0;
 let bridge: HeldBridge;
-const widgets: string[] = [];
+let removers: Array<() => void> = [];
 
 beforeEach(() => {
   freshPage();
@@ -28,16 +35,14 @@ beforeEach(() => {
   clock = 10_000;
   vi.spyOn(performance, 'now').mockImplementation(() => clock);
   widgets.length = 0;
-  pageHooks.setWidgetValue = (id, value) => widgets.push(`${id}=${value}`);
   bridge = new HeldBridge().install();
   bridge.hold('param_set');
   bridge.hold('edit_buffer_write');
   bridge.hold('edit_buffer_read');
 });
 afterEach(async () => {
-  delete pageHooks.setWidgetValue;
-  delete pageHooks.auditionActive;
-  delete pageHooks.flushQuick;
+  for (const remove of removers) remove();
+  removers = [];
   vi.restoreAllMocks();
   delete window.__VESPARO_BRIDGE__;
 });
@@ -244,7 +249,7 @@ describe('undo and redo', () => {
   it.each([
     ['without a buffer', () => (editState.editBuffer = null)],
     ['in sample mode', () => (editState.sampleMode = true)],
-    ['during an audition', () => (pageHooks.auditionActive = () => true)],
+    ['during an audition', () => (editState.auditioning = true)],
   ])('does nothing and logs nothing %s', async (_, arrange) => {
     connected();
     turn(3, 20);
@@ -266,14 +271,16 @@ describe('undo and redo', () => {
   it('writes waiting quick-field changes first, so the undo takes back that write', async () => {
     connected();
     const order: string[] = [];
-    pageHooks.flushQuick = async () => {
-      order.push('nextTask');
-      recordBufferEdit('quick', image(() => 10), image((i) => (i === 220 ? 1 : 10)));
-    };
+    removers.push(
+      on('flushRequested', async () => {
+        order.push('flush');
+        recordBufferEdit('quick', image(() => 10), image((i) => (i === 220 ? 1 : 10)));
+      }),
+    );
     editState.editBuffer![220] = 1;
     const undone = queueUndo('undo');
     await settleAll();
-    expect(order).toEqual(['nextTask']);
+    expect(order).toEqual(['flush']);
     expect((bridge.argsOf('edit_buffer_write')[0] as { vps: number[] }).vps[220]).toBe(10);
     bridge.answer('edit_buffer_write');
     await settleAll();

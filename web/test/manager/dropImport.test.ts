@@ -5,6 +5,10 @@ import type { DropItem, DropResult } from '../../src/main/manager/driveRecords';
 import { startManagerPages } from './managerFixture';
 import { el, flushPromises, logText } from '../support';
 
+// The mirror's wave display and the library list stand in.
+vi.mock('../../src/mirror/oscWave');
+vi.mock('../../src/main/manager/libraryList');
+
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
 let pointAt: Element | null;

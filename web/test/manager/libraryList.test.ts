@@ -2,15 +2,14 @@ import { describe, expect, it, vi } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
 import { presetName } from '../../src/main/preset/presetImage';
 import { undoHistory } from '../../src/main/history/undoHistory';
+import { overwriteLibraryFile, saveToLibrary } from '../../src/main/history/librarySave';
 import {
   deleteLibraryEntry,
   filterRenameInput,
   loadLibraryEntry,
-  overwriteLibraryFile,
   revealLibrary,
   refreshLibraryList,
   renameLibraryEntry,
-  saveToLibrary,
 } from '../../src/main/manager/libraryList';
 import { libraryPage, type LibraryEntry } from '../../src/main/manager/libraryState';
 import { applyLibrarySearch } from '../../src/main/manager/libraryView';

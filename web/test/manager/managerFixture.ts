@@ -6,6 +6,10 @@ import { FakeBridge, fakeClock, loadPage } from '../support';
 
 export const MOUNT = '/media/user/VESPARO';
 
+/**
+ * Starts the pages; the test file stands the mirror's wave display and the
+ * library list in (`vi.mock` of src/mirror/oscWave and src/main/manager/libraryList).
+ */
 export async function startManagerPages({
   mounted = true,
   stored = {} as Record<string, string>,
@@ -20,13 +24,13 @@ export async function startManagerPages({
   bridge.answers.set('storage_fw_status', async () => []);
   bridge.answers.set('storage_fw_local_list', async () => []);
   const { connection } = await import('../../src/main/connection');
-  const { pageHooks } = await import('../../src/main/hooks');
   const storage = await import('../../src/main/manager/storagePage');
   const firmware = await import('../../src/main/manager/firmwarePage');
   const drop = await import('../../src/main/manager/dropImport');
-  const storeUserWaveNames = vi.fn();
-  const refreshLibraryList = vi.fn(async () => {});
-  Object.assign(pageHooks, { storeUserWaveNames, refreshLibraryList });
+  const storeUserWaveNames = vi.mocked((await import('../../src/mirror/oscWave')).storeUserWaveNames);
+  const refreshLibraryList = vi.mocked((await import('../../src/main/manager/libraryList')).refreshLibraryList);
+  storeUserWaveNames.mockReset();
+  refreshLibraryList.mockReset().mockResolvedValue(undefined);
   (await import('../../src/main/startup')).onDomReady();
   if (mounted) connection.storageMount = MOUNT;
   // The page's clock has run a while before anyone presses (0 means never armed).

@@ -1,22 +1,18 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CALLS_AHEAD } from '../../src/main/callsAhead';
 import { editState } from '../../src/main/preset/editState';
-import { pageHooks } from '../../src/main/hooks';
+import { bankState } from '../../src/main/banks/bankState';
+import { slotBadgesCell } from '../../src/main/banks/slotBadges';
+import { updateTransferButtons } from '../../src/main/manager/libraryButtons';
 import { libraryPage } from '../../src/main/manager/libraryState';
-import {
-  filterRows,
-  readPresetWithRetry,
-  refreshSlotBadges,
-  scanSlotNames,
-  slotBadgesCell,
-} from '../../src/main/manager/slotList';
-import { slotToLibrary, updateTransferButtons } from '../../src/main/manager/slotTransfer';
+import { filterRows, readPresetWithRetry, refreshSlotBadges, scanSlotNames } from '../../src/main/manager/slotList';
+import { slotToLibrary } from '../../src/main/manager/slotTransfer';
 import { connected, useLibraryPage } from './libraryFixture';
 import { el } from '../support';
 
 const page = useLibraryPage();
 afterEach(() => {
-  delete pageHooks.currentBankAssign;
+  bankState.bankAssign = null;
 });
 
 function rowTexts(): string[] {
@@ -105,7 +101,7 @@ describe('badges', () => {
 
   it('show the editing slot first, then one badge per bank position', () => {
     editState.editingSlot = 9;
-    pageHooks.currentBankAssign = () => ({ current_bank: 0, assigns: [1, 9, 2, 3, 4, 5, 6, 9, 8] });
+    bankState.bankAssign = { current_bank: 0, assigns: [1, 9, 2, 3, 4, 5, 6, 9, 8] };
     expect(badges(9)).toEqual([
       ['EDITING', ''],
       ['BANK A-L', 'Assigned to bank A, LEFT switch'],

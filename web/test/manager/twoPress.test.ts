@@ -4,6 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandsCalled, localWav, slot, startManagerPages, wavInfo } from './managerFixture';
 import { el, flushPromises } from '../support';
 
+// The mirror's wave display and the library list stand in.
+vi.mock('../../src/mirror/oscWave');
+vi.mock('../../src/main/manager/libraryList');
+
 type Page = Awaited<ReturnType<typeof startManagerPages>>;
 let page: Page;
 

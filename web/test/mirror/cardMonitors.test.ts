@@ -8,7 +8,7 @@ import { mix565 } from '../../src/main/oledColor';
 import { OledFrame } from '../../src/mirror/oledFrame';
 import { MIRROR_PALETTE as P } from '../../src/mirror/palette';
 import { image, isBlank, pixelsOf, rowPoints, rowsAt, span, tel } from './monitorFixture';
-import type { TelemetryFrame } from '../../src/main/hooks';
+import type { TelemetryFrame } from '../../src/main/records';
 
 /** One telemetry frame taken into the histories and drawn, as the page does on its arrival. */
 function drawLfoMonitor(frame: OledFrame, image: MonitorImage | null, tel: TelemetryFrame): void {

@@ -1,4 +1,4 @@
-import type { TelemetryFrame } from '../../src/main/hooks';
+import type { TelemetryFrame } from '../../src/main/records';
 import type { OledFrame } from '../../src/mirror/oledFrame';
 
 export type Point = [number, number];

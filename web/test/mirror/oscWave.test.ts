@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
 import { WAVE_NAMES } from '../../src/main/preset/valueLists';
-import { pageHooks } from '../../src/main/hooks';
 import {
   drawCycle,
   drawOscWave,
@@ -190,7 +189,7 @@ describe('user waves', () => {
   it('storing names keeps them for later runs and redraws OSC A only', () => {
     show({ 2: 91, 9: 0 });
     const [aClears, bClears] = [a.clears, b.clears];
-    pageHooks.storeUserWaveNames?.('sample', [null, 'Bell.wav', null, null, null, null, null, null, null, null]);
+    storeUserWaveNames('sample', [null, 'Bell.wav', null, null, null, null, null, null, null, null]);
     expect(JSON.parse(window.localStorage.getItem('userWaves.sample')!)).toEqual(loadUserWaveNames('sample'));
     expect([a.clears - aClears, b.clears - bClears]).toEqual([1, 0]);
     expect(a.texts.map((t) => t.text)).toEqual(['Bell']);

@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { VizFrame } from '../../src/main/hooks';
-import { pageHooks } from '../../src/main/hooks';
+import { onVizFrame as heardVizFrame } from '../../src/main/pedal/hidListeners';
+import type { VizFrame } from '../../src/main/records';
 import { hashNoise } from '../../src/mirror/hashNoise';
 import { initMirror } from '../../src/mirror/initMirror';
 import { mirrorPanels } from '../../src/mirror/mirrorPanels';
@@ -97,8 +97,9 @@ beforeEach(() => {
 });
 
 describe('the scope', () => {
-  it('is what the connect flow calls for every frame', () => {
-    expect(pageHooks.onVizFrame).toBe(onVizFrame);
+  it('draws every frame the connect flow hears', () => {
+    heardVizFrame(viz({}));
+    expect(ctx.rgbaAt(64, 58)).toEqual([...rgb565ToRgb(RED), 255]);
   });
 
   it('draws nothing and throws nothing before its panel exists', () => {

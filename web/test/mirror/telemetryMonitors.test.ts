@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { pageHooks } from '../../src/main/hooks';
+import { onTelemFrame as heardTelemFrame } from '../../src/main/pedal/hidListeners';
 import { envMonitorState } from '../../src/mirror/envMonitor';
 import { initMirror } from '../../src/mirror/initMirror';
 import { lfoMonitorState } from '../../src/mirror/lfoMonitor';
@@ -59,13 +59,9 @@ describe('telemetry monitors on the editor cards', () => {
   beforeAll(installImageData);
   beforeEach(() => setUp());
 
-  it('provides the frame and editor hooks', () => {
-    expect(pageHooks.onTelemFrame).toBe(onTelemFrame);
-    expect(pageHooks.drawAdsrShapes).toBe(drawAdsrShapes);
-    expect(pageHooks.resetModMonitors).toBe(resetModMonitors);
-    expect(typeof pageHooks.updateOscLive).toBe('function');
-    expect(typeof pageHooks.drawOscWave).toBe('function');
-    expect(typeof pageHooks.storeUserWaveNames).toBe('function');
+  it('draws every frame the connect flow hears', () => {
+    heardTelemFrame(tel({ env: 64 }));
+    expect(shown('env-canvas', P.WHITE)).toContainEqual([121, Math.trunc(70 - (32 * 64) / 127) - 34]);
   });
 
   it('before the editor hands over a buffer: preset monitors black, LFOs as sines, the follower drawn', () => {

@@ -2,6 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEVICE_INFO, PEDAL_PATH, connectedPedalBridge, fail, loadRoom, ok, pedalEntry, provideTracingHooks, type Room, type ScriptedBridge } from './pedalFixture';
 import { el, fakeClock, flushPromises, logLinesOldestFirst } from '../support';
 
+vi.mock('../../src/main/editor/editBuffer');
+vi.mock('../../src/main/pedal/storageManager');
+
 let room: Room;
 let bridge: ScriptedBridge;
 
@@ -32,11 +35,11 @@ const NO_EJECT_SEQUENCE = [
   'device_info',
   'status_read',
   'hook:readEditBuffer("initial sync", true)',
-  'hook:readBankAssign("initial sync")',
+  'event:connected',
   'param_get',
   'stream_subscribe',
   'stream_subscribe',
-  'hook:scanSlotNames()',
+  'event:connectFinished',
 ];
 
 describe('a plain connect', () => {
@@ -81,9 +84,9 @@ describe('a plain connect', () => {
     expect(room.editState.globalSettings).toEqual(new Map([[256, 1], [257, 0]]));
   });
 
-  it('still completes and logs while no later part answers the hooks', async () => {
+  it('still completes and logs while no later part answers', async () => {
     await runConnect();
-    expect(bridge.commands()).toEqual(NO_EJECT_SEQUENCE.filter((t) => !t.startsWith('hook:')));
+    expect(bridge.commands()).toEqual(NO_EJECT_SEQUENCE.filter((t) => !t.startsWith('hook:') && !t.startsWith('event:')));
     expect(logLinesOldestFirst().some((l) => l.startsWith('CONNECT TIMING'))).toBe(true);
     expect(el('conn-state').textContent).toBe('connected');
   });
@@ -310,7 +313,6 @@ describe('disconnecting', () => {
       'stream_subscribe',
       'disconnect',
       'hook:resetSessionState()',
-      'hook:forgetEngagedBank()',
     ]);
     expect(bridge.subscribes().slice(-2)).toEqual([
       { streamId: 0, enable: false, rateDiv: 0 },

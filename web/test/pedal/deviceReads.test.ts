@@ -47,7 +47,7 @@ describe('device information', () => {
 describe('the status read', () => {
   it('slot 255 keeps the editing slot and logs the INIT text; the state goes to the status modes', async () => {
     const header = vi.fn();
-    room.hooks.provideHook('renderHeader', header);
+    room.events.on('editChanged', header);
     room.editState.editingSlot = 12;
     bridge.answer('status_read', ok({ slot: 255, state: 0x84 }));
     await reads.readStatus();
@@ -76,7 +76,7 @@ describe('the status read', () => {
     [null, 'status answer names slot undefined, not 0–127'],
   ])('a reply %j is a failed read, not data: tried twice, then logged, nothing taken', async (answer, why) => {
     const header = vi.fn();
-    room.hooks.provideHook('renderHeader', header);
+    room.events.on('editChanged', header);
     room.editState.editingSlot = 12;
     bridge.answer('status_read', ok(answer));
     await reads.readStatus();
@@ -92,10 +92,13 @@ describe('the status read', () => {
 
 describe('the global settings', () => {
   it('refreshes the card and each read field, and hides the card when the pedal cannot say, twice', async () => {
+    // The settings read tells the UTIL band, which shows the card and the fields of what was read.
     const card = vi.fn();
     const field = vi.fn();
-    room.hooks.provideHook('updateGlobalCard', card);
-    room.hooks.provideHook('refreshSettingField', field);
+    room.events.on('settingsRead', () => {
+      card();
+      for (const id of room.editState.globalSettings?.keys() ?? []) field(id);
+    });
     await reads.readGlobals();
     expect(field.mock.calls).toEqual([[256], [257]]);
     bridge.answer('param_get', fail('device returned Unsupported'));

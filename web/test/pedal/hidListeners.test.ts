@@ -2,26 +2,47 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { connectedPedalBridge, loadRoom, type Room, type ScriptedBridge } from './pedalFixture';
 import { el, fakeClock, flushPromises, logLinesOldestFirst } from '../support';
 
+// The parts the listeners hand the pedal's events to stand in.
+vi.mock('../../src/main/editor/liveLink');
+vi.mock('../../src/main/editor/paramReports');
+vi.mock('../../src/main/editor/presetResync');
+vi.mock('../../src/main/editor/editBuffer');
+vi.mock('../../src/main/history/header');
+vi.mock('../../src/mirror/scope');
+vi.mock('../../src/mirror/telemetryMonitors');
+vi.mock('../../src/mirror/oscWave');
+
 let room: Room;
 let bridge: ScriptedBridge;
 let applied: ReturnType<typeof vi.fn>;
-let learned: ReturnType<typeof vi.fn>;
-let learnArmed: boolean;
 let echoes: Array<{ id: number; value: number }>;
+let parts: Awaited<ReturnType<typeof loadParts>>;
+
+async function loadParts() {
+  return {
+    liveLink: await import('../../src/main/editor/liveLink'),
+    reports: await import('../../src/main/editor/paramReports'),
+    resync: await import('../../src/main/editor/presetResync'),
+    editBuffer: await import('../../src/main/editor/editBuffer'),
+    header: await import('../../src/main/history/header'),
+    scope: await import('../../src/mirror/scope'),
+    monitors: await import('../../src/mirror/telemetryMonitors'),
+    oscWave: await import('../../src/mirror/oscWave'),
+  };
+}
 
 beforeEach(async () => {
   fakeClock();
   room = await loadRoom();
+  parts = await loadParts();
+  vi.clearAllMocks();
   bridge = connectedPedalBridge().install();
-  applied = vi.fn();
-  learned = vi.fn();
-  learnArmed = false;
   echoes = [];
-  const { provideHook } = room.hooks;
-  provideHook('applyParamNotify', applied);
-  provideHook('learnFromParam', learned);
-  provideHook('isLearnArmed', () => learnArmed);
-  provideHook('isOwnEcho', (e) => echoes.some((x) => x.id === e.id && x.value === e.value));
+  applied = vi.mocked(parts.reports.applyParamNotify);
+  vi.mocked(parts.liveLink.isOwnEcho).mockImplementation((e) =>
+    echoes.some((x) => x.id === e.id && x.value === e.value),
+  );
+  vi.mocked(parts.resync.resyncAfterPresetChange).mockResolvedValue(undefined);
   room.connection.hidUnlisteners.push(...(await room.listeners.listenToPedal()));
 });
 
@@ -39,16 +60,14 @@ describe('"hid://notify-param"', () => {
     expect(logLinesOldestFirst()).toEqual([]);
   });
 
-  it('applies the rest, offers each id to an armed Learn and logs the list', () => {
+  it('applies the rest and logs the list', () => {
     echoes = [{ id: 12, value: 40 }];
-    learnArmed = true;
     bridge.emit('hid://notify-param', [
       { id: 12, value: 40 },
       { id: 30, value: 7 },
       { id: 256, value: 2 },
     ]);
     expect(applied.mock.calls).toEqual([[[{ id: 30, value: 7 }, { id: 256, value: 2 }]]]);
-    expect(learned.mock.calls).toEqual([[30], [256]]);
     expect(logLinesOldestFirst()).toEqual(['NOTIFY_PARAM  id=30→7, id=256→2']);
   });
 
@@ -60,13 +79,11 @@ describe('"hid://notify-param"', () => {
     },
     { payload: [{ id: 12, value: 1 }, { id: 40, value: 2 }], applies: null, log: ['NOTIFY_PARAM (サンプル編集中 → 無視)  2 件'] },
     { payload: [{ id: 257, value: 0 }], applies: [{ id: 257, value: 0 }], log: ['NOTIFY_PARAM  id=257→0'] },
-  ])('keeps only global settings during sample editing, without Learn: $log', ({ payload, applies, log }) => {
+  ])('keeps only global settings during sample editing: $log', ({ payload, applies, log }) => {
     room.status.setSampleMode(true);
-    learnArmed = true;
     document.getElementById('event-log')!.textContent = '';
     bridge.emit('hid://notify-param', payload);
     expect(applied.mock.calls).toEqual(applies ? [[applies]] : []);
-    expect(learned).not.toHaveBeenCalled();
     expect(logLinesOldestFirst()).toEqual(log);
   });
 });
@@ -75,14 +92,14 @@ describe('"hid://preset-change"', () => {
   it('takes the slot, resynchronises, closes an open question without its callbacks and flashes the header after the read', async () => {
     const order: string[] = [];
     let finishRead: () => void = () => {};
-    const { provideHook } = room.hooks;
-    provideHook('cancelAuditionOnPedalChange', (cause) => order.push(`audition ${cause}`));
-    provideHook('onPresetChangeForBanks', (c) => order.push(`banks ${c.slot}`));
-    provideHook('resyncAfterPresetChange', () => {
+    room.events.on('presetChanged', (c) => {
+      order.push(`changed ${c.slot} cause ${c.cause}, slot taken ${room.editState.editingSlot}`);
+    });
+    vi.mocked(parts.resync.resyncAfterPresetChange).mockImplementation(() => {
       order.push('resync');
       return new Promise<void>((resolve) => (finishRead = resolve));
     });
-    provideHook('flashHeader', () => order.push('flash'));
+    vi.mocked(parts.header.flashHeader).mockImplementation(() => void order.push('flash'));
     const { openConfirm } = await import('../../src/main/confirmDialog');
     const onOk = vi.fn();
     openConfirm('Discard?', 'OK', onOk);
@@ -95,7 +112,7 @@ describe('"hid://preset-change"', () => {
     expect(room.editState.loadedLibraryFile).toBeNull();
     expect(room.editState.lastPresetChangeAt).toBe(performance.now());
     expect(el('confirm-modal').hidden).toBe(true);
-    expect(order).toEqual(['audition 3', 'banks 17', 'resync']);
+    expect(order).toEqual(['changed 17 cause 3, slot taken 17', 'resync']);
     finishRead();
     await flushPromises();
     expect(order.slice(-1)[0]).toBe('flash');
@@ -117,12 +134,9 @@ describe('"hid://preset-change"', () => {
 
 describe('the other events', () => {
   it('counts both streams in the drawer and hands the frames on', () => {
-    const viz = vi.fn();
-    const telem = vi.fn();
-    const osc = vi.fn();
-    room.hooks.provideHook('onVizFrame', viz);
-    room.hooks.provideHook('onTelemFrame', telem);
-    room.hooks.provideHook('updateOscLive', osc);
+    const viz = vi.mocked(parts.scope.onVizFrame);
+    const telem = vi.mocked(parts.monitors.onTelemFrame);
+    const osc = vi.mocked(parts.oscWave.updateOscLive);
     const frame = { viz_type: 2, engage_level: 200, color: 0, rms: 99, state: 0x84, samples: [] };
     bridge.emit('hid://viz-frame', frame);
     bridge.emit('hid://viz-frame', frame);
@@ -138,7 +152,7 @@ describe('the other events', () => {
 
   it('logs bank tables, unknown types and link errors in their forms', () => {
     const banks = vi.fn();
-    room.hooks.provideHook('onBankAssign', banks);
+    room.events.on('bankTableReported', banks);
     const table = { current_bank: 1, assigns: [0, 1, 2, 3, 4, 5, 6, 7, 8] };
     bridge.emit('hid://bank-assign', table);
     bridge.emit('hid://bank-assign', { current_bank: 7, assigns: [] });
@@ -164,10 +178,7 @@ describe('the other events', () => {
   });
 
   it('"hid://disconnected" shows the device closed, stops watching and resets the session, listeners kept', () => {
-    const reset = vi.fn();
-    const forget = vi.fn();
-    room.hooks.provideHook('resetSessionState', reset);
-    room.hooks.provideHook('forgetEngagedBank', forget);
+    const reset = vi.mocked(parts.editBuffer.resetSessionState);
     room.streams.streamState.vizSubscribed = true;
     room.streams.startStreamWatchdog();
     bridge.emit('hid://disconnected', null);
@@ -176,7 +187,6 @@ describe('the other events', () => {
     expect(room.streams.streamState.streamWatchdogTimer).toBeNull();
     expect(room.streams.streamState.vizSubscribed).toBe(false);
     expect(reset).toHaveBeenCalledOnce();
-    expect(forget).toHaveBeenCalledOnce();
     expect(room.connection.hidUnlisteners).toHaveLength(8);
   });
 });

@@ -1,7 +1,6 @@
-// A fresh pedal room over a scripted bridge: every command and every hook call
+// A fresh pedal room over a scripted bridge: every command and everything handed on
 // lands in one trace, in the order the page made them.
 import { vi } from 'vitest';
-import type { PageHooks } from '../../src/main/hooks';
 import type { DeviceInfo } from '../../src/main/records';
 import { FakeBridge, loadPage } from '../support';
 
@@ -59,7 +58,7 @@ export class ScriptedBridge extends FakeBridge {
   }
 
   commands(): string[] {
-    return this.trace.filter((t) => !t.startsWith('hook:'));
+    return this.trace.filter((t) => !t.startsWith('hook:') && !t.startsWith('event:'));
   }
 
   subscribes(): Array<Record<string, unknown>> {
@@ -101,20 +100,24 @@ export async function loadRoom() {
   vi.resetModules();
   loadPage();
   const connect = await import('../../src/main/pedal/connect');
-  const hooks = await import('../../src/main/hooks');
+  const events = await import('../../src/main/events');
   const { connection } = await import('../../src/main/connection');
   const { editState } = await import('../../src/main/preset/editState');
+  const editBuffer = await import('../../src/main/editor/editBuffer');
+  const storageManager = await import('../../src/main/pedal/storageManager');
   const streams = await import('../../src/main/pedal/streams');
   const status = await import('../../src/main/pedal/statusModes');
   const listeners = await import('../../src/main/pedal/hidListeners');
-  return { ...connect, hooks, connection, editState, streams, status, listeners };
+  return { ...connect, events, connection, editState, editBuffer, storageManager, streams, status, listeners };
 }
 
 export type Room = Awaited<ReturnType<typeof loadRoom>>;
 
 /**
- * Provides the named hooks as spies that note their call in the trace; the
- * edit-buffer read fills the buffer unless `editBufferReads` says otherwise.
+ * Traces what the connect flow hands on: the stand-ins of the sound's reads
+ * and the storage manager (mocked by the test file), and the events the later
+ * parts answer. The edit-buffer read fills the buffer unless `editBufferReads`
+ * says otherwise.
  */
 export function provideTracingHooks(
   room: Room,
@@ -122,24 +125,26 @@ export function provideTracingHooks(
   editBufferReads: Array<boolean> = [],
 ): Record<string, ReturnType<typeof vi.fn>> {
   const spies: Record<string, ReturnType<typeof vi.fn>> = {};
-  const note = (name: keyof PageHooks, result?: (...args: unknown[]) => unknown) => {
-    const spy = vi.fn((...args: unknown[]) => {
-      bridge.trace.push(`hook:${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+  const trace = (name: string, args: unknown[]) =>
+    bridge.trace.push(`hook:${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+  const note = <F extends (...args: never[]) => unknown>(name: string, fn: F, result?: (...args: unknown[]) => unknown) => {
+    const spy = vi.mocked(fn as unknown as (...args: unknown[]) => unknown);
+    spy.mockReset();
+    spy.mockImplementation((...args: unknown[]) => {
+      trace(name, args);
       return result?.(...args);
     });
     spies[name] = spy;
-    room.hooks.provideHook(name, spy as never);
   };
-  note('readEditBuffer', async () => {
+  note('readEditBuffer', room.editBuffer.readEditBuffer, async () => {
     const succeeds = editBufferReads.length ? editBufferReads.shift() : true;
     if (succeeds) room.editState.editBuffer = new Array(256).fill(0);
     return succeeds;
   });
-  note('readBankAssign', async () => {});
-  note('scanSlotNames', async () => {});
-  note('resetSessionState');
-  note('forgetEngagedBank');
-  note('openStorageManager', async () => {});
-  note('closeStorageManager');
+  note('resetSessionState', room.editBuffer.resetSessionState);
+  note('openStorageManager', room.storageManager.openStorageManager, async () => {});
+  note('closeStorageManager', room.storageManager.closeStorageManager);
+  room.events.on('connected', () => void bridge.trace.push('event:connected'));
+  room.events.on('connectFinished', () => void bridge.trace.push('event:connectFinished'));
   return spies;
 }

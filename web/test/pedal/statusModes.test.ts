@@ -2,6 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadRoom, type Room } from './pedalFixture';
 import { el, fakeClock, logLinesOldestFirst } from '../support';
 
+// The sound's read and the undo history stand in.
+vi.mock('../../src/main/editor/editBuffer');
+vi.mock('../../src/main/history/undoHistory');
+
 let room: Room;
 let marks: Array<string | null>;
 let reads: string[];
@@ -13,15 +17,18 @@ beforeEach(async () => {
   marks = [];
   reads = [];
   cleared = [];
-  const { provideHook } = room.hooks;
-  provideHook('setEngagedSwitch', (label) => marks.push(label));
-  provideHook('readEditBuffer', async (reason) => {
+  const { on } = room.events;
+  on('switchEngaged', (label) => void marks.push(label));
+  vi.mocked(room.editBuffer.readEditBuffer).mockImplementation(async (reason) => {
     reads.push(reason);
     return true;
   });
-  provideHook('dropQuickPending', () => cleared.push('quick'));
-  provideHook('clearUndoHistory', () => cleared.push('undo'));
-  provideHook('renderHeader', () => cleared.push('header'));
+  on('sampleModeChanged', (sampleMode) => {
+    if (sampleMode) cleared.push('quick');
+  });
+  const { clearUndoHistory } = await import('../../src/main/history/undoHistory');
+  vi.mocked(clearUndoHistory).mockImplementation(() => void cleared.push('undo'));
+  on('editChanged', () => void cleared.push('header'));
 });
 
 afterEach(() => {

@@ -16,24 +16,30 @@ async function startPage(view = 'edit') {
   vi.resetModules();
   const connectModule = await import('../../src/main/pedal/connect');
   const { connection } = await import('../../src/main/connection');
-  const { pageHooks } = await import('../../src/main/hooks');
+  const { on } = await import('../../src/main/events');
   const { editState } = await import('../../src/main/preset/editState');
   const storageMode = await import('../../src/main/pedal/storageMode');
   const manager = await import('../../src/main/pedal/storageManager');
   await import('../../src/main/pedal/driveWatcher');
-  const hooks = {
+  // The STORAGE and FIRMWARE pages stand in.
+  const pages = {
     refreshStorageLists: vi.fn(),
     refreshFirmwareDeviceList: vi.fn(async () => {}),
     refreshFirmwareLocalList: vi.fn(async () => {}),
     clearStorageSelections: vi.fn(),
   };
-  Object.assign(pageHooks, hooks);
+  on('storageModeEntered', () => {
+    pages.refreshStorageLists();
+    void pages.refreshFirmwareDeviceList();
+    void pages.refreshFirmwareLocalList();
+  });
+  on('storageModeLeft', () => pages.clearStorageSelections());
   const connectPedal = vi.mocked(connectModule.connectPedal);
   connectPedal.mockClear();
   (await import('../../src/main/startup')).onDomReady();
   window.localStorage.setItem('ui.view', view);
   await flushPromises();
-  return { connection, connectPedal, hooks, editState, storageMode, manager };
+  return { connection, connectPedal, pages, editState, storageMode, manager };
 }
 
 /** Lets the next watcher tick run and finish. */
@@ -109,9 +115,9 @@ describe('a newly mounted drive', () => {
     expect(el('conn-state').textContent).toBe('storage mode (/media/user/VESPARO)');
     expect(el('conn-state').classList.contains('storage')).toBe(true);
     expect(logText()).toContain('STORAGE: /media/user/VESPARO をマウント検出 → マネージャを開く');
-    expect(page.hooks.refreshStorageLists).toHaveBeenCalled();
-    expect(page.hooks.refreshFirmwareDeviceList).toHaveBeenCalled();
-    expect(page.hooks.refreshFirmwareLocalList).toHaveBeenCalled();
+    expect(page.pages.refreshStorageLists).toHaveBeenCalled();
+    expect(page.pages.refreshFirmwareDeviceList).toHaveBeenCalled();
+    expect(page.pages.refreshFirmwareLocalList).toHaveBeenCalled();
     expect(page.connection.awaitingHidAfterEject).toBe(false);
     expect(page.connection.autoConnectVetoed).toBe(awaiting || vetoed);
     if (awaiting) {
@@ -210,7 +216,7 @@ describe('the drive vanishing while the manager is open', () => {
     expect(logText()).toContain('STORAGE: ボリュームが外された(外部 eject)→ HID 再接続');
     expect(managerClosed()).toBe(true);
     expect(page.connection.storageMount).toBeNull();
-    expect(page.hooks.clearStorageSelections).toHaveBeenCalled();
+    expect(page.pages.clearStorageSelections).toHaveBeenCalled();
     expect(page.connectPedal).toHaveBeenCalledWith();
     expect(window.localStorage.getItem('ui.view')).toBe(shown);
     // The last path and the state line stay.

@@ -250,6 +250,18 @@ describe('MIDI Learn', () => {
     expect(learnStatus()[1]).toBe(false);
   });
 
+  it('not from the sample-editing screen, where a reported setting still shows in its field, flashing', () => {
+    connect(pedal);
+    armLearn(98, learnButton());
+    const armed = learnStatus();
+    editState.sampleMode = true;
+    const root = settingsState.settingFields.get(256)!.root;
+    root.classList.remove('flash');
+    onNotifyParam([{ id: 256, value: 1 }]);
+    expect([settingsState.learnTarget?.fieldId, learnStatus()]).toEqual([98, armed]);
+    expect(root.classList.contains('flash')).toBe(true);
+  });
+
   it('a second press of the armed button disarms; a UTIL field never completes it', () => {
     connect(pedal);
     armLearn(94, learnButton());

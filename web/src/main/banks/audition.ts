@@ -5,7 +5,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { statusModes } from '../pedal/statusModes';
 import { BANK_POSITION, bankState, recallFootswitch, type SwitchEntry, type SwitchLabel } from './bankState';
 import { writeBankAssign } from './bankTable';
@@ -36,8 +36,17 @@ export interface AuditionState {
   snap: AuditionSnapshot;
 }
 
+let active: AuditionState | null = null;
+
 export const audition: { active: AuditionState | null; restoring: boolean } = {
-  active: null,
+  get active() {
+    return active;
+  },
+  // The edit state says whether one runs, for the parts that must not act meanwhile.
+  set active(next: AuditionState | null) {
+    active = next;
+    editState.auditioning = next !== null;
+  },
   restoring: false,
 };
 
@@ -228,7 +237,7 @@ export async function restoreAfterAudition(reason: string): Promise<void> {
   }
 }
 
-/** Called by the preset-change listener right after it stamped the change. */
+/** Called when the pedal reports a preset change, right after it was stamped. */
 export function cancelAuditionOnPedalChange(cause: number): void {
   for (const wake of [...changeWaiters]) wake();
   if (!audition.active || audition.restoring || (cause !== 0 && cause !== 1)) return;
@@ -237,8 +246,7 @@ export function cancelAuditionOnPedalChange(cause: number): void {
   if (pickerShown()) setPickerStatus(translate('picker.select'));
 }
 
-provideHook('cancelAuditionOnPedalChange', cancelAuditionOnPedalChange);
-provideHook('forgetAudition', () => {
+on('presetChanged', ({ cause }) => cancelAuditionOnPedalChange(cause));
+on('connectionEnded', () => {
   audition.active = null;
 });
-provideHook('auditionActive', () => audition.active !== null);

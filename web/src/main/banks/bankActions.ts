@@ -2,18 +2,13 @@
 // with a question first when unsaved edits would be lost.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
-import { openConfirm } from '../confirmDialog';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
+import { confirmUnsavedSwitch } from '../history/unsavedSwitch';
 import { bankLetter, bankState, cellSlot, engagedBankNow, recallFootswitch, type SwitchEntry } from './bankState';
 import { writeBankAssign } from './bankTable';
-import { editState, isDirty } from '../preset/editState';
-import { overwriteSlot } from '../history/headerSave';
+import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import { slotLabel, slotMetaCache } from '../preset/slotMeta';
-
-/** What a switch does once the question is answered; `discard` is true after "Discard & Switch". */
-export type SwitchAction = (discard: boolean) => Promise<void>;
 
 export function bypassEngaged(label: string): Promise<void> {
   return invoke('engage_ctrl', { engage: false }).then(
@@ -29,35 +24,7 @@ export function bypassEngaged(label: string): Promise<void> {
   );
 }
 
-export async function saveThenSwitch(save: () => Promise<unknown>, go: SwitchAction): Promise<void> {
-  await save();
-  if (isDirty()) {
-    logEvent('保存できなかったので切り替えません');
-    return;
-  }
-  await go(false);
-}
 
-/** Asks before unsaved edits are thrown away; switches at once when there are none. */
-export function confirmUnsavedSwitch(message: string, go: SwitchAction): void {
-  if (!isDirty()) {
-    void go(false);
-    return;
-  }
-  const alternative = { label: 'Discard & Switch', onAlt: () => void go(true) };
-  const file = editState.loadedLibraryFile;
-  const slot = editState.editingSlot;
-  if (file !== null) {
-    const text = `${message} ${translate('dlg.switch_save_lib', { file })}`;
-    const save = async (): Promise<unknown> => pageHooks.overwriteLibraryFile?.(file);
-    openConfirm(text, 'Save & Switch', () => void saveThenSwitch(save, go), alternative);
-  } else if (slot !== null) {
-    const text = `${message} ${translate('dlg.switch_save_slot', { n: slotLabel(slot) })}`;
-    openConfirm(text, 'Save & Switch', () => void saveThenSwitch(() => overwriteSlot(slot), go), alternative);
-  } else {
-    openConfirm(message, 'Discard & Switch', () => void go(true));
-  }
-}
 
 /** Makes the bank current when it is not, then recalls the cell's slot on its switch. */
 export async function recallBankCell(bank: number, entry: SwitchEntry): Promise<void> {
@@ -128,5 +95,3 @@ export function switchBank(bank: number): void {
     doBankSwitch(bank, discard),
   );
 }
-
-provideHook('confirmUnsavedSwitch', confirmUnsavedSwitch);

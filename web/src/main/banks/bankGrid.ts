@@ -4,7 +4,7 @@ import { translate } from '../../i18n';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
+import { on } from '../events';
 import { endAuditionOnPickerClose, startAudition } from './audition';
 import { pressBankCell, switchBank } from './bankActions';
 import {
@@ -147,7 +147,6 @@ export function renderBanks(): void {
   grid.replaceChildren(headRow());
   // The next status byte marks the new cells again.
   bankState.engagedSwitch = null;
-  pageHooks.refreshSlotBadges?.();
   for (let bank = 0; bank < BANK_LABELS.length; bank++) grid.appendChild(bankRow(bank, table));
   markBankPickTarget();
 }
@@ -181,6 +180,9 @@ export function setEngagedSwitch(label: string | null): void {
   }
 }
 
-provideHook('renderBanks', renderBanks);
-provideHook('renderSwitchLeds', renderSwitchLeds);
-provideHook('setEngagedSwitch', setEngagedSwitch);
+on('bankTableChanged', renderBanks);
+// The lit LED takes the colour of the sound in the editor.
+on('editChanged', () => {
+  if (editState.editBuffer) renderSwitchLeds();
+});
+on('switchEngaged', setEngagedSwitch);

@@ -2,7 +2,7 @@
 // The table numbers a bank's switches C, L, R; the grid shows them L, C, R;
 // the recall command numbers them L, C, R again. Both numberings are the
 // pedal's own, so each has its constant here.
-import type { BankAssign } from '../hooks';
+import type { BankAssign } from '../records';
 
 export const BANK_LABELS = ['A', 'B', 'C'] as const;
 

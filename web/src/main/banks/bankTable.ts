@@ -2,7 +2,8 @@
 // holds, and what the pedal's own notices change in it.
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook, type BankAssign, type PresetChange } from '../hooks';
+import { emit, on } from '../events';
+import type { BankAssign } from '../records';
 import { bankLetter, bankState } from './bankState';
 import { asPresetMeta, slotMetaCache } from '../preset/slotMeta';
 
@@ -28,14 +29,14 @@ export async function readBankAssign(reason: string): Promise<void> {
   }
   if (typeof assign === 'string') {
     bankState.bankAssign = null;
-    pageHooks.renderBanks?.();
+    void emit('bankTableChanged');
     logEvent(`bank_assign_read failed [${reason}]: ${assign}(旧ファームなら未対応)`);
     return;
   }
   bankState.bankAssign = assign;
   if (bankState.engagedBank === null) bankState.engagedBank = assign.current_bank;
   logEvent(`BANK_ASSIGN_READ OK bank=${bankLetter(assign.current_bank)} [${assign.assigns.join(',')}] [${reason}]`);
-  pageHooks.renderBanks?.();
+  void emit('bankTableChanged');
   await loadBankSlotMeta();
 }
 
@@ -56,7 +57,7 @@ export async function loadBankSlotMeta(): Promise<void> {
     slotMetaCache.set(slot, meta);
     stored++;
   }
-  if (stored > 0) pageHooks.renderBanks?.();
+  if (stored > 0) void emit('bankTableChanged');
 }
 
 /**
@@ -69,7 +70,7 @@ export async function writeBankAssign(bank: number | null, assigns: readonly num
     current_bank: bank ?? bankState.bankAssign?.current_bank ?? 0,
     assigns: [...assigns],
   };
-  pageHooks.renderBanks?.();
+  void emit('bankTableChanged');
 }
 
 /** The pedal reported its table (the connect flow logs the notice). */
@@ -80,27 +81,23 @@ export function onBankAssign(assign: BankAssign): void {
     return;
   }
   bankState.bankAssign = taken;
-  pageHooks.renderBanks?.();
+  void emit('bankTableChanged');
   void loadBankSlotMeta();
 }
 
 /** The engaged bank follows the table's current bank; the marks wait for the next status byte. */
-export function onPresetChangeForBanks(_change: PresetChange): void {
+export function onPresetChangeForBanks(): void {
   bankState.engagedBank = bankState.bankAssign?.current_bank ?? null;
   bankState.engagedSwitch = null;
 }
 
-export function forgetBankAssign(): void {
+on('connected', () => readBankAssign('initial sync'));
+on('bankTableReported', onBankAssign);
+on('presetChanged', onPresetChangeForBanks);
+// The engaged bank goes too, whoever ended the connection: a later connect
+// must not mark a switch in a bank the pedal no longer plays.
+on('connectionEnded', () => {
   bankState.bankAssign = null;
-}
-
-export function forgetEngagedBank(): void {
   bankState.engagedBank = null;
-}
-
-provideHook('readBankAssign', readBankAssign);
-provideHook('onBankAssign', onBankAssign);
-provideHook('onPresetChangeForBanks', onPresetChangeForBanks);
-provideHook('forgetBankAssign', forgetBankAssign);
-provideHook('forgetEngagedBank', forgetEngagedBank);
-provideHook('currentBankAssign', () => bankState.bankAssign);
+  void emit('bankTableChanged');
+});

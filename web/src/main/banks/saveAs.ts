@@ -3,8 +3,8 @@
 // "Overwrite" takes two presses of its own, a new library file one.
 import { translate } from '../../i18n';
 import { byId, closeOnBackdrop, onClick } from '../dom';
-import { pageHooks } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { overwriteLibraryFile, saveToLibrary } from '../history/librarySave';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { overwriteSlot } from '../history/headerSave';
 import {
@@ -52,7 +52,7 @@ export async function saveToLibraryFromPicker(): Promise<void> {
   if (!button || button.disabled) return;
   button.disabled = true;
   const generation = picker.generation;
-  const path = (await pageHooks.saveToLibrary?.()) ?? null;
+  const path = await saveToLibrary();
   // An answer that comes after the picker was closed (and maybe opened
   // again) belongs to no button of the opening now shown.
   if (picker.generation !== generation) return;
@@ -83,7 +83,7 @@ export async function overwriteLibraryFromPicker(): Promise<void> {
   picker.libOverwriteArmedAt = 0;
   button.disabled = true;
   const generation = picker.generation;
-  const written = (await pageHooks.overwriteLibraryFile?.(file)) ?? false;
+  const written = await overwriteLibraryFile(file);
   if (picker.generation !== generation) return;
   if (written) {
     closeAfterSaved(button, generation);
@@ -93,12 +93,17 @@ export async function overwriteLibraryFromPicker(): Promise<void> {
   }
 }
 
-registerStartupStep('save-as', () => {
-  onClick('hdr-saveas', () => void openSaveAs());
-  onClick('saveas-write', confirmPickerSelection);
-  onClick('saveas-audition', auditionPickerSelection);
-  onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
-  onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
-  onClick('saveas-cancel', closeSlotPicker);
-  closeOnBackdrop('saveas-modal', closeSlotPicker);
+joinStartup({
+  name: 'save-as',
+  phase: 'wire',
+  place: 280,
+  run: () => {
+    onClick('hdr-saveas', () => void openSaveAs());
+    onClick('saveas-write', confirmPickerSelection);
+    onClick('saveas-audition', auditionPickerSelection);
+    onClick('saveas-to-lib', () => void saveToLibraryFromPicker());
+    onClick('saveas-overwrite-lib', () => void overwriteLibraryFromPicker());
+    onClick('saveas-cancel', closeSlotPicker);
+    closeOnBackdrop('saveas-modal', closeSlotPicker);
+  },
 });

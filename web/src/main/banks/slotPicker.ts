@@ -9,17 +9,10 @@ import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, qs, selectRow } from '../dom';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { emit } from '../events';
 import { editState } from '../preset/editState';
-import {
-  SLOT_COUNT,
-  asPresetMeta,
-  cellText,
-  rowName,
-  slotLabel,
-  slotMetaCache,
-  type PresetMeta,
-} from '../preset/slotMeta';
+import { slotBadgesCell } from './slotBadges';
+import { SLOT_COUNT, asPresetMeta, cellText, rowName, slotLabel, slotMetaCache, type PresetMeta } from '../preset/slotMeta';
 
 export interface BankPickTarget {
   bank: number;
@@ -74,7 +67,7 @@ export function setPickerStatus(text: string): void {
 
 // The library page draws a slot's badges; without it the cell stays empty.
 function badgesCell(slot: number): HTMLTableCellElement {
-  const cell = pageHooks.slotBadgesCell?.(slot) ?? document.createElement('td');
+  const cell = slotBadgesCell(slot);
   cell.classList.add('slot-badges');
   return cell;
 }
@@ -120,7 +113,7 @@ async function listSlots(list: HTMLElement): Promise<void> {
     if (++s < SLOT_COUNT) setPickerStatus(`loading ${s}/128\u2026`);
   }
   setPickerStatus(translate('picker.select'));
-  pageHooks.renderBanks?.();
+  void emit('bankTableChanged');
 }
 
 /**
@@ -224,7 +217,7 @@ export function closeSlotPicker(): void {
   }
   if (picker.bankPickTarget) {
     picker.bankPickTarget = null;
-    pageHooks.renderBanks?.();
+    void emit('bankTableChanged');
   }
   picker.generation++;
   picker.selection = null;

@@ -1,11 +1,13 @@
 // Keeps the page's copy of the pedal's edit buffer in step: the read (with or
 // without a rebase), the full re-render, and the reset when a connection ends.
+import { drawAdsrShapes, resetModMonitors } from '../../mirror/telemetryMonitors';
 import { invoke } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
+import { emit } from '../events';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
 import { editState } from '../preset/editState';
 import { renderReadFailureNotes } from './readFailureNotes';
+import { refreshEditor } from './refreshEditor';
 import { PRESET_SIZE, presetName, type PresetImage } from '../preset/presetImage';
 
 /** The pedal's answer is taken only as 256 whole bytes; anything else is a failed read. */
@@ -23,8 +25,7 @@ function rebase(image: PresetImage): void {
   editState.baselineImage = image.slice();
   editState.pendingName = null;
   editState.stagedChanges.clear();
-  pageHooks.clearUndoHistory?.();
-  pageHooks.resetModMonitors?.();
+  resetModMonitors();
 }
 
 /**
@@ -77,7 +78,9 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   // The first good read after the pedal changed preset is the new preset's sound, whoever asked.
   const firstOfNewPreset = number >= firstReadAfterChange && editState.soundUnread;
   if (firstOfNewPreset) editState.soundUnread = false;
-  if (withRebase || firstOfNewPreset || !editState.baselineImage) rebase(image);
+  const rebased = withRebase || firstOfNewPreset || !editState.baselineImage;
+  if (rebased) rebase(image);
+  void emit('bufferRead', { rebased });
   renderEditor();
   renderReadFailureNotes();
   logEvent(`EDIT_BUFFER_READ OK (CRC \u2713)  name="${presetName(image)}"  [${reason}]`);
@@ -86,8 +89,8 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
 
 /** Redraws everything the buffer shows. */
 export function renderEditor(): void {
-  pageHooks.refreshEditor?.();
-  pageHooks.drawAdsrShapes?.(editState.editBuffer);
+  refreshEditor();
+  drawAdsrShapes(editState.editBuffer);
 }
 
 /** Forgets everything that belonged to the connection that just ended. */
@@ -102,20 +105,10 @@ export function resetSessionState(): void {
   editState.soundUnread = false;
   editState.lastReadError = null;
   editState.stagedChanges.clear();
-  pageHooks.endSettingsSession?.();
-  pageHooks.clearUndoHistory?.();
-  pageHooks.applyStatusByte?.(0);
-  closeConfirmDialog();
-  pageHooks.updateDiagBadge?.(null);
   editState.globalSettings = null;
-  pageHooks.updateGlobalCard?.();
-  pageHooks.forgetBankAssign?.();
-  pageHooks.forgetAudition?.();
-  pageHooks.renderBanks?.();
-  pageHooks.resetLibrarySelection?.();
+  closeConfirmDialog();
+  // What the later parts kept of the session goes before the page is drawn empty.
+  void emit('connectionEnded');
   renderEditor();
   renderReadFailureNotes();
 }
-
-provideHook('readEditBuffer', readEditBuffer);
-provideHook('resetSessionState', resetSessionState);

@@ -3,7 +3,7 @@
 // canvases made here are drawn by the mirror, which finds them by id.
 import { WAVE_CAPTIONS } from '../../mirror/waveCaptions';
 import { byId } from '../dom';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { createKnob } from './knobWidget';
 import {
   EDIT_CARDS,
@@ -138,4 +138,4 @@ export function buildEditorCards(): void {
   matrixWrap.append(buildModMatrix());
 }
 
-registerStartupStep('editor-cards', buildEditorCards);
+joinStartup({ name: 'editor-cards', phase: 'build', place: 10, run: buildEditorCards });

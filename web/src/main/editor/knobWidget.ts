@@ -2,7 +2,9 @@
 // small matrix knob. Its hidden range input holds the value; a user change
 // goes into the edit buffer, the undo history, the header and the pedal, a
 // change from outside (setWidgetValue) only moves the widget.
-import { pageHooks, provideHook } from '../hooks';
+import { drawOscWave } from '../../mirror/oscWave';
+import { updateWaveCaption } from '../../mirror/waveCaptions';
+import { emit } from '../events';
 import { editState } from '../preset/editState';
 import { drawKnob, drawPlayModeIcon, knobAccent } from './knobDrawing';
 import { clampToWidget, dragMove, startDrag, wheelStep, type DragState } from './knobGestures';
@@ -35,9 +37,9 @@ function runDependentRedraws(ids: Iterable<number>): void {
     if (SYNC_SWAP_TRIGGERS.includes(id)) syncSwaps = true;
   }
   if (waveGroup) applyWaveGroupVisibility();
-  if (oscA) pageHooks.drawOscWave?.(2);
-  if (oscB) pageHooks.drawOscWave?.(9);
-  if (filterCaption) pageHooks.updateWaveCaption?.('filter-curve');
+  if (oscA) drawOscWave(2);
+  if (oscB) drawOscWave(9);
+  if (filterCaption) updateWaveCaption('filter-curve');
   if (syncSwaps) applySyncSwaps();
 }
 
@@ -146,11 +148,11 @@ export function createKnob(def: ParamDef, mini = false): HTMLElement {
     draw();
     const buffer = editState.editBuffer;
     if (buffer && def.id < 256) {
-      pageHooks.recordParamEdit?.(def.id, buffer[def.id] ?? 0, value);
+      void emit('paramEdited', { id: def.id, before: buffer[def.id] ?? 0, after: value });
       buffer[def.id] = value;
     }
     runDependentRedraws([def.id]);
-    pageHooks.renderHeader?.();
+    void emit('editChanged', { wholeSound: false });
     void sendParam(def.id, value);
   });
   if (def.center !== undefined) {
@@ -228,5 +230,3 @@ export function setAllWidgetValues(valueOf: (id: number) => number): void {
   for (const [id, widget] of knobWidgets) moveWidget(widget, valueOf(id), false);
   runDependentRedraws(knobWidgets.keys());
 }
-
-provideHook('setWidgetValue', setWidgetValue);

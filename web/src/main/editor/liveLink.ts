@@ -1,11 +1,11 @@
-// Both directions of the live parameter link: values the page sends while a
-// control moves, and the pedal's own reports of changed parameters.
+// The page's side of the live parameter link: values sent while a control
+// moves, one request in flight, and the record that tells the pedal's echo of
+// them from its own reports.
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook, type ParamValue } from '../hooks';
-import { renderEditor } from './editBuffer';
+import type { ParamValue } from '../records';
 import { editState } from '../preset/editState';
-import { COLOR_OFFSET, GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
+import { GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
 
 /** How long a sent value is taken for the page's own when the pedal reports it. */
 export const ECHO_WINDOW_MS = 200;
@@ -45,7 +45,7 @@ function now(): number {
   return performance.now();
 }
 
-function isParamId(id: unknown): id is number {
+export function isParamId(id: unknown): id is number {
   return Number.isInteger(id) && (id as number) >= 0 && (id as number) <= LAST_PARAM_ID;
 }
 
@@ -118,44 +118,3 @@ export async function sendParam(id: number, value: number): Promise<void> {
     liveLink.paramSendBusy = false;
   }
 }
-
-function restartFlash(root: HTMLElement): void {
-  root.classList.remove('flash');
-  void root.offsetWidth;
-  root.classList.add('flash');
-}
-
-/**
- * Applies the pedal's reports of changed parameters (own echoes already
- * dropped by the caller). A report that names no parameter or holds no byte
- * value is logged and left out; the rest still apply.
- */
-export function applyParamNotify(entries: ParamValue[]): void {
-  let colorChanged = false;
-  for (const entry of entries) {
-    const { id, value } = entry ?? ({} as ParamValue);
-    if (!isParamId(id) || !isByteValue(value)) {
-      logEvent(`NOTIFY_PARAM ignored: id=${String(id)} value=${String(value)} is not a parameter value`);
-      continue;
-    }
-    if (id >= GLOBAL_PARAM_BASE) {
-      editState.globalSettings?.set(id, value);
-    } else {
-      // The sample-editing screen owns the buffer's bytes until it closes.
-      if (editState.sampleMode) continue;
-      if (editState.editBuffer) editState.editBuffer[id] = value;
-      if (id === COLOR_OFFSET || id === COLOR_OFFSET + 1) colorChanged = true;
-    }
-    pageHooks.setWidgetValue?.(id, value, true);
-    const field = pageHooks.settingFieldRoot?.(id) ?? null;
-    if (field) {
-      pageHooks.refreshSettingField?.(id);
-      restartFlash(field);
-    }
-  }
-  if (colorChanged) renderEditor();
-  else pageHooks.renderHeader?.();
-}
-
-provideHook('applyParamNotify', applyParamNotify);
-provideHook('isOwnEcho', isOwnEcho);

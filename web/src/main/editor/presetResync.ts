@@ -1,7 +1,7 @@
 // After the pedal changes preset by itself the page reads its sound again. A
 // failed read is tried again the way the connect does; until one succeeds the
 // page shows the previous sound, says so, and saves nothing from it.
-import { pageHooks, provideHook } from '../hooks';
+import { emit } from '../events';
 import { markSoundUnread, readEditBuffer } from './editBuffer';
 import { editState } from '../preset/editState';
 import { readNotes, renderReadFailureNotes } from './readFailureNotes';
@@ -25,7 +25,7 @@ function setRetrying(retrying: boolean): void {
 export async function resyncAfterPresetChange(): Promise<void> {
   const mine = ++generation;
   markSoundUnread();
-  pageHooks.renderHeader?.();
+  void emit('editChanged', { wholeSound: false });
   // Stops when a newer change took over, or when something else read the
   // sound (or the connection ended) meanwhile.
   const goOn = (): boolean => mine === generation && editState.soundUnread;
@@ -41,5 +41,3 @@ export async function resyncAfterPresetChange(): Promise<void> {
     if (mine === generation) setRetrying(false);
   }
 }
-
-provideHook('resyncAfterPresetChange', resyncAfterPresetChange);

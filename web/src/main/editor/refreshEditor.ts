@@ -1,8 +1,10 @@
 // Brings the whole EDIT page into line with the edit buffer, and the buttons
 // elsewhere that need a buffer to act on.
+import { drawOscWave } from '../../mirror/oscWave';
+import { updateWaveCaption } from '../../mirror/waveCaptions';
 import { byId } from '../dom';
-import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { emit } from '../events';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { setAllWidgetValues } from './knobWidget';
 import { applyWaveGroupVisibility } from './widgetVisibility';
@@ -18,12 +20,10 @@ export function refreshEditor(): void {
     setAllWidgetValues((id) => buffer[id] ?? 0);
     applyWaveGroupVisibility();
   } else {
-    pageHooks.drawOscWave?.(2);
-    pageHooks.drawOscWave?.(9);
-    pageHooks.updateWaveCaption?.('filter-curve');
+    drawOscWave(2);
+    drawOscWave(9);
+    updateWaveCaption('filter-curve');
   }
-
-  pageHooks.refreshSettingFields?.();
 
   const disabled = buffer === null;
   for (const id of BUFFER_BUTTON_IDS) {
@@ -34,9 +34,7 @@ export function refreshEditor(): void {
     button.disabled = disabled;
   }
 
-  pageHooks.updateTransferButtons?.();
-  pageHooks.renderHeader?.();
+  void emit('editChanged', { wholeSound: true });
 }
 
-provideHook('refreshEditor', refreshEditor);
-registerStartupStep('editor-refresh', refreshEditor);
+joinStartup({ name: 'editor-refresh', phase: 'draw', place: 10, run: refreshEditor });

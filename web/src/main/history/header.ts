@@ -4,8 +4,7 @@ import { translate } from '../../i18n';
 import { rgb565ToRgb } from '../oledColor';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
-import { pageHooks, provideHook } from '../hooks';
-import { renderStorageModeButtons } from '../pedal/storageMode';
+import { on } from '../events';
 import { editState, isDirty } from '../preset/editState';
 import { presetColor, presetName } from '../preset/presetImage';
 import { slotLabel } from '../preset/slotMeta';
@@ -64,7 +63,6 @@ function setChip(el: HTMLElement, color: string): void {
 export function renderHeader(): void {
   const el = headerElements();
   if (!el) return;
-  renderStorageModeButtons();
   const { editBuffer, loadedLibraryFile, editingSlot, sampleMode, soundUnread } = editState;
 
   if (!editBuffer) {
@@ -78,7 +76,6 @@ export function renderHeader(): void {
     setDisabled(el.save, true);
     setDisabled(el.saveAs, true);
     setDisabled(el.setDefault, true);
-    pageHooks.refreshSlotBadges?.();
     return;
   }
 
@@ -87,7 +84,6 @@ export function renderHeader(): void {
   // Only a real change is written, so the caret of someone typing stays put.
   if (el.name.value !== name) el.name.value = name;
   setChip(el.chip, rgb565ToCss(presetColor(editBuffer)));
-  pageHooks.renderSwitchLeds?.();
 
   if (loadedLibraryFile !== null) {
     setText(el.slot, 'LIB');
@@ -110,7 +106,6 @@ export function renderHeader(): void {
   );
   setDisabled(el.saveAs, sampleMode || soundUnread);
   setDisabled(el.setDefault, sampleMode);
-  pageHooks.refreshSlotBadges?.();
 }
 
 /** Restarts the header's flash in the buffer's preset colour. */
@@ -128,5 +123,4 @@ export function flashHeader(): void {
   header.classList.add('flash');
 }
 
-provideHook('renderHeader', renderHeader);
-provideHook('flashHeader', flashHeader);
+on('editChanged', renderHeader);

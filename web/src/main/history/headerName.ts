@@ -1,8 +1,8 @@
 // The name typed into the header: kept to what a preset name can hold and
 // held as the pending name until a save writes it.
 import { byId } from '../dom';
-import { registerStartupStep } from '../startup';
-import { renderHeader } from './header';
+import { emit } from '../events';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { NAME_LEN, cleanTypedName } from '../preset/presetImage';
 import { recordNameEdit } from './undoHistory';
@@ -30,10 +30,15 @@ export function onNameInput(input: HTMLInputElement): void {
   }
   recordNameEdit(editState.pendingName, filtered);
   editState.pendingName = filtered;
-  renderHeader();
+  void emit('editChanged', { wholeSound: false });
 }
 
-registerStartupStep('header-name', () => {
-  const input = byId<HTMLInputElement>('hdr-name');
-  input?.addEventListener('input', () => onNameInput(input));
+joinStartup({
+  name: 'header-name',
+  phase: 'wire',
+  place: 230,
+  run: () => {
+    const input = byId<HTMLInputElement>('hdr-name');
+    input?.addEventListener('input', () => onNameInput(input));
+  },
 });

@@ -5,13 +5,13 @@ import { translate } from '../../i18n';
 import { openConfirm } from '../confirmDialog';
 import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
+import { emit } from '../events';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { currentImage, editState, SOUND_UNREAD_REASON } from '../preset/editState';
-import { renderHeader } from './header';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { defaultImage, presetName } from '../preset/presetImage';
+import { overwriteLibraryFile } from './librarySave';
 import { recordBufferEdit } from './undoHistory';
 
 const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
@@ -34,8 +34,8 @@ export async function overwriteSlot(slot: number): Promise<void> {
       editState.baselineImage = outcome.image.slice();
       logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
       clearNotice('save');
-      renderHeader();
-      pageHooks.refreshSlotMeta?.(slot);
+      void emit('editChanged', { wholeSound: false });
+      void emit('slotWritten', slot);
       return;
     case 'failed':
       logEvent(`save failed (slot ${slot}): ${outcome.error}`);
@@ -84,7 +84,7 @@ export function askOverwrite(): void {
   const file = editState.loadedLibraryFile;
   if (file !== null) {
     openConfirm(translate('dlg.overwrite_lib', { file }), 'Overwrite', () => {
-      void pageHooks.overwriteLibraryFile?.(file);
+      void overwriteLibraryFile(file);
     });
     return;
   }
@@ -97,5 +97,10 @@ export function askSetDefault(): void {
   openConfirm(translate('dlg.set_default'), 'Set Default', () => void setDefaultSound());
 }
 
-registerStartupStep('header-save', () => onClick('hdr-save', askOverwrite));
-registerStartupStep('header-set-default', () => onClick('hdr-setdef', askSetDefault));
+joinStartup({ name: 'header-save', phase: 'wire', place: 240, run: () => onClick('hdr-save', askOverwrite) });
+joinStartup({
+  name: 'header-set-default',
+  phase: 'wire',
+  place: 250,
+  run: () => onClick('hdr-setdef', askSetDefault),
+});

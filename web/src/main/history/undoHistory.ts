@@ -1,7 +1,7 @@
 // The EDIT page's undo history: what the user changed, in steps that undo
 // and redo can apply to the pedal later. Recording only; applying the steps
 // is undoRun's.
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { bufferMeta, type BufferMeta } from '../preset/editState';
 import { PRESET_SIZE } from '../preset/presetImage';
 
@@ -145,5 +145,8 @@ export function clearUndoHistory(): void {
   undoHistory.generation++;
 }
 
-provideHook('recordParamEdit', recordParamEdit);
-provideHook('clearUndoHistory', clearUndoHistory);
+on('paramEdited', ({ id, before, after }) => recordParamEdit(id, before, after));
+on('bufferRead', ({ rebased }) => {
+  if (rebased) clearUndoHistory();
+});
+on('connectionEnded', clearUndoHistory);

@@ -2,7 +2,7 @@
 import { listen } from '../bridge';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { queueUndo, type UndoDirection } from './undoRun';
 
 /** Layers over the EDIT page under which its undo keys mean nothing. */
@@ -57,8 +57,13 @@ function listenToMenu(event: string, direction: UndoDirection): void {
   }).catch((error: unknown) => logEvent(`listen ${event} failed: ${String(error)}`));
 }
 
-registerStartupStep('undo-keys', () => {
-  window.addEventListener('keydown', onUndoKey);
-  listenToMenu('menu://undo', 'undo');
-  listenToMenu('menu://redo', 'redo');
+joinStartup({
+  name: 'undo-keys',
+  phase: 'wire',
+  place: 270,
+  run: () => {
+    window.addEventListener('keydown', onUndoKey);
+    listenToMenu('menu://undo', 'undo');
+    listenToMenu('menu://redo', 'redo');
+  },
 });

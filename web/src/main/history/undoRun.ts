@@ -1,12 +1,13 @@
 // Applies undo and redo steps to the pedal, one request after another. A step
 // is applied only where the page's copy of the pedal's buffer still holds what
 // the step left, so a change made on the pedal meanwhile is never overwritten.
+import { emit } from '../events';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
 import { readEditBuffer } from '../editor/editBuffer';
 import { editState, type BufferMeta } from '../preset/editState';
-import { flashHeader, renderHeader } from './header';
+import { flashHeader } from './header';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import { setWidgetValue } from '../editor/knobWidget';
 import { sendParam } from '../editor/liveLink';
 import { undoHistory, type UndoEntry } from './undoHistory';
 
@@ -56,8 +57,8 @@ async function applyParam(
     return DONE;
   }
   buffer[entry.id] = target;
-  pageHooks.setWidgetValue?.(entry.id, target, true);
-  renderHeader();
+  setWidgetValue(entry.id, target, true);
+  void emit('editChanged', { wholeSound: false });
   // Through the live link, which keeps each parameter's newest value, so two
   // quick undos never lose one another's value.
   await sendParam(entry.id, target);
@@ -67,7 +68,7 @@ async function applyParam(
 
 function applyName(dir: string, entry: Extract<UndoEntry, { kind: 'name' }>, undo: boolean): StepResult {
   editState.pendingName = undo ? entry.before : entry.after;
-  renderHeader();
+  void emit('editChanged', { wholeSound: false });
   logEvent(`${dir}: name`);
   return DONE;
 }
@@ -118,16 +119,16 @@ async function applyBuffer(
     await readEditBuffer(direction);
   }
   // The re-read redraws the header too, but a failed one must not leave the old file or name shown.
-  renderHeader();
+  void emit('editChanged', { wholeSound: false });
   flashHeader();
   logEvent(`${dir}: ${entry.label} (${applied}/${entry.diff.length} bytes)`);
   return DONE;
 }
 
 /** Performs one request; only queueUndo calls it. */
-async function runUndo(direction: UndoDirection): Promise<void> {
-  if (!editState.editBuffer || editState.sampleMode || pageHooks.auditionActive?.()) return;
-  await pageHooks.flushQuick?.();
+export async function runUndo(direction: UndoDirection): Promise<void> {
+  if (!editState.editBuffer || editState.sampleMode || editState.auditioning) return;
+  await emit('flushRequested');
   const undo = direction === 'undo';
   const dir = direction.toUpperCase();
   const source = undo ? undoHistory.undoStack : undoHistory.redoStack;

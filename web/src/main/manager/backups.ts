@@ -8,7 +8,7 @@ import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
 import { errorText } from '../notice';
 import { subscribeTelemetry, subscribeViz } from '../pedal/streams';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { backupStamp, manifestSlot, manifestSlots, manifestText, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, isArmed, now, rowDate } from './libraryState';
 import { openRestoreModal } from './restoreDialog';
@@ -131,4 +131,4 @@ export async function refreshBackupList(): Promise<void> {
   list.replaceChildren(...entries.map(backupRow));
 }
 
-registerStartupStep('backup-list', () => void refreshBackupList());
+joinStartup({ name: 'backup-list', phase: 'wire', place: 220, run: () => void refreshBackupList() });

@@ -6,10 +6,10 @@ import { isBusyShown } from '../busy';
 import { connection } from '../connection';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { STORAGE_KINDS, type DropItem, type DropKind, type DropResult, type StorageKind } from './driveRecords';
 import { refreshFirmwareLocalList } from './firmwarePage';
+import { refreshLibraryList } from './libraryList';
 import { errorText } from './pressTwice';
 import { refreshStorageLocal, storageState } from './storagePage';
 
@@ -139,7 +139,7 @@ function extensionOf(name: string): string {
 
 function refreshAfterImport(results: readonly DropResult[]): void {
   const ok = new Set(results.filter((r) => r.ok).map((r) => r.kind));
-  if (ok.has('preset')) void pageHooks.refreshLibraryList?.();
+  if (ok.has('preset')) void refreshLibraryList();
   if (connection.storageMount === null) return;
   if (ok.has('table')) void refreshStorageLocal('table');
   if (ok.has('sample')) void refreshStorageLocal('sample');
@@ -232,4 +232,4 @@ export function installDropHandlers(): void {
   });
 }
 
-registerStartupStep('drop-handlers', installDropHandlers);
+joinStartup({ name: 'drop-handlers', phase: 'listen', place: 20, run: installDropHandlers });

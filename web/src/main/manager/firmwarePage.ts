@@ -8,10 +8,10 @@ import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { closeStorageManager } from '../pedal/storageManager';
 import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import type { FirmwareFile } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 
@@ -225,6 +225,6 @@ function bindFirmwareButtons(): void {
   });
 }
 
-registerStartupStep('firmware-buttons', bindFirmwareButtons);
-provideHook('refreshFirmwareDeviceList', refreshFirmwareDeviceList);
-provideHook('refreshFirmwareLocalList', refreshFirmwareLocalList);
+joinStartup({ name: 'firmware-buttons', phase: 'wire', place: 120, run: bindFirmwareButtons });
+on('storageModeEntered', () => refreshFirmwareDeviceList());
+on('storageModeEntered', () => refreshFirmwareLocalList());

@@ -3,35 +3,33 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { byId, onClick } from '../dom';
-import { currentImage, editState, unreadSoundRefusal } from '../preset/editState';
-import { renderHeader } from '../history/header';
+import { editState } from '../preset/editState';
+import { baseName, saveToLibrary } from '../history/librarySave';
 import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetName, withPresetName } from '../preset/presetImage';
 import { recordBufferEdit } from '../history/undoHistory';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { emit, on } from '../events';
+import { joinStartup } from '../startup';
 import {
   DISARM_CHECK_MS,
-  baseName,
   isArmed,
   libraryPage,
   now,
   type LibraryEntry,
 } from './libraryState';
+import { DELETE_LABEL, updateTransferButtons } from './libraryButtons';
 import { bindLibraryView, libraryEntry, listedFile, showLibraryFiles, type ListedFile } from './libraryView';
 
-const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
 const NO_LOAD_IN_SAMPLE_MODE = '本体サンプル編集中は Load できません(終了してからやり直してください)';
-const DELETE_LABEL = 'Delete\u2026';
 
 export { entryName } from './libraryView';
 
 function selectListedFile(file: ListedFile): void {
   libraryPage.selectedLibraryEntry = libraryEntry(file);
   libraryPage.slotTransferArmedAt = 0;
-  pageHooks.updateTransferButtons?.();
+  updateTransferButtons();
 }
 
 function openListedFile(file: ListedFile): void {
@@ -52,89 +50,9 @@ export async function refreshLibraryList(): Promise<void> {
   }
   bindLibraryView({ select: selectListedFile, open: openListedFile });
   libraryPage.selectedLibraryEntry = null;
-  pageHooks.updateTransferButtons?.();
+  updateTransferButtons();
   showLibraryFiles(entries.map(listedFile));
   status.textContent = translate('lib.items', { n: entries.length });
-}
-
-export async function saveToLibrary(): Promise<string | null> {
-  if (editState.sampleMode) {
-    logEvent(NO_SAVE_IN_SAMPLE_MODE);
-    return null;
-  }
-  const unread = unreadSoundRefusal();
-  if (unread) {
-    logEvent(`library save refused: ${unread}`);
-    showNotice('library-save', failureText('Save to the library', unread));
-    return null;
-  }
-  const image = currentImage();
-  if (!image) return null;
-  const name = presetName(image) || 'preset';
-  let path: string;
-  try {
-    path = await invoke<string>('library_save', { vps: image, name });
-  } catch (error) {
-    logEvent(`library save failed: ${String(error)}`);
-    showNotice('library-save', failureText('Save to the library', error));
-    return null;
-  }
-  clearNotice('library-save');
-  logEvent(`LIBRARY SAVE "${name}" \u2192 ${path}`);
-  editState.loadedLibraryFile = baseName(path);
-  editState.baselineImage = image.slice();
-  renderHeader();
-  await refreshLibraryList();
-  return path;
-}
-
-export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
-  if (editState.sampleMode) {
-    logEvent(NO_SAVE_IN_SAMPLE_MODE);
-    return false;
-  }
-  const unread = unreadSoundRefusal();
-  if (unread) {
-    logEvent(`library overwrite refused: ${unread}`);
-    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, unread));
-    return false;
-  }
-  const image = currentImage();
-  if (!image) return false;
-  let path: string;
-  try {
-    path = await invoke<string>('library_overwrite', { fileName, vps: image });
-  } catch (error) {
-    logEvent(`library overwrite failed: ${String(error)}`);
-    showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, error));
-    return false;
-  }
-  clearNotice('library-overwrite');
-  editState.baselineImage = image.slice();
-  logEvent(`LIBRARY OVERWRITE ${fileName} "${presetName(image)}" \u2192 ${path}`);
-  renderHeader();
-  await refreshLibraryList();
-  return true;
-}
-
-export function updateLibraryActions(): void {
-  const actions = byId('lib-actions');
-  const input = byId<HTMLInputElement>('lib-rename-input');
-  const del = byId<HTMLButtonElement>('lib-del');
-  if (!actions || !input || !del) return;
-  const entry = libraryPage.selectedLibraryEntry;
-  if (!entry) {
-    actions.hidden = true;
-    libraryPage.libActionsFile = null;
-    return;
-  }
-  actions.hidden = false;
-  if (entry.file_name !== libraryPage.libActionsFile) {
-    libraryPage.libActionsFile = entry.file_name;
-    input.value = presetName(entry.vps);
-    libraryPage.libDeleteArmedAt = 0;
-    del.textContent = DELETE_LABEL;
-  }
 }
 
 /** Typing keeps only the pedal's name characters, in upper case. */
@@ -163,7 +81,7 @@ export async function renameLibraryEntry(): Promise<void> {
   logEvent(`LIBRARY RENAME ${entry.file_name} \u2192 "${name}" ${path}`);
   if (editState.loadedLibraryFile === entry.file_name) {
     editState.loadedLibraryFile = baseName(path);
-    renderHeader();
+    void emit('editChanged', { wholeSound: false });
   }
   await refreshLibraryList();
 }
@@ -204,7 +122,7 @@ export async function deleteLibraryEntry(): Promise<void> {
   logEvent(`LIBRARY DELETE ${entry.file_name}`);
   if (editState.loadedLibraryFile === entry.file_name) {
     editState.loadedLibraryFile = null;
-    renderHeader();
+    void emit('editChanged', { wholeSound: false });
   }
   await refreshLibraryList();
 }
@@ -245,7 +163,7 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
     editState.loadedLibraryFile = entry.file_name;
     editState.baselineImage = editState.editBuffer.slice();
   }
-  renderHeader();
+  void emit('editChanged', { wholeSound: false });
   const replaced = replace.replaced();
   if (replaced) recordBufferEdit('load', replaced.before, outcome.image, replaced.meta);
 }
@@ -273,14 +191,17 @@ export function bindEntryActions(): void {
   onClick('lib-del', () => void deleteLibraryEntry());
 }
 
-provideHook('saveToLibrary', saveToLibrary);
-provideHook('refreshLibraryList', refreshLibraryList);
-provideHook('overwriteLibraryFile', overwriteLibraryFile);
+on('libraryChanged', refreshLibraryList);
 
-registerStartupStep('library-load', () => onClick('lib-load', loadSelected));
-registerStartupStep('library-buttons', () => {
-  onClick('lib-save', () => void saveToLibrary());
-  onClick('lib-refresh', () => void refreshLibraryList());
-  onClick('lib-reveal', revealLibrary);
+joinStartup({ name: 'library-load', phase: 'wire', place: 40, run: () => onClick('lib-load', loadSelected) });
+joinStartup({
+  name: 'library-buttons',
+  phase: 'wire',
+  place: 60,
+  run: () => {
+    onClick('lib-save', () => void saveToLibrary());
+    onClick('lib-refresh', () => void refreshLibraryList());
+    onClick('lib-reveal', revealLibrary);
+  },
 });
-registerStartupStep('library-list', () => void refreshLibraryList());
+joinStartup({ name: 'library-list', phase: 'wire', place: 70, run: () => void refreshLibraryList() });

@@ -58,11 +58,6 @@ export function isArmed(armedAt: number): boolean {
 }
 
 /** The file name at the end of a path of either platform's form. */
-export function baseName(path: string): string {
-  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-  return path.slice(cut + 1);
-}
-
 const rowDateFormats = new Map<string, Intl.DateTimeFormat>();
 
 // One formatter per locale and form: building one costs far more than using it,
@@ -101,4 +96,9 @@ export function cell(text: string, className?: string): HTMLTableCellElement {
   if (className) td.className = className;
   td.textContent = text;
   return td;
+}
+
+export function slotRowName(meta: PresetMeta): string {
+  if (!meta.exists) return '(empty)';
+  return meta.name === '' ? '(unnamed)' : meta.name;
 }

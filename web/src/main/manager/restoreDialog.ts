@@ -8,7 +8,7 @@ import type { PresetImage } from '../preset/presetImage';
 import { slotLabel } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
 import { failureText } from '../notice';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, colorChip, isArmed, now } from './libraryState';
 import { refreshSlotMeta } from './slotList';
@@ -199,9 +199,14 @@ function closeRestoreModal(): void {
   restoreState.restoreAllArmedAt = 0;
 }
 
-registerStartupStep('restore-dialog', () => {
-  onClick('restore-write', () => void restoreSelected());
-  onClick('restore-all', () => void restoreAll());
-  onClick('restore-cancel', closeRestoreModal);
-  closeOnBackdrop('restore-modal', closeRestoreModal);
+joinStartup({
+  name: 'restore-dialog',
+  phase: 'wire',
+  place: 210,
+  run: () => {
+    onClick('restore-write', () => void restoreSelected());
+    onClick('restore-all', () => void restoreAll());
+    onClick('restore-cancel', closeRestoreModal);
+    closeOnBackdrop('restore-modal', closeRestoreModal);
+  },
 });

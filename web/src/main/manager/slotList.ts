@@ -9,16 +9,17 @@ import { editState } from '../preset/editState';
 import { SLOT_COUNT, type PresetImage } from '../preset/presetImage';
 import { asPresetMeta, slotLabel, slotMetaCache, type PresetMeta } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
-import { cell, colorChip, libraryPage } from './libraryState';
+import { on } from '../events';
+import { bankState } from '../banks/bankState';
+import { renderBanks } from '../banks/bankGrid';
+import { slotBadgesCell } from '../banks/slotBadges';
+import { updateTransferButtons } from './libraryButtons';
+import { cell, colorChip, libraryPage, slotRowName } from './libraryState';
 
 const META_TRIES = 2;
 export const READ_TRIES = 3;
 const RETRY_WAIT_MS = 150;
 
-const BANK_LABELS = ['A', 'B', 'C'];
-const SWITCH_LETTERS = ['C', 'L', 'R'];
-const SWITCH_NAMES = ['CENTER', 'LEFT', 'RIGHT'];
 
 /** Result of `preset_read`. */
 export interface PresetRead {
@@ -92,35 +93,8 @@ export function filterRows(inputSelector: string, tableSelector: string): void {
   }
 }
 
-export function slotRowName(meta: PresetMeta): string {
-  if (!meta.exists) return '(empty)';
-  return meta.name === '' ? '(unnamed)' : meta.name;
-}
-
-export function slotBadgesCell(slot: number): HTMLTableCellElement {
-  const td = document.createElement('td');
-  td.className = 'slot-badges';
-  if (editState.editingSlot === slot) {
-    const badge = document.createElement('span');
-    badge.className = 'slot-badge editing';
-    badge.textContent = translate('badge.editing');
-    td.append(badge);
-  }
-  const assigns = pageHooks.currentBankAssign?.()?.assigns ?? [];
-  assigns.forEach((assigned, p) => {
-    if (assigned !== slot || p > 8) return;
-    const bank = BANK_LABELS[Math.floor(p / 3)]!;
-    const badge = document.createElement('span');
-    badge.className = 'slot-badge';
-    badge.textContent = `BANK ${bank}-${SWITCH_LETTERS[p % 3]!}`;
-    badge.title = translate('badge.bank.title', { bank, fs: SWITCH_NAMES[p % 3]! });
-    td.append(badge);
-  });
-  return td;
-}
-
 function badgeKey(): string {
-  const assigns = pageHooks.currentBankAssign?.()?.assigns ?? [];
+  const assigns = bankState.bankAssign?.assigns ?? [];
   return `${String(editState.editingSlot)}|${assigns.join(',')}`;
 }
 
@@ -148,7 +122,7 @@ function renderSlotRow(row: HTMLTableRowElement, meta: PresetMeta): void {
     selectRow(row);
     libraryPage.selectedSlot = meta;
     libraryPage.slotTransferArmedAt = 0;
-    pageHooks.updateTransferButtons?.();
+    updateTransferButtons();
   };
 }
 
@@ -164,7 +138,7 @@ export async function scanSlotNames(): Promise<void> {
   const status = byId('slots-status');
   if (libraryPage.slotScanRunning || !editState.editBuffer || !list || !status) return;
   libraryPage.slotScanRunning = true;
-  pageHooks.updateTransferButtons?.();
+  updateTransferButtons();
   list.replaceChildren();
   libraryPage.selectedSlot = null;
   try {
@@ -185,10 +159,10 @@ export async function scanSlotNames(): Promise<void> {
     }
     filterRows('#slot-search', '#slot-list');
     status.textContent = translate('lib.slots', { n: SLOT_COUNT });
-    pageHooks.renderBanks?.();
+    renderBanks();
   } finally {
     libraryPage.slotScanRunning = false;
-    pageHooks.updateTransferButtons?.();
+    updateTransferButtons();
   }
 }
 
@@ -197,16 +171,17 @@ export async function refreshSlotMeta(slot: number): Promise<void> {
     const meta = await readMeta(slot);
     slotMetaCache.set(slot, meta);
     updateSlotRow(meta);
-    pageHooks.renderBanks?.();
+    renderBanks();
   } catch (error) {
     logEvent(`meta refresh (slot ${slot}) failed: ${String(error)}`);
   }
 }
 
-provideHook('scanSlotNames', scanSlotNames);
-provideHook('refreshSlotBadges', refreshSlotBadges);
-provideHook('refreshSlotMeta', (slot) => void refreshSlotMeta(slot));
-provideHook('resetLibrarySelection', () => {
+on('connectFinished', () => scanSlotNames());
+on('editChanged', refreshSlotBadges);
+on('bankTableChanged', refreshSlotBadges);
+on('slotWritten', (slot) => void refreshSlotMeta(slot));
+on('connectionEnded', () => {
   libraryPage.selectedSlot = null;
   libraryPage.slotTransferArmedAt = 0;
 });

@@ -1,91 +1,15 @@
-// The middle column of the slot manager ("→ Library", "← Slot" and its note)
-// and the INFO panel, which follow both selections.
-import { dateLocale, translate } from '../../i18n';
+// What the slot manager's middle column does: a slot into the library
+// ("→ Library") and a library file into a slot ("← Slot", pressed twice).
+import { translate } from '../../i18n';
 import { invoke } from '../bridge';
-import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
-import { editState } from '../preset/editState';
-import { presetColor, presetName } from '../preset/presetImage';
-import { slotLabel } from '../preset/slotMeta';
+import { presetName } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { provideHook } from '../hooks';
-import { DISARM_CHECK_MS, colorChip, isArmed, libraryPage, now } from './libraryState';
-import { entryName, refreshLibraryList, updateLibraryActions } from './libraryList';
-import { readPresetWithRetry, refreshSlotMeta, slotBadgesCell, slotRowName } from './slotList';
-
-function infoLine(chipCss: string, bold: string, meta: string): HTMLDivElement {
-  const line = document.createElement('div');
-  line.className = 'info-line';
-  const strong = document.createElement('b');
-  strong.textContent = bold;
-  const span = document.createElement('span');
-  span.className = 'info-meta';
-  span.textContent = meta;
-  line.append(colorChip(chipCss), strong, span);
-  return line;
-}
-
-function infoDate(ms: number): string {
-  if (!ms) return '\u2014';
-  return new Date(ms).toLocaleString(dateLocale(), {
-    year: 'numeric',
-    month: '2-digit',
-    day: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-  });
-}
-
-function renderInfoPanel(): void {
-  const body = byId('info-body');
-  if (!body) return;
-  body.replaceChildren();
-  const { selectedSlot: slot, selectedLibraryEntry: entry } = libraryPage;
-  if (slot) {
-    const line = infoLine(
-      slot.exists ? rgb565ToCss(slot.color) : 'transparent',
-      slotRowName(slot),
-      `DEVICE slot ${slotLabel(slot.slot)}`,
-    );
-    line.append(...Array.from(slotBadgesCell(slot.slot).childNodes));
-    body.append(line);
-  }
-  if (entry) {
-    const updated = translate('info.updated', { date: infoDate(entry.modified_ms) });
-    body.append(
-      infoLine(rgb565ToCss(presetColor(entry.vps)), entryName(entry.vps), `LIBRARY ${entry.file_name} \u2014 ${updated}`),
-    );
-  }
-  if (!slot && !entry) {
-    const empty = document.createElement('span');
-    empty.className = 'info-empty';
-    empty.textContent = translate('info.empty');
-    body.append(empty);
-  }
-}
-
-export function updateTransferButtons(): void {
-  const toLib = byId<HTMLButtonElement>('xfer-to-lib');
-  const toSlot = byId<HTMLButtonElement>('xfer-to-slot');
-  const refresh = byId<HTMLButtonElement>('slots-refresh');
-  if (!toLib || !toSlot || !refresh) return;
-  const { selectedSlot, selectedLibraryEntry, slotScanRunning } = libraryPage;
-  const a = editState.editBuffer !== null;
-  const s = a && selectedSlot !== null && selectedLibraryEntry !== null;
-  refresh.disabled = !a || slotScanRunning;
-  toLib.disabled = !a || !selectedSlot || slotScanRunning;
-  toSlot.disabled = !s;
-  updateLibraryActions();
-  renderInfoPanel();
-  const note = byId('mgr-note');
-  if (!note || isArmed(libraryPage.slotTransferArmedAt)) return;
-  note.classList.remove('armed');
-  note.textContent =
-    s && selectedSlot && selectedLibraryEntry
-      ? translate('lib.note.place', { name: entryName(selectedLibraryEntry.vps), n: selectedSlot.slot })
-      : '';
-}
+import { DISARM_CHECK_MS, isArmed, libraryPage, now } from './libraryState';
+import { updateTransferButtons } from './libraryButtons';
+import { refreshLibraryList } from './libraryList';
+import { readPresetWithRetry, refreshSlotMeta } from './slotList';
 
 export async function slotToLibrary(): Promise<void> {
   const meta = libraryPage.selectedSlot;
@@ -133,6 +57,3 @@ export async function libraryToSlot(): Promise<void> {
   }
   updateTransferButtons();
 }
-
-provideHook('updateTransferButtons', updateTransferButtons);
-provideHook('slotBadgesCell', slotBadgesCell);

@@ -7,8 +7,9 @@ import { connection } from '../connection';
 import { byId, onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { pageHooks, provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { storeUserWaveNames } from '../../mirror/oscWave';
+import { on } from '../events';
+import { joinStartup } from '../startup';
 import {
   STORAGE_KINDS,
   slotLabel,
@@ -159,7 +160,7 @@ export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
   }
   const names: Array<string | null> = [];
   for (let i = 0; i < 10; i++) names.push(slots.find((s) => s.slot === i + 1)?.wav?.file_name ?? null);
-  pageHooks.storeUserWaveNames?.(kind, names);
+  storeUserWaveNames(kind, names);
   for (const slot of slots) slotRow(table, kind, slot);
   setStorageStatus(kind, '');
 }
@@ -344,7 +345,7 @@ function bindKindButtons(): void {
   }
 }
 
-registerStartupStep('storage-kind-buttons', bindKindButtons);
-registerStartupStep('table-method', bindTableMethod);
-provideHook('refreshStorageLists', refreshStorageLists);
-provideHook('clearStorageSelections', clearStorageSelections);
+joinStartup({ name: 'storage-kind-buttons', phase: 'wire', place: 100, run: bindKindButtons });
+joinStartup({ name: 'table-method', phase: 'wire', place: 110, run: bindTableMethod });
+on('storageModeEntered', refreshStorageLists);
+on('storageModeLeft', clearStorageSelections);

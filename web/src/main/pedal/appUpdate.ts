@@ -6,7 +6,7 @@ import { invoke, listen } from '../bridge';
 import { showBusy, showBusyProgress } from '../busy';
 import { byId, closeOnBackdrop, onClick } from '../dom';
 import { logEvent } from '../eventLog';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 
 /** A download progress event of the shell's updater. */
 export type DownloadEvent =
@@ -29,6 +29,9 @@ interface OfferedRelease {
   currentVersion: string;
   body?: string | null;
 }
+
+/** Delay between start-up and the first self-update check. */
+export const UPDATE_CHECK_DELAY_MS = 3000;
 
 export const DOWNLOAD_PROGRESS_EVENT = 'updater://download-progress';
 
@@ -155,5 +158,11 @@ function bindUpdateControls(): void {
   closeOnBackdrop('update-modal', () => showUpdateModal(false));
 }
 
-registerStartupStep('update-controls', bindUpdateControls);
-registerStartupStep('update-check', () => void checkAppUpdate());
+joinStartup({ name: 'update-controls', phase: 'wire', place: 160, run: bindUpdateControls });
+joinStartup({
+  name: 'update-check',
+  phase: 'wire',
+  place: 170,
+  delayMs: UPDATE_CHECK_DELAY_MS,
+  run: () => void checkAppUpdate(),
+});

@@ -7,12 +7,14 @@ import { showBusy } from '../busy';
 import { FIRMWARE_UPDATE_PAGE_URL, noticeDialog } from '../confirmDialog';
 import { connection } from '../connection';
 import { setConnState } from '../connState';
+import { readEditBuffer, resetSessionState } from '../editor/editBuffer';
+import { emit } from '../events';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
 import { readDeviceInfo, readGlobals, readStatus } from './deviceReads';
 import { findPedal } from './findPedal';
 import { listenToPedal } from './hidListeners';
+import { closeStorageManager, openStorageManager } from './storageManager';
 import {
   resetFrameCounts,
   startStreamWatchdog,
@@ -48,8 +50,7 @@ function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// Later parts answer these; they never reject, but the connect must go on
-// even if one did.
+// The reads of the sound never reject, but the connect must go on even if one did.
 async function settled(run: Promise<unknown> | undefined): Promise<void> {
   try {
     await run;
@@ -101,14 +102,14 @@ async function ejectDriveFirst(auto: boolean, startedAt: number): Promise<EjectO
     connection.autoConnectVetoed = true;
     logEvent(`自動接続: eject が拒否されたので見送る(${String(error)})`);
     const mounted = await mountedPedalDrive();
-    if (mounted) await settled(pageHooks.openStorageManager?.(mounted.mount));
+    if (mounted) await settled(openStorageManager(mounted.mount));
     return outcome;
   }
   if (drive === null) return { ...outcome, proceed: true };
 
   outcome.ejectMs = now() - startedAt;
   connection.awaitingHidAfterEject = true;
-  pageHooks.closeStorageManager?.();
+  closeStorageManager();
   outcome.ejected = true;
   showBusy(translate('busy.eject_wait'));
   setConnState('conn.storage_eject_wait');
@@ -187,14 +188,11 @@ export async function connectPedal(auto = false): Promise<void> {
     }
 
     await readStatus();
-    const readEditBuffer = pageHooks.readEditBuffer;
-    if (readEditBuffer) {
-      await settled(readEditBuffer('initial sync', true));
-      for (let c = 1; c <= EDIT_BUFFER_RETRIES && editState.editBuffer === null; c++) {
-        if (ejected) showBusy(translate('busy.device_slow', { n: failedInfo + c }));
-        await sleep(EDIT_BUFFER_RETRY_MS);
-        await settled(readEditBuffer(`initial sync retry ${c}`, true));
-      }
+    await settled(readEditBuffer('initial sync', true));
+    for (let c = 1; c <= EDIT_BUFFER_RETRIES && editState.editBuffer === null; c++) {
+      if (ejected) showBusy(translate('busy.device_slow', { n: failedInfo + c }));
+      await sleep(EDIT_BUFFER_RETRY_MS);
+      await settled(readEditBuffer(`initial sync retry ${c}`, true));
     }
 
     const ejectPart = ejected
@@ -206,12 +204,12 @@ export async function connectPedal(auto = false): Promise<void> {
         `  同期 ${seconds(syncedAt - syncFrom)} (DEVICE_INFO ${infoAttempts} 回)`,
     );
     if (ejected) showBusy(translate('busy.connecting'));
-    await settled(pageHooks.readBankAssign?.('initial sync'));
+    await emit('connected');
     await readGlobals();
     await subscribeViz(true);
     await subscribeTelemetry(true);
     startStreamWatchdog();
-    void settled(pageHooks.scanSlotNames?.());
+    void emit('connectFinished');
   } catch (error) {
     // Nothing above throws by design; should something, the page must stay able to connect.
     logEvent(`connect failed: ${String(error)}`);
@@ -232,8 +230,5 @@ export async function disconnectPedal(): Promise<void> {
   // Only now, so the ended connection's "hid://disconnected" may still be heard.
   dropListeners();
   setConnState('conn.disconnected');
-  pageHooks.resetSessionState?.();
-  // Forgotten here too, not only when the pedal goes away: a later connect
-  // must not mark a switch in a bank the pedal no longer plays.
-  pageHooks.forgetEngagedBank?.();
+  resetSessionState();
 }

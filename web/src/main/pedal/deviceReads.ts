@@ -7,8 +7,8 @@ import { byId } from '../dom';
 import { editState } from '../preset/editState';
 import { isByteValue, SLOT_COUNT } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook, type ParamValue } from '../hooks';
-import type { DeviceInfo } from '../records';
+import { emit, on } from '../events';
+import type { DeviceInfo, ParamValue } from '../records';
 import { applyStatusByte } from './statusModes';
 
 /** Result of `status_read`. */
@@ -122,7 +122,7 @@ export async function readStatus(): Promise<void> {
   if (status.slot !== NO_SLOT_ENGAGED) editState.editingSlot = status.slot;
   const slotText = status.slot === NO_SLOT_ENGAGED ? '—(起動後未エンゲージ = INIT)' : String(status.slot);
   logEvent(`STATUS_READ  slot=${slotText} state=0x${hex2(status.state)}`);
-  pageHooks.renderHeader?.();
+  void emit('editChanged', { wholeSound: false });
   applyStatusByte(status.state);
 }
 
@@ -137,8 +137,7 @@ export async function readGlobals(): Promise<void> {
     editState.globalSettings = null;
     logEvent(`GLOBAL 設定 非対応(旧FW → GLOBAL カードを隠す): ${String(error)}`);
   }
-  pageHooks.updateGlobalCard?.();
-  for (const id of editState.globalSettings?.keys() ?? []) pageHooks.refreshSettingField?.(id);
+  void emit('settingsRead');
 }
 
-provideHook('updateDiagBadge', updateDiagBadge);
+on('connectionEnded', () => updateDiagBadge(null));

@@ -4,7 +4,7 @@ import { invoke } from '../bridge';
 import { connection } from '../connection';
 import { logEvent } from '../eventLog';
 import { lastView } from '../pages';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { connectPedal } from './connect';
 import { closeStorageManager, openStorageManager } from './storageManager';
 
@@ -75,4 +75,4 @@ export function startDriveWatcher(): void {
   tick();
 }
 
-registerStartupStep('drive-watcher', startDriveWatcher);
+joinStartup({ name: 'drive-watcher', phase: 'wire', place: 130, run: startDriveWatcher });

@@ -1,19 +1,21 @@
 // The eight "hid://" listeners of a connection: the only place the page hears
 // the pedal, handing each event on to the part that shows it.
+import { updateOscLive } from '../../mirror/oscWave';
+import { onVizFrame as drawScope } from '../../mirror/scope';
+import { onTelemFrame as drawMonitors } from '../../mirror/telemetryMonitors';
 import { listen, type ShellEvent, type Unlisten } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { setConnState } from '../connState';
+import { resetSessionState } from '../editor/editBuffer';
+import { isOwnEcho } from '../editor/liveLink';
+import { applyParamNotify } from '../editor/paramReports';
+import { resyncAfterPresetChange } from '../editor/presetResync';
+import { emit } from '../events';
+import { flashHeader } from '../history/header';
 import { editState } from '../preset/editState';
 import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
 import { logEvent } from '../eventLog';
-import {
-  pageHooks,
-  type BankAssign,
-  type ParamValue,
-  type PresetChange,
-  type TelemetryFrame,
-  type VizFrame,
-} from '../hooks';
+import type { BankAssign, ParamValue, PresetChange, TelemetryFrame, VizFrame } from '../records';
 import { applyStatusByte } from './statusModes';
 import { countTelemFrame, countVizFrame, stopStreamWatchdog } from './streams';
 
@@ -31,21 +33,18 @@ function paramList(entries: readonly ParamValue[]): string {
 }
 
 export function onNotifyParam(payload: ParamValue[]): void {
-  const fresh = payload.filter((entry) => !(pageHooks.isOwnEcho?.(entry) ?? false));
+  const fresh = payload.filter((entry) => !isOwnEcho(entry));
   if (fresh.length === 0) return;
   if (editState.sampleMode) {
     const kept = fresh.filter((entry) => entry.id >= GLOBAL_PARAM_BASE);
     const ignored = fresh.length - kept.length;
     if (ignored > 0) logEvent(`NOTIFY_PARAM (サンプル編集中 → 無視)  ${ignored} 件`);
     if (kept.length === 0) return;
-    pageHooks.applyParamNotify?.(kept);
+    applyParamNotify(kept);
     logEvent(`NOTIFY_PARAM  ${paramList(kept)}`);
     return;
   }
-  pageHooks.applyParamNotify?.(fresh);
-  if (pageHooks.isLearnArmed?.()) {
-    for (const entry of fresh) pageHooks.learnFromParam?.(entry.id);
-  }
+  applyParamNotify(fresh);
   logEvent(`NOTIFY_PARAM  ${paramList(fresh)}`);
 }
 
@@ -53,31 +52,31 @@ export function onPresetChange(change: PresetChange): void {
   const label = CAUSE_LABELS[change.cause] ?? '?';
   logEvent(`NOTIFY_PRESET_CHANGE  slot=${change.slot} cause=${change.cause} (${label}) → 再同期`);
   editState.lastPresetChangeAt = performance.now();
-  pageHooks.cancelAuditionOnPedalChange?.(change.cause);
   editState.editingSlot = change.slot;
   editState.loadedLibraryFile = null;
-  pageHooks.onPresetChangeForBanks?.(change);
+  void emit('presetChanged', change);
   closeConfirmDialog();
-  const read = pageHooks.resyncAfterPresetChange?.() ?? Promise.resolve();
-  void read.catch(() => {}).then(() => pageHooks.flashHeader?.());
+  void resyncAfterPresetChange()
+    .catch(() => {})
+    .then(() => flashHeader());
 }
 
 export function onVizFrame(frame: VizFrame): void {
   countVizFrame(frame);
-  pageHooks.onVizFrame?.(frame);
+  drawScope(frame);
   applyStatusByte(frame.state);
 }
 
 export function onTelemFrame(frame: TelemetryFrame): void {
   countTelemFrame();
-  pageHooks.onTelemFrame?.(frame);
-  pageHooks.updateOscLive?.(frame);
+  drawMonitors(frame);
+  updateOscLive(frame);
 }
 
 export function onBankAssignNotice(assign: BankAssign): void {
   const label = BANK_LABELS[assign.current_bank] ?? '?';
   logEvent(`NOTIFY_BANK_ASSIGN bank=${label} [${assign.assigns.join(',')}]`);
-  pageHooks.onBankAssign?.(assign);
+  void emit('bankTableReported', assign);
 }
 
 export function onUnknownMessage(type: number): void {
@@ -92,8 +91,7 @@ export function onLinkError(text: string): void {
 export function onDeviceClosed(): void {
   setConnState('conn.device_closed');
   stopStreamWatchdog();
-  pageHooks.resetSessionState?.();
-  pageHooks.forgetEngagedBank?.();
+  resetSessionState();
 }
 
 type Handler<T> = (payload: T) => void;

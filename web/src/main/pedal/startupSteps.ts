@@ -3,20 +3,30 @@
 // note's Connect is bound with the storage-mode buttons.)
 import { connection } from '../connection';
 import { onClick } from '../dom';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { connectPedal, disconnectPedal } from './connect';
 import { findPedal } from './findPedal';
 import { bindStreamButtons } from './streams';
 
-registerStartupStep('connect-buttons', () => {
-  onClick('hid-connect', () => void connectPedal());
-  onClick('hid-disconnect', () => void disconnectPedal());
+joinStartup({
+  name: 'connect-buttons',
+  phase: 'listen',
+  place: 30,
+  run: () => {
+    onClick('hid-connect', () => void connectPedal());
+    onClick('hid-disconnect', () => void disconnectPedal());
+  },
 });
 
-registerStartupStep('stream-buttons', bindStreamButtons);
+joinStartup({ name: 'stream-buttons', phase: 'wire', place: 290, run: bindStreamButtons });
 
-registerStartupStep('find-pedal', () => {
-  void findPedal().then(() => {
-    if (connection.pedalHidPath !== null) return connectPedal(true);
-  });
+joinStartup({
+  name: 'find-pedal',
+  phase: 'connect',
+  place: 10,
+  run: () => {
+    void findPedal().then(() => {
+      if (connection.pedalHidPath !== null) return connectPedal(true);
+    });
+  },
 });

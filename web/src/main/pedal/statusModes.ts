@@ -4,7 +4,9 @@
 import { byId } from '../dom';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
+import { readEditBuffer } from '../editor/editBuffer';
+import { emit, on } from '../events';
+import { clearUndoHistory } from '../history/undoHistory';
 
 export const FOOTSWITCH_LABELS = ['L', 'C', 'R'] as const;
 
@@ -34,7 +36,7 @@ let sampleExitTimer: ReturnType<typeof setTimeout> | null = null;
 // The bank grid skips an unchanged label itself: it also forgets its label on
 // a preset change, so it must see every byte.
 function markEngagedSwitch(label: string | null): void {
-  pageHooks.setEngagedSwitch?.(label);
+  void emit('switchEngaged', label);
 }
 
 export function applyStatusByte(state: number): void {
@@ -73,18 +75,18 @@ function onSampleExitTimer(): void {
   if (editState.editBuffer === null) return;
   if (performance.now() - editState.lastPresetChangeAt <= SAMPLE_EXIT_QUIET_MS) return;
   logEvent('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)');
-  void pageHooks.readEditBuffer?.('sample exit safety', true);
+  void readEditBuffer('sample exit safety', true);
 }
 
 export function setSampleMode(on: boolean): void {
   if (on === editState.sampleMode) return;
   editState.sampleMode = on;
   byId('editor')?.classList.toggle('sample', on);
-  pageHooks.renderHeader?.();
+  void emit('editChanged', { wholeSound: false });
   cancelSampleExitTimer();
+  void emit('sampleModeChanged', on);
   if (on) {
-    pageHooks.dropQuickPending?.();
-    pageHooks.clearUndoHistory?.();
+    clearUndoHistory();
     logEvent('本体サンプル編集モード → 画面を待避・編集/保存系の送信を停止');
   } else {
     logEvent('本体サンプル編集モード終了(退出の 0xC1 で再同期される)');
@@ -105,4 +107,4 @@ export function updateStandby(bypassedNow: boolean): void {
   byId('editor')?.classList.toggle('standby', standby);
 }
 
-provideHook('applyStatusByte', applyStatusByte);
+on('connectionEnded', () => applyStatusByte(0));

@@ -1,10 +1,10 @@
 // The storage manager: the mounted state of the STORAGE and FIRMWARE pages,
-// open on one drive at a time. The pages fill their lists through hooks.
+// open on one drive at a time. The pages fill their lists when told it opened.
 import { byId } from '../dom';
 import { connection } from '../connection';
 import { setConnState } from '../connState';
 import { logEvent } from '../eventLog';
-import { pageHooks, provideHook } from '../hooks';
+import { emit } from '../events';
 import { lastView, showPage } from '../pages';
 
 function showMountedState(open: boolean): void {
@@ -20,11 +20,6 @@ function showMountedState(open: boolean): void {
   byId('editor')?.classList.toggle('storage', open);
 }
 
-function reportRejection(what: string, work: Promise<void> | undefined): void {
-  // The pages handle their own failures; this only keeps a broken one visible.
-  work?.catch((error: unknown) => logEvent(`${what} failed: ${String(error)}`));
-}
-
 /** Opens the manager on the drive with this root path; a second open keeps the first path. */
 export async function openStorageManager(mount: string): Promise<void> {
   if (connection.storageMount !== null) return;
@@ -37,9 +32,7 @@ export async function openStorageManager(mount: string): Promise<void> {
   }
   setConnState('conn.storage_mode', { mount });
   logEvent(`STORAGE: ${mount} をマウント検出 → マネージャを開く`);
-  pageHooks.refreshStorageLists?.();
-  reportRejection('refreshFirmwareDeviceList', pageHooks.refreshFirmwareDeviceList?.());
-  reportRejection('refreshFirmwareLocalList', pageHooks.refreshFirmwareLocalList?.());
+  void emit('storageModeEntered', { mount });
   const awaitNote = byId('fw-await-note');
   if (awaitNote) awaitNote.hidden = true;
 }
@@ -51,10 +44,7 @@ export async function openStorageManager(mount: string): Promise<void> {
 export function closeStorageManager(): void {
   if (connection.storageMount === null) return;
   connection.storageMount = null;
-  pageHooks.clearStorageSelections?.();
+  void emit('storageModeLeft');
   showMountedState(false);
   if (lastView() !== 'firmware') showPage('edit');
 }
-
-provideHook('openStorageManager', openStorageManager);
-provideHook('closeStorageManager', closeStorageManager);

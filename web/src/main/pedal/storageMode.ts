@@ -7,8 +7,9 @@ import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
-import { pageHooks } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { on } from '../events';
+import { confirmUnsavedSwitch } from '../history/unsavedSwitch';
+import { joinStartup } from '../startup';
 import { connectPedal } from './connect';
 import { mountedDrive } from './driveWatcher';
 import { openStorageManager } from './storageManager';
@@ -67,9 +68,7 @@ export async function enterStorageMode(): Promise<void> {
  * drive, so unsaved edits get the same question a bank switch asks.
  */
 export function askThenEnterStorageMode(): void {
-  const ask = pageHooks.confirmUnsavedSwitch;
-  if (ask) ask(translate('dlg.storage_unsaved'), () => enterStorageMode());
-  else void enterStorageMode();
+  confirmUnsavedSwitch(translate('dlg.storage_unsaved'), () => enterStorageMode());
 }
 
 /** "Done": ejects the drive and connects, under the busy overlay. */
@@ -84,11 +83,28 @@ export async function ejectAndConnect(): Promise<void> {
   }
 }
 
-registerStartupStep('storage-mode-buttons', () => {
-  for (const id of STORAGE_MODE_BUTTONS) onClick(id, askThenEnterStorageMode);
+joinStartup({
+  name: 'storage-mode-buttons',
+  phase: 'listen',
+  place: 40,
+  run: () => {
+    for (const id of STORAGE_MODE_BUTTONS) onClick(id, askThenEnterStorageMode);
+  },
 });
-registerStartupStep('eject-and-connect', () => {
-  onClick('storage-done', () => void ejectAndConnect());
-  onClick('editor-eject-connect', () => void ejectAndConnect());
+joinStartup({
+  name: 'eject-and-connect',
+  phase: 'wire',
+  place: 80,
+  run: () => {
+    onClick('storage-done', () => void ejectAndConnect());
+    onClick('editor-eject-connect', () => void ejectAndConnect());
+  },
 });
-registerStartupStep('editor-connect', () => onClick('editor-connect', () => void connectPedal()));
+joinStartup({
+  name: 'editor-connect',
+  phase: 'wire',
+  place: 90,
+  run: () => onClick('editor-connect', () => void connectPedal()),
+});
+
+on('editChanged', renderStorageModeButtons);

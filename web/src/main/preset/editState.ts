@@ -39,6 +39,8 @@ export interface EditState {
   soundUnread: boolean;
   /** The error of the latest failed edit-buffer read; null once one succeeds. Written by editBuffer. */
   lastReadError: string | null;
+  /** An audition plays a slot in place of the edited sound. Written by the audition. */
+  auditioning: boolean;
 }
 
 function startValues(): EditState {
@@ -56,6 +58,7 @@ function startValues(): EditState {
     stagedChanges: new Map(),
     soundUnread: false,
     lastReadError: null,
+    auditioning: false,
   };
 }
 

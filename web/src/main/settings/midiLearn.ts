@@ -2,8 +2,9 @@
 // that moves, on the pedal or on screen.
 import { translate } from '../../i18n';
 import { byId } from '../dom';
-import { provideHook } from '../hooks';
-import { registerStartupStep } from '../startup';
+import { on } from '../events';
+import { editState } from '../preset/editState';
+import { joinStartup } from '../startup';
 import { CC_TO_INDEX, PARAM_TO_CC } from '../preset/midiCc';
 import { settingsState } from './settingsState';
 import { knobWidgets } from '../editor/widgetRegistry';
@@ -73,6 +74,10 @@ export function listenForKnobMoves(): void {
   );
 }
 
-provideHook('isLearnArmed', isLearnArmed);
-provideHook('learnFromParam', learnFromParam);
-registerStartupStep('midi-learn', listenForKnobMoves);
+// A value the pedal reports (a knob turned on it, or a MIDI CC) completes a Learn too,
+// though not from the sample-editing screen.
+on('paramsReported', (entries) => {
+  if (editState.sampleMode || !isLearnArmed()) return;
+  for (const entry of entries) learnFromParam(entry.id);
+});
+joinStartup({ name: 'midi-learn', phase: 'wire', place: 50, run: listenForKnobMoves });

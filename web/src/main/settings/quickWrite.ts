@@ -1,7 +1,7 @@
 // The quick fields beside the scope: their changes go to the pedal at once,
 // as one debounced write of the whole image on the one image-write road.
 import { logEvent } from '../eventLog';
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import { QUICK_DEBOUNCE_MS, QUICK_RETRY_MS, settingsState } from './settingsState';
@@ -81,5 +81,8 @@ export async function flushQuick(): Promise<void> {
   }
 }
 
-provideHook('flushQuick', flushQuick);
-provideHook('dropQuickPending', dropQuickPending);
+on('flushRequested', flushQuick);
+// Sample editing on the pedal drops what waits: the pedal owns the sound meanwhile.
+on('sampleModeChanged', (sampleMode) => {
+  if (sampleMode) dropQuickPending();
+});

@@ -3,7 +3,7 @@
 // fields beside the scope.
 import { translate } from '../../i18n';
 import { byId } from '../dom';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { armLearn, cancelLearn } from './midiLearn';
 import { createSettingField } from './settingFields';
 import { settingsState } from './settingsState';
@@ -117,5 +117,5 @@ export function buildSettingsCards(): void {
   });
 }
 
-registerStartupStep('quick-fields', mountQuickFields);
-registerStartupStep('settings-cards', buildSettingsCards);
+joinStartup({ name: 'quick-fields', phase: 'build', place: 20, run: mountQuickFields });
+joinStartup({ name: 'settings-cards', phase: 'build', place: 30, run: buildSettingsCards });

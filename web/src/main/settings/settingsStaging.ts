@@ -4,9 +4,9 @@
 import { invoke } from '../bridge';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
-import { provideHook } from '../hooks';
+import { on } from '../events';
 import { translate } from '../../i18n';
-import { registerStartupStep } from '../startup';
+import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import { markSent } from '../editor/liveLink';
@@ -16,6 +16,7 @@ import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
 import { dropQuickPending, queueQuick } from './quickWrite';
 import { settingsState } from './settingsState';
 import type { SettingDef } from '../preset/settingsTables';
+import type { ParamValue } from '../records';
 import { recordBufferEdit } from '../history/undoHistory';
 
 const SAMPLE_MODE_APPLY = '本体サンプル編集中は Apply できません(終了すると元の音に戻ります)';
@@ -84,6 +85,22 @@ export function refreshSettingFields(): void {
 
 export function settingFieldRoot(id: number): HTMLElement | null {
   return settingsState.settingFields.get(id)?.root ?? null;
+}
+
+function restartFlash(root: HTMLElement): void {
+  root.classList.remove('flash');
+  void root.offsetWidth;
+  root.classList.add('flash');
+}
+
+/** The pedal reported new values: their fields show them, and flash. */
+export function showReportedValues(entries: readonly ParamValue[]): void {
+  for (const { id } of entries) {
+    const field = settingFieldRoot(id);
+    if (!field) continue;
+    refreshSettingField(id);
+    restartFlash(field);
+  }
 }
 
 /** The GLOBAL card is shown exactly while the pedal's global settings are known. */
@@ -174,10 +191,17 @@ function bindStagingButtons(): void {
   byId('settings-discard')?.addEventListener('click', discardStaged);
 }
 
-provideHook('refreshSettingField', refreshSettingField);
-provideHook('refreshSettingFields', refreshSettingFields);
-provideHook('settingFieldRoot', settingFieldRoot);
-provideHook('updateGlobalCard', updateGlobalCard);
-provideHook('endSettingsSession', endSettingsSession);
-registerStartupStep('settings-staging', bindStagingButtons);
+on('editChanged', ({ wholeSound }) => {
+  if (wholeSound) refreshSettingFields();
+});
+on('paramsReported', showReportedValues);
+on('settingsRead', () => {
+  updateGlobalCard();
+  for (const id of editState.globalSettings?.keys() ?? []) refreshSettingField(id);
+});
+on('connectionEnded', () => {
+  endSettingsSession();
+  updateGlobalCard();
+});
+joinStartup({ name: 'settings-staging', phase: 'wire', place: 10, run: bindStagingButtons });
 
