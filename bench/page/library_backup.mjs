@@ -89,12 +89,12 @@ try {
     // Backup folders are named to the second.
     await sleep(1100);
     const backup = await page.evaluate(pressAndTime, { button: 'backup-all', status: 'backup-status', done: '^(OK|failed)' });
-    await until(
-      () => page.evaluate(() => document.querySelectorAll('#backup-list .lib-load').length > 0),
-      'the backup listed',
-    );
+    await until(() => page.evaluate(() => document.querySelectorAll('#backup-list .lib-load').length > 0), 'the backup listed');
     await page.evaluate(() => document.querySelector('#backup-list .lib-load').click());
-    await until(() => page.evaluate(() => /^Pick a slot/.test(document.getElementById('restore-status').textContent)), 'the dialog');
+    await until(
+      () => page.evaluate(() => /^Pick a slot/.test(document.getElementById('restore-status').textContent)),
+      'the dialog',
+    );
     await page.click('#restore-all');
     const restore = await page.evaluate(pressAndTime, { button: 'restore-all', status: 'restore-status', done: '^Done' });
     await page.click('#restore-cancel');

@@ -103,20 +103,25 @@ const { app, page } = pedal;
 try {
   const startupMs = await waitFor(
     () =>
-      page.evaluate(
-        async (expected) => {
-          if (document.getElementById('lib-status')?.textContent !== expected) return null;
-          await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-          return performance.now();
-        },
-        expected,
-      ),
+      page.evaluate(async (expected) => {
+        if (document.getElementById('lib-status')?.textContent !== expected) return null;
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        return performance.now();
+      }, expected),
     GUARD_MS,
     'the start-up listing',
   );
   const pid = await rendererPid(app.browser);
   await page.click('#nav-library');
-  const report = { presets: PRESETS, startupMs, startupPage: await memoryMb(pid), refreshMs: [], pageAfterRefresh: [], searches: [], goal: GOAL };
+  const report = {
+    presets: PRESETS,
+    startupMs,
+    startupPage: await memoryMb(pid),
+    refreshMs: [],
+    pageAfterRefresh: [],
+    searches: [],
+    goal: GOAL,
+  };
   for (let repeat = 0; repeat < REPEATS; repeat++) {
     report.refreshMs.push(await page.evaluate(timeRefresh, expected));
     report.pageAfterRefresh.push((await memoryMb(pid)).rssMb);

@@ -52,10 +52,11 @@ async function drive({ ids, seconds, rateHz }) {
   const before = { sent: stats.requestsSent };
   stats.mostInFlight = stats.inFlight;
   const channel = new MessageChannel();
-  const tick = () => new Promise((resolve) => {
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(null);
-  });
+  const tick = () =>
+    new Promise((resolve) => {
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(null);
+    });
   const last = {};
   const start = performance.now();
   const periodMs = 1000 / rateHz;
@@ -91,7 +92,9 @@ try {
   await sleep(1000); // past the connect's own reads
 
   const idle = await page.evaluate(idleRoundTrip, IDLE_TRIPS);
-  console.log(`one idle change, sent and answered: median ${idle.median.toFixed(2)} ms, max ${idle.max.toFixed(2)} ms (${IDLE_TRIPS} changes)`);
+  console.log(
+    `one idle change, sent and answered: median ${idle.median.toFixed(2)} ms, max ${idle.max.toFixed(2)} ms (${IDLE_TRIPS} changes)`,
+  );
 
   const report = { changeS: CHANGE_S, rateHz: RATE_HZ, idleRoundTripMs: idle, runs: [] };
   let allHeld = true;
@@ -120,7 +123,9 @@ try {
     }
   }
   const lags = report.runs.map((r) => r.roundTrips).sort((a, b) => a - b);
-  console.log(`last change → held, in round trips: median ${lags[Math.floor(lags.length / 2)].toFixed(2)}, max ${lags.at(-1).toFixed(2)}`);
+  console.log(
+    `last change → held, in round trips: median ${lags[Math.floor(lags.length / 2)].toFixed(2)}, max ${lags.at(-1).toFixed(2)}`,
+  );
   const withinOneTrip = report.runs.every((r) => r.roundTrips <= 1);
   console.log(
     `most in flight: ${mostInFlight} (must be 1); last values held: ${allHeld ? 'yes' : 'NO'}; ` +

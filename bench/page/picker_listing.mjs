@@ -75,7 +75,19 @@ try {
   );
   await writeFile(
     path.join(buildDir, 'picker-listing-bench.json'),
-    JSON.stringify({ floorMs: FLOOR_MS, runsMs: runs, medianMs: median, ratio, goalRatio: GOAL_RATIO, bareReadsMs: bares, bareMedianMs: bareMedian }, null, 2),
+    JSON.stringify(
+      {
+        floorMs: FLOOR_MS,
+        runsMs: runs,
+        medianMs: median,
+        ratio,
+        goalRatio: GOAL_RATIO,
+        bareReadsMs: bares,
+        bareMedianMs: bareMedian,
+      },
+      null,
+      2,
+    ),
   );
 } finally {
   await pedal.stop();

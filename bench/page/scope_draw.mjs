@@ -15,7 +15,20 @@ const esbuild = createRequire(path.join(root, 'web/package.json'))('esbuild');
 
 const FRAMES = Number(process.env.FRAMES ?? 300);
 const GOAL_MS = 33;
-const MODES = ['NORMAL', 'DIAMOND', 'CIRCLE', 'KALEID', 'WARP', 'STRIPE', 'TUNNEL', 'INDEX', 'CUBE', 'LISSAJOUS', 'MOZAIC', 'RANDOM'];
+const MODES = [
+  'NORMAL',
+  'DIAMOND',
+  'CIRCLE',
+  'KALEID',
+  'WARP',
+  'STRIPE',
+  'TUNNEL',
+  'INDEX',
+  'CUBE',
+  'LISSAJOUS',
+  'MOZAIC',
+  'RANDOM',
+];
 
 const bundle = await esbuild.build({
   entryPoints: [path.join(root, 'bench/page/scope_frames.ts')],
@@ -48,7 +61,10 @@ try {
       `${r.mode.padEnd(10)} mean ${r.mean_ms.toFixed(3)} ms  p99 ${r.p99_ms.toFixed(3)} ms  max ${r.max_ms.toFixed(3)} ms  ${flag}`,
     );
   }
-  await writeFile(path.join(buildDir, 'scope-draw-bench.json'), JSON.stringify({ frames: FRAMES, goal_ms: GOAL_MS, results }, null, 2));
+  await writeFile(
+    path.join(buildDir, 'scope-draw-bench.json'),
+    JSON.stringify({ frames: FRAMES, goal_ms: GOAL_MS, results }, null, 2),
+  );
 } finally {
   await app.quit();
   await removeHome(home);

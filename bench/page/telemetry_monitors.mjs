@@ -58,7 +58,14 @@ function run(name, modulated) {
   mirror.drawAdsrShapes(sound(modulated));
   const frame = (i) =>
     modulated
-      ? { lfo1: Math.round(127 * Math.sin(i / 9)), lfo2: (i * 37) % 255 - 128, adsr: (i * 8) % 256, env: Math.round(100 * Math.cos(i / 20)), lfo1_phase: (i * 4) % 256, lfo2_phase: (i * 11) % 256 }
+      ? {
+          lfo1: Math.round(127 * Math.sin(i / 9)),
+          lfo2: ((i * 37) % 255) - 128,
+          adsr: (i * 8) % 256,
+          env: Math.round(100 * Math.cos(i / 20)),
+          lfo1_phase: (i * 4) % 256,
+          lfo2_phase: (i * 11) % 256,
+        }
       : { lfo1: 0, lfo2: 0, adsr: 0, env: 0, lfo1_phase: 0, lfo2_phase: 0 };
   for (let i = 0; i < 500; i++) mirror.onTelemFrame(frame(i)); // warm up
   puts = 0;
@@ -66,7 +73,9 @@ function run(name, modulated) {
   for (let i = 0; i < FRAMES; i++) mirror.onTelemFrame(frame(i));
   const ms = Number(process.hrtime.bigint() - start) / 1e6 / FRAMES;
   const share = ((ms / FRAME_PERIOD_MS) * 100).toFixed(2);
-  console.log(`${name}: ${(ms * 1000).toFixed(1)} µs a frame (${share}% of the frame period), ${(puts / FRAMES).toFixed(1)} canvases a frame; goal under ${GOAL_MS.toFixed(1)} ms: ${ms < GOAL_MS ? 'met' : 'MISSED'}`);
+  console.log(
+    `${name}: ${(ms * 1000).toFixed(1)} µs a frame (${share}% of the frame period), ${(puts / FRAMES).toFixed(1)} canvases a frame; goal under ${GOAL_MS.toFixed(1)} ms: ${ms < GOAL_MS ? 'met' : 'MISSED'}`,
+  );
 }
 
 run('every monitor moving', true);

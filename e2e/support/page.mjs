@@ -10,8 +10,7 @@ export const click = (page, id) => page.evaluate((id) => document.getElementById
 export const logText = (page) => textOf(page, 'event-log');
 
 /** The page's copy of the pedal's edit buffer, or null before the first read. */
-export const pageBuffer = (page) =>
-  page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
+export const pageBuffer = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editBuffer?.slice() ?? null);
 
 /** A parameter's cell on the EDIT page. */
 export const cell = (page, id) => page.locator(`#editor .cell[data-id="${id}"]`);

@@ -10,14 +10,9 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const buildDir = process.env.VESPARO_BUILD_DIR
-  ? path.resolve(process.env.VESPARO_BUILD_DIR)
-  : path.join(root, 'build');
+export const buildDir = process.env.VESPARO_BUILD_DIR ? path.resolve(process.env.VESPARO_BUILD_DIR) : path.join(root, 'build');
 export const programPath = path.join(buildDir, 'src/shell/vesparo-librarian');
-export const brokenConfigProgramPath = path.join(
-  buildDir,
-  'tests/shell/vesparo-librarian-broken-config',
-);
+export const brokenConfigProgramPath = path.join(buildDir, 'tests/shell/vesparo-librarian-broken-config');
 export const artefactDir = path.join(root, 'e2e/results');
 
 // Generous: only a guard against a hang, never a measure.
@@ -126,11 +121,9 @@ export async function connectToPage(endpoint) {
     START_TIMEOUT_MS,
     'the page',
   );
-  await page.waitForFunction(
-    () => document.readyState === 'complete' && window.__VESPARO_BRIDGE__ !== undefined,
-    null,
-    { timeout: START_TIMEOUT_MS },
-  );
+  await page.waitForFunction(() => document.readyState === 'complete' && window.__VESPARO_BRIDGE__ !== undefined, null, {
+    timeout: START_TIMEOUT_MS,
+  });
   return { browser, page };
 }
 
@@ -173,9 +166,7 @@ export async function startProgram({ home, simulator, program = programPath, env
     // Ends the program the way the page would, so the engine writes its storage.
     async quit() {
       if (!ended) {
-        await page
-          .evaluate(() => window.__VESPARO_BRIDGE__.invoke('plugin:process|exit', { code: 0 }))
-          .catch(() => {});
+        await page.evaluate(() => window.__VESPARO_BRIDGE__.invoke('plugin:process|exit', { code: 0 })).catch(() => {});
       }
       await browser.close().catch(() => {});
       const timer = setTimeout(() => child.kill('SIGKILL'), START_TIMEOUT_MS);

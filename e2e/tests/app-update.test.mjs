@@ -39,11 +39,16 @@ function startReleaseServer(www) {
     'python3',
     [
       serverScript,
-      '--root', www,
-      '--cert', path.join(keys, 'cert.pem'),
-      '--key', path.join(keys, 'key.pem'),
-      '--port', String(configuredPort()),
-      '--lifetime', '600',
+      '--root',
+      www,
+      '--cert',
+      path.join(keys, 'cert.pem'),
+      '--key',
+      path.join(keys, 'key.pem'),
+      '--port',
+      String(configuredPort()),
+      '--lifetime',
+      '600',
     ],
     { stdio: ['ignore', 'pipe', 'inherit'] },
   );
@@ -92,10 +97,19 @@ describe('the update offer against a local release server', { skip: !existsSync(
     await mkdir(artefactDir, { recursive: true });
     www = await mkdtemp(path.join(os.tmpdir(), 'vesparo-e2e-www-'));
     await writeFile(path.join(www, 'package.deb'), packageBytes);
-    execFileSync('minisign', [
-      '-S', '-s', path.join(keys, 'release.key'),
-      '-m', path.join(www, 'package.deb'), '-x', path.join(www, 'package.deb.minisig'),
-    ], { stdio: 'ignore' });
+    execFileSync(
+      'minisign',
+      [
+        '-S',
+        '-s',
+        path.join(keys, 'release.key'),
+        '-m',
+        path.join(www, 'package.deb'),
+        '-x',
+        path.join(www, 'package.deb.minisig'),
+      ],
+      { stdio: 'ignore' },
+    );
     signature = (await readFile(path.join(www, 'package.deb.minisig'))).toString('base64');
     const tampered = Buffer.from(packageBytes);
     tampered[1000] ^= 0x40;
@@ -137,10 +151,7 @@ describe('the update offer against a local release server', { skip: !existsSync(
         'the download progress',
       );
       assert.equal(await hiddenOf(page, 'busy-prog'), false);
-      assert.equal(
-        await textOf(page, 'busy-text'),
-        'Downloading update 1.0.2… The app will restart when done.',
-      );
+      assert.equal(await textOf(page, 'busy-text'), 'Downloading update 1.0.2… The app will restart when done.');
       await page.screenshot({ path: path.join(artefactDir, 'update-downloading.png') });
 
       // Installed, then the program ends and starts itself again.
@@ -166,11 +177,7 @@ describe('the update offer against a local release server', { skip: !existsSync(
       const { page } = app;
       await waitFor(async () => !(await hiddenOf(page, 'update-modal')), GUARD_MS, 'the update dialog');
       await click(page, 'update-now');
-      await waitFor(
-        async () => /app update failed: .+/.test(await textOf(page, 'event-log')),
-        GUARD_MS,
-        'the failure',
-      );
+      await waitFor(async () => /app update failed: .+/.test(await textOf(page, 'event-log')), GUARD_MS, 'the failure');
       assert.equal(await hiddenOf(page, 'busy-overlay'), true);
       assert.equal(await hiddenOf(page, 'hdr-update'), false);
       assert.equal(existsSync(path.join(installs, 'installed.deb')), false);

@@ -198,7 +198,10 @@ describe('slot picker, Save As, bank grid and audition', () => {
     await page.click('#bank-grid tr:nth-child(2) .bank-name');
     await page.waitForFunction(() => !document.getElementById('confirm-modal').hidden, null, { timeout: GUARD_MS });
     const question = await page.evaluate(() => document.getElementById('confirm-msg').textContent);
-    assert.match(question, /^You have unsaved edits\. Switch to BANK A\? The sound turns off \(bypass\)\. Save & Switch overwrites slot \d{3} first\.$/);
+    assert.match(
+      question,
+      /^You have unsaved edits\. Switch to BANK A\? The sound turns off \(bypass\)\. Save & Switch overwrites slot \d{3} first\.$/,
+    );
     await page.click('#confirm-alt');
     await waitFor(async () => (await pedalBanks(sim)).current === 0, GUARD_MS, 'bank A current on the pedal');
     await waitFor(
@@ -207,10 +210,7 @@ describe('slot picker, Save As, bank grid and audition', () => {
       'the pedal holding the last saved sound again',
     );
     await page.waitForFunction(() => !document.getElementById('bank-bypass').hidden, null, { timeout: GUARD_MS });
-    assert.equal(
-      await page.evaluate(() => document.querySelector('#bank-grid tr.current .bank-name').textContent),
-      'BANK A',
-    );
+    assert.equal(await page.evaluate(() => document.querySelector('#bank-grid tr.current .bank-name').textContent), 'BANK A');
     await page.screenshot({ path: path.join(artefactDir, 'banks-bypassed.png') });
   });
 

@@ -158,8 +158,14 @@ describe('the busy overlay during a drive write', () => {
     const phases = seen.map((s) => s.payload.phase);
     const firstVerify = phases.indexOf('verify');
     assert.ok(firstVerify > 2, `only ${firstVerify} write events`);
-    assert.ok(phases.slice(0, firstVerify).every((p) => p === 'write'), phases.join());
-    assert.ok(phases.slice(firstVerify).every((p) => p === 'verify'), phases.join());
+    assert.ok(
+      phases.slice(0, firstVerify).every((p) => p === 'write'),
+      phases.join(),
+    );
+    assert.ok(
+      phases.slice(firstVerify).every((p) => p === 'verify'),
+      phases.join(),
+    );
     const total = seen[0].payload.total;
     assert.ok(total > 3 * 65536, `only ${total} bytes`);
     for (const { payload } of seen) assert.equal(payload.total, total);
@@ -168,9 +174,15 @@ describe('the busy overlay during a drive write', () => {
       const steps = dones(phase);
       assert.equal(steps[0], 0);
       assert.equal(steps.at(-1), total);
-      assert.ok(steps.every((d, i) => i === 0 || d > steps[i - 1]), `${phase}: ${steps.join()}`);
+      assert.ok(
+        steps.every((d, i) => i === 0 || d > steps[i - 1]),
+        `${phase}: ${steps.join()}`,
+      );
     }
-    assert.ok(seen.some((s) => s.width !== '0%' && s.width !== '100%'), 'no step between empty and full');
+    assert.ok(
+      seen.some((s) => s.width !== '0%' && s.width !== '100%'),
+      'no step between empty and full',
+    );
 
     for (const s of seen) {
       const expected = expectedDisplay(s.payload);

@@ -56,7 +56,11 @@ describe('the edit buffer and the live link', () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('select 3'), 'ok');
     const slot = await pedalImage(sim, 'slot 3');
-    await waitFor(async () => (await pageBuffer(page))?.[180] === slot[180] && (await logText(page)).includes('[0xC1 resync]'), GUARD_MS, 'the resync');
+    await waitFor(
+      async () => (await pageBuffer(page))?.[180] === slot[180] && (await logText(page)).includes('[0xC1 resync]'),
+      GUARD_MS,
+      'the resync',
+    );
     assert.deepEqual(await pageBuffer(page), slot);
     assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'edit-buffer'));
     assert.match(await logText(page), /name="Preset 003" {2}\[0xC1 resync\]/);
@@ -75,7 +79,10 @@ describe('the edit buffer and the live link', () => {
       });
       return (await Promise.all([first, second])).map((o) => [o.kind, o.readBack]);
     });
-    assert.deepEqual(outcomes, [['written', true], ['written', true]]);
+    assert.deepEqual(outcomes, [
+      ['written', true],
+      ['written', true],
+    ]);
     const held = await pedalImage(sim, 'edit-buffer');
     assert.equal(Buffer.from(held.slice(180, 185)).toString('latin1'), 'FIRST');
     assert.equal(held[25], 101);

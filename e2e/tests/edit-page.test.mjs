@@ -219,18 +219,14 @@ describe('the EDIT page against the simulated pedal', () => {
     const state = await page.evaluate(() => ({
       hidden: [5, 6].map((id) => document.querySelector(`#editor .cell[data-id="${id}"]`).hidden),
       columnsOff: [2, 3].map((col) =>
-        [...document.querySelectorAll(`#mod-matrix [data-col="${col}"]`)].every((el) =>
-          el.classList.contains('col-off'),
-        ),
+        [...document.querySelectorAll(`#mod-matrix [data-col="${col}"]`)].every((el) => el.classList.contains('col-off')),
       ),
       cellsOff: [70, 77].map((id) => document.querySelector(`.cell[data-id="${id}"]`).classList.contains('cell-off')),
     }));
     assert.deepEqual(state, { hidden: [true, true], columnsOff: [true, true], cellsOff: [true, true] });
 
     // The icon of FWD 1SHOT, pixel for pixel, at its offset.
-    await page.evaluate(
-      await bundleForPage('Icons', `export { iconBit, PLAY_MODE_ICONS } from './main/editor/playModeIcons';`),
-    );
+    await page.evaluate(await bundleForPage('Icons', `export { iconBit, PLAY_MODE_ICONS } from './main/editor/playModeIcons';`));
     const { drawn, expected } = await page.evaluate(() => {
       const canvas = document.querySelector('#editor .cell[data-id="7"] canvas.playmode-icon');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;

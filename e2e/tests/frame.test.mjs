@@ -119,7 +119,13 @@ describe('the page frame in the window', () => {
         }),
     );
     assert.equal(outcome.inlineRan, false);
-    assert.ok(outcome.violations.some((d) => d.startsWith('script-src')), outcome.violations.join());
-    assert.ok(outcome.violations.some((d) => d.startsWith('img-src')), outcome.violations.join());
+    assert.ok(
+      outcome.violations.some((d) => d.startsWith('script-src')),
+      outcome.violations.join(),
+    );
+    assert.ok(
+      outcome.violations.some((d) => d.startsWith('img-src')),
+      outcome.violations.join(),
+    );
   });
 });

@@ -15,7 +15,10 @@ const WAIT_MS = 15_000;
 const SLOT = 5;
 const NAME_BYTES = [180, 220];
 
-const nameOf = (bytes) => Buffer.from(bytes.slice(...NAME_BYTES)).toString('latin1').replace(/\0+$/, '');
+const nameOf = (bytes) =>
+  Buffer.from(bytes.slice(...NAME_BYTES))
+    .toString('latin1')
+    .replace(/\0+$/, '');
 
 /** The image with a name written as a save writes it: 40 bytes, zero-filled. */
 function withName(bytes, name) {
@@ -143,25 +146,36 @@ describe('the header and undo against the simulated pedal', () => {
     assert.notDeepEqual(turned, start);
 
     for (let i = 0; i < 3; i++) await page.keyboard.press('Control+Z');
-    await waitFor(async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(start), WAIT_MS, 'the three knobs back');
+    await waitFor(
+      async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(start),
+      WAIT_MS,
+      'the three knobs back',
+    );
     await page.keyboard.press('Control+Shift+Z');
     await page.keyboard.press('Control+Y');
     await page.keyboard.press('Control+Shift+Z');
-    await waitFor(async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(turned), WAIT_MS, 'the three knobs turned again');
+    await waitFor(
+      async () => JSON.stringify(await pedalParams(sim, ids)) === JSON.stringify(turned),
+      WAIT_MS,
+      'the three knobs turned again',
+    );
     const shown = await Promise.all(ids.map((id) => cell(page, id).locator('input[type=range]').inputValue().then(Number)));
     assert.deepEqual(shown, turned);
   });
   it('does not flash the header again on the way back to EDIT', async () => {
     const { page, sim } = pedal;
     const running = () =>
-      page.evaluate(() => document.getElementById('app-header').getAnimations().map((a) => a.playState));
+      page.evaluate(() =>
+        document
+          .getElementById('app-header')
+          .getAnimations()
+          .map((a) => a.playState),
+      );
     await page.evaluate(() => {
       window.__flashEnded = false;
-      document
-        .getElementById('app-header')
-        .addEventListener('animationend', (event) => {
-          if (event.target === event.currentTarget) window.__flashEnded = true;
-        });
+      document.getElementById('app-header').addEventListener('animationend', (event) => {
+        if (event.target === event.currentTarget) window.__flashEnded = true;
+      });
     });
     assert.equal(await sim.control('select 3'), 'ok');
     await page.waitForFunction(() => window.__flashEnded, null, { timeout: WAIT_MS });

@@ -54,11 +54,7 @@ describe('a library of thousands of files', () => {
     }
     // Listed while another page is shown, as a drop's import does: no row can be measured then.
     await page.evaluate(() => document.getElementById('lib-refresh').click());
-    await waitFor(
-      async () => (await page.textContent('#lib-status')) === `${FILES} items`,
-      GUARD_MS,
-      'the listing',
-    );
+    await waitFor(async () => (await page.textContent('#lib-status')) === `${FILES} items`, GUARD_MS, 'the listing');
     await page.click('#nav-library');
   });
 
@@ -91,7 +87,11 @@ describe('a library of thousands of files', () => {
       await waitFor(async () => inView((view = await drawn(page))).length > 3, GUARD_MS, 'rows in view');
       const names = inView(view).map((r) => r.name);
       const first = FILES - 1 - Number(names[0].slice(5));
-      assert.deepEqual(names, names.map((_, i) => label(FILES - 1 - first - i)), `at ${fraction}`);
+      assert.deepEqual(
+        names,
+        names.map((_, i) => label(FILES - 1 - first - i)),
+        `at ${fraction}`,
+      );
       if (fraction === 1) assert.equal(names.at(-1), label(0));
     }
 

@@ -108,10 +108,11 @@ describe('the LIBRARY page', () => {
       'the file in the pedal’s edit buffer',
     );
     await waitFor(
-      async () => page.evaluate(() => {
-        const s = window.__VESPARO_EDITOR__.editState;
-        return s.loadedLibraryFile !== null && s.baselineImage.every((b, i) => b === s.editBuffer[i]);
-      }),
+      async () =>
+        page.evaluate(() => {
+          const s = window.__VESPARO_EDITOR__.editState;
+          return s.loadedLibraryFile !== null && s.baselineImage.every((b, i) => b === s.editBuffer[i]);
+        }),
       GUARD_MS,
       'the loaded file marked clean',
     );
@@ -189,7 +190,10 @@ describe('the LIBRARY page', () => {
     await waitForText(page, 'restore-status', /^Done: 1 restored, 2 failed$/);
     const after = await pedalSlots(sim);
     assert.deepEqual(after[3], good);
-    assert.deepEqual(after.filter((_, n) => n !== 3), before.filter((_, n) => n !== 3));
+    assert.deepEqual(
+      after.filter((_, n) => n !== 3),
+      before.filter((_, n) => n !== 3),
+    );
     await page.click('#restore-cancel');
   });
 });

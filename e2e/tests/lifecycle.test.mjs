@@ -16,7 +16,7 @@ import {
 } from '../support/program.mjs';
 
 describe('start-up and end', () => {
-  it('keeps the page\'s local storage across a restart and ends with status 0', async () => {
+  it("keeps the page's local storage across a restart and ends with status 0", async () => {
     const home = await makeHome();
     try {
       const first = await startProgram({ home });
@@ -46,15 +46,8 @@ describe('start-up and end', () => {
       await first.browser.close().catch(() => {});
 
       // The new process inherits the environment, debugging port included.
-      second = await waitFor(
-        () => connectToPage(first.endpoint),
-        START_TIMEOUT_MS,
-        'the restarted program',
-      );
-      assert.equal(
-        await second.page.evaluate(() => localStorage.getItem('e2e.before-restart')),
-        'yes',
-      );
+      second = await waitFor(() => connectToPage(first.endpoint), START_TIMEOUT_MS, 'the restarted program');
+      assert.equal(await second.page.evaluate(() => localStorage.getItem('e2e.before-restart')), 'yes');
     } finally {
       if (second) {
         await invokeInPage(second.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
@@ -83,10 +76,7 @@ describe('start-up and end', () => {
       assert.equal(result.code, 101, result.stderr);
       const lines = result.stderr.trim().split('\n');
       assert.match(result.stderr, /thread 'app-context' failed: version 1\.0 is not a semantic version/);
-      assert.equal(
-        lines.at(-1),
-        'vesparo-librarian: the generated application context failed during its creation',
-      );
+      assert.equal(lines.at(-1), 'vesparo-librarian: the generated application context failed during its creation');
     } finally {
       await removeHome(home);
     }

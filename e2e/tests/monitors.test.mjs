@@ -25,14 +25,39 @@ const MONITORS = [
 // A plain sound: OSC A sine with some HARDSYNC, OSC B sawtooth, a formant filter,
 // LFO2 on S&H, three different envelopes and every matrix amount neutral but two.
 const SOUND = [
-  [2, 3], [4, 100], [5, 40], [6, 0], [9, 0], [11, 80],
-  [16, 9], [17, 64], [18, 30], [19, 63], [92, 0],
-  [38, 0], [40, 5],
-  [42, 20], [43, 60], [44, 90], [45, 50],
-  [46, 90], [47, 30], [48, 40], [49, 100],
-  [50, 0], [51, 127], [52, 127], [53, 10],
-  ...[54, 58, 62, 66, 70, 74, 78].flatMap((b) => [[b, 63], [b + 1, 0], [b + 2, 0], [b + 3, 63]]),
-  [63, 100], [79, 90],
+  [2, 3],
+  [4, 100],
+  [5, 40],
+  [6, 0],
+  [9, 0],
+  [11, 80],
+  [16, 9],
+  [17, 64],
+  [18, 30],
+  [19, 63],
+  [92, 0],
+  [38, 0],
+  [40, 5],
+  [42, 20],
+  [43, 60],
+  [44, 90],
+  [45, 50],
+  [46, 90],
+  [47, 30],
+  [48, 40],
+  [49, 100],
+  [50, 0],
+  [51, 127],
+  [52, 127],
+  [53, 10],
+  ...[54, 58, 62, 66, 70, 74, 78].flatMap((b) => [
+    [b, 63],
+    [b + 1, 0],
+    [b + 2, 0],
+    [b + 3, 63],
+  ]),
+  [63, 100],
+  [79, 90],
 ];
 
 // Lit pixels of a canvas, read back from the engine; for the oscillator
@@ -96,7 +121,10 @@ describe('the monitors on the editor cards', () => {
   it('names a user table wave by the file in its slot', async () => {
     const { page, sim } = pedal;
     await page.evaluate(() =>
-      localStorage.setItem('userWaves.table', JSON.stringify(['BIG PAD.wav', null, null, null, null, null, null, null, null, null])),
+      localStorage.setItem(
+        'userWaves.table',
+        JSON.stringify(['BIG PAD.wav', null, null, null, null, null, null, null, null, null]),
+      ),
     );
     assert.equal(await sim.control('knob 2 80'), 'ok');
     await waitFor(async () => (await captionOf(page, 'osc-wave-a')) === '81.USER WT 1', GUARD_MS, 'the user wave caption');

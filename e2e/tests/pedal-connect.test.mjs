@@ -12,8 +12,7 @@ import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
 
-const classesOf = (page, id) =>
-  page.evaluate((id) => [...document.getElementById(id).classList], id);
+const classesOf = (page, id) => page.evaluate((id) => [...document.getElementById(id).classList], id);
 
 // "ok viz on 12 telemetry stalled 40" → { viz: {state, sent}, telemetry: {state, sent} }
 async function streams(sim) {

@@ -62,7 +62,7 @@ export { PLAY_MODE_ICONS, PLAY_MODES };
 function expectedPixels({ w, h, xOff, bits }) {
   const lit = new Set();
   for (let k = 0; k < w * h; k++) {
-    if (bits[Math.floor(k / 8)] & (0x80 >> k % 8)) lit.add(`${(k % w) + xOff},${Math.floor(k / w)}`);
+    if (bits[Math.floor(k / 8)] & (0x80 >> (k % 8))) lit.add(`${(k % w) + xOff},${Math.floor(k / w)}`);
   }
   return lit;
 }

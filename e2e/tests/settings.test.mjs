@@ -39,7 +39,12 @@ describe('the UTIL band against the pedal', () => {
   before(async () => {
     await pedal.page.setViewportSize({ width: 1760, height: 1300 });
     await pedal.page.locator('#global-card').waitFor({ state: 'visible', timeout: GUARD_MS });
-    await pedal.page.evaluate(await bundleForPage('ColourCheck', "export { rgb565ToCss } from './main/colors';\nexport { RAINBOW_565 } from './mirror/palette';"));
+    await pedal.page.evaluate(
+      await bundleForPage(
+        'ColourCheck',
+        "export { rgb565ToCss } from './main/colors';\nexport { RAINBOW_565 } from './mirror/palette';",
+      ),
+    );
   });
 
   it('stages a TUNING change, sends nothing until Apply, then the pedal’s edit buffer holds it', async () => {
@@ -84,7 +89,8 @@ describe('the UTIL band against the pedal', () => {
     // events (a loaded machine), a write may go out there: that gap is a pause.
     await strip.evaluate((canvas) => {
       window.stripEvents = [];
-      for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, () => window.stripEvents.push(performance.now()));
+      for (const type of ['pointerdown', 'pointermove'])
+        canvas.addEventListener(type, () => window.stripEvents.push(performance.now()));
     });
     const pausesInDrag = () =>
       page.evaluate(() => {

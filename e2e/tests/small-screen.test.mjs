@@ -118,10 +118,7 @@ describe('on a 1366×768 screen', () => {
     assert.ok(written.ok, JSON.stringify(written));
     await page.click('#backup-list .lib-load');
     await waitForText(page, 'restore-status', /^Pick a slot to restore/);
-    assert.equal(
-      await page.evaluate(() => document.querySelectorAll('#restore-list tr')[120].textContent),
-      '120(empty)',
-    );
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#restore-list tr')[120].textContent), '120(empty)');
     await page.click('#restore-all');
     await page.click('#restore-all');
     await waitForText(page, 'restore-status', /^Done: 120 restored, 8 empty in the backup, left as they are$/);

@@ -22,11 +22,7 @@ async function waitForMode(sim, mode) {
 // The header enables "Enter storage mode" while the editor holds an edit buffer;
 // the test presses it once the pedal is connected and synchronised.
 async function enterStorageMode(page, button) {
-  await waitFor(
-    () => page.evaluate((id) => !document.getElementById(id).disabled, button),
-    GUARD_MS,
-    `${button} enabled`,
-  );
+  await waitFor(() => page.evaluate((id) => !document.getElementById(id).disabled, button), GUARD_MS, `${button} enabled`);
   await page.evaluate((id) => document.getElementById(id).click(), button);
 }
 
@@ -62,8 +58,7 @@ describe('storage mode with a connected pedal', () => {
 
     // On EDIT the note floats over the editor in place of the offline note.
     await click(page, 'nav-edit');
-    const shown = (id) =>
-      page.evaluate((id) => getComputedStyle(document.getElementById(id)).display !== 'none', id);
+    const shown = (id) => page.evaluate((id) => getComputedStyle(document.getElementById(id)).display !== 'none', id);
     assert.equal(await shown('editor-storage-note'), true);
     assert.equal(await shown('editor-offline-note'), false);
     await page.screenshot({ path: path.join(artefactDir, 'storage-edit-note.png') });

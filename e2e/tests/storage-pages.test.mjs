@@ -68,10 +68,14 @@ async function clickRow(page, listId, text) {
 }
 
 async function waitForRows(page, id, check, what) {
-  return waitFor(async () => {
-    const rows = await rowsOf(page, id);
-    return check(rows) ? rows : null;
-  }, GUARD_MS, what);
+  return waitFor(
+    async () => {
+      const rows = await rowsOf(page, id);
+      return check(rows) ? rows : null;
+    },
+    GUARD_MS,
+    what,
+  );
 }
 
 async function wavsIn(folder) {
@@ -120,7 +124,10 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     assert.equal(samples[9], 'SAMPLE10 (100) :: (empty)');
     const local = await waitForRows(page, 'storage-local-list-table', (r) => r.length === 2, 'the local tables');
     assert.ok(local.includes('sawcycle.wav | 64×128'), local.join('\n'));
-    assert.ok(local.some((r) => r.startsWith("broken.wav | can't import: ")), local.join('\n'));
+    assert.ok(
+      local.some((r) => r.startsWith("broken.wav | can't import: ")),
+      local.join('\n'),
+    );
   });
 
   it('places a local table into TABLE3 with two presses under the overlay and its bar', async () => {
@@ -193,7 +200,10 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     const doubled = path.join(drive, 'SAMPLE', 'SAMPLE6');
     await mkdir(refused, { recursive: true });
     await mkdir(doubled, { recursive: true });
-    await writeFile(path.join(refused, 'stereo <b>24.wav'), wavFile({ rate: 96000, channels: 2, bits: 24 }, Buffer.alloc(96000 * 6)));
+    await writeFile(
+      path.join(refused, 'stereo <b>24.wav'),
+      wavFile({ rate: 96000, channels: 2, bits: 24 }, Buffer.alloc(96000 * 6)),
+    );
     await writeFile(path.join(doubled, 'one.wav'), wav16Mono(24000, 2400, 100));
     await writeFile(path.join(doubled, 'two.wav'), wav16Mono(24000, 2400, 100));
     await page.locator('#storage-slots-refresh-sample').click();
@@ -240,9 +250,15 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     await writeFile(path.join(desk, 'pad.WAV'), wav16Mono(48000, 8192, 64));
     await writeFile(path.join(desk, 'readme.txt'), 'hello');
     await writeFile(path.join(desk, '._pad.WAV'), 'resource fork');
-    const paths = ['Lead.vps', '<img src=x onerror=alert(1)>.vps', 'pad.WAV', 'readme.txt', 'Samples', 'loops.wav', '._pad.WAV'].map(
-      (n) => path.join(desk, n),
-    );
+    const paths = [
+      'Lead.vps',
+      '<img src=x onerror=alert(1)>.vps',
+      'pad.WAV',
+      'readme.txt',
+      'Samples',
+      'loops.wav',
+      '._pad.WAV',
+    ].map((n) => path.join(desk, n));
 
     const pane = await centreOf(page, '#storage-local-pane-table');
     await drag(home, 'enter', { paths, ...pane });
@@ -332,7 +348,10 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     await page.locator('#nav-firmware').click();
     await page.locator('#fw-local-refresh').click();
     const local = await waitForRows(page, 'fw-local-list', (r) => r.length === 2, 'the local images');
-    assert.ok(local.some((r) => r.startsWith('bad header.bin | invalid: bad magic')), local.join('\n'));
+    assert.ok(
+      local.some((r) => r.startsWith('bad header.bin | invalid: bad magic')),
+      local.join('\n'),
+    );
     assert.ok(local.includes('vesparo_fw.bin | 192 KB — firmware update image (192 KB)'), local.join('\n'));
     assert.deepEqual(await rowsOf(page, 'fw-device-list'), ['(empty — no update is scheduled)']);
     assert.match(await textOf(page, 'fw-current'), /^pedal firmware: \d+\.\d+\.\d+ \(from last connect\)$/);
@@ -359,7 +378,10 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
     await page.locator('#fw-clear').click();
     await waitForRows(page, 'fw-device-list', (r) => r[0] === '(empty — no update is scheduled)', 'the drive emptied');
     assert.equal(await hiddenOf(page, 'fw-guide'), true);
-    assert.deepEqual((await readdir(path.join(drive, 'Firmware'))).filter((n) => n.endsWith('.bin')), []);
+    assert.deepEqual(
+      (await readdir(path.join(drive, 'Firmware'))).filter((n) => n.endsWith('.bin')),
+      [],
+    );
     assert.match(await textOf(page, 'event-log'), /FIRMWARE Clear: vesparo_fw\.bin/);
   });
 

@@ -60,7 +60,10 @@ describe('a failed re-read after the pedal changed preset', () => {
     assert.equal(await page.evaluate(() => document.getElementById('hdr-saveas').disabled), true);
     assert.equal(await presetWrites(sim), 0);
     assert.deepEqual(await pedalImage(sim, 'slot 40'), slot40);
-    assert.match(await visibleText(page, 'page-notice-text'), /^Save to slot 40 failed: the pedal changed preset and its sound has not been read since/);
+    assert.match(
+      await visibleText(page, 'page-notice-text'),
+      /^Save to slot 40 failed: the pedal changed preset and its sound has not been read since/,
+    );
   });
 
   it('lets a save write what the pedal plays once its sound was read', async () => {

@@ -3,14 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import {
-  artefactDir,
-  invokeInPage,
-  makeHome,
-  removeHome,
-  startProgram,
-  waitFor,
-} from '../support/program.mjs';
+import { artefactDir, invokeInPage, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
 import { startSimulator } from '../support/simulator.mjs';
 
 describe('the window against the simulated pedal', () => {
@@ -41,11 +34,7 @@ describe('the window against the simulated pedal', () => {
     assert.deepEqual(size, [1760, 980]);
 
     assert.deepEqual(await invokeInPage(page, 'plugin:app|version'), { ok: true, value: '1.0.1' });
-    await page.waitForFunction(
-      () => document.getElementById('app-version')?.textContent === 'v1.0.1',
-      null,
-      { timeout: 30_000 },
-    );
+    await page.waitForFunction(() => document.getElementById('app-version')?.textContent === 'v1.0.1', null, { timeout: 30_000 });
 
     await mkdir(artefactDir, { recursive: true });
     await page.screenshot({ path: path.join(artefactDir, 'window.png') });
@@ -83,7 +72,7 @@ describe('the window against the simulated pedal', () => {
     }
   });
 
-  it('delivers the pedal\'s notifications to page listeners and answers device commands', async () => {
+  it("delivers the pedal's notifications to page listeners and answers device commands", async () => {
     const { page } = app;
     await page.evaluate(() => {
       window.__e2eChanges = [];

@@ -66,7 +66,10 @@ describe('callsAhead', () => {
     })) {
       outcomes.push(outcome);
     }
-    expect(outcomes).toEqual([{ ok: false, error: new Error('bad') }, { ok: true, value: 1 }]);
+    expect(outcomes).toEqual([
+      { ok: false, error: new Error('bad') },
+      { ok: true, value: 1 },
+    ]);
     for await (const outcome of callsAhead(0, () => Promise.resolve(1))) outcomes.push(outcome);
     expect(outcomes).toHaveLength(2);
   });

@@ -3,8 +3,24 @@ import { DICTIONARY, applyDictionary, dateLocale, translate } from '../src/i18n'
 import { el, INDEX_HTML, loadPage } from './support';
 
 const PLACEHOLDER_NAMES = new Set([
-  'n', 'file', 'cap', 'can', 'mount', 'label', 'name', 'v', 'cur', 'bank', 'fs', 'date',
-  'slot', 'detail', 'note', 'names', 'ok', 'err',
+  'n',
+  'file',
+  'cap',
+  'can',
+  'mount',
+  'label',
+  'name',
+  'v',
+  'cur',
+  'bank',
+  'fs',
+  'date',
+  'slot',
+  'detail',
+  'note',
+  'names',
+  'ok',
+  'err',
 ]);
 
 function keysUsedByMarkup(): Array<{ attr: string; key: string }> {
@@ -75,9 +91,24 @@ describe('translate', () => {
     ['a mark without a value stays', 'edit.staged', undefined, '\u25CF {n} pending'],
     ['members without a mark are ignored', 'lib.items', { n: 7, file: 'x' }, '7 items'],
     ['the same mark twice is filled twice', '{n} and {n}', { n: 'a' }, 'a and a'],
-    ['a value carrying a later mark is filled too', 'dlg.switch_unsaved', { n: '{name}', name: 'PAD' }, 'You have unsaved edits. Switch to PAD \u201CPAD\u201D?'],
-    ['a value carrying an earlier mark stays', 'dlg.switch_unsaved', { name: '{n}', n: 4 }, 'You have unsaved edits. Switch to 4 \u201C4\u201D?'],
-    ['the line break survives filling', 'dlg.connect_failed', { err: 'not connected' }, "Couldn't connect to VESPARO.\nnot connected"],
+    [
+      'a value carrying a later mark is filled too',
+      'dlg.switch_unsaved',
+      { n: '{name}', name: 'PAD' },
+      'You have unsaved edits. Switch to PAD \u201CPAD\u201D?',
+    ],
+    [
+      'a value carrying an earlier mark stays',
+      'dlg.switch_unsaved',
+      { name: '{n}', n: 4 },
+      'You have unsaved edits. Switch to 4 \u201C4\u201D?',
+    ],
+    [
+      'the line break survives filling',
+      'dlg.connect_failed',
+      { err: 'not connected' },
+      "Couldn't connect to VESPARO.\nnot connected",
+    ],
     ['prototype names are not keys', 'constructor', undefined, 'constructor'],
   ])('%s', (_case, key, vars, expected) => {
     expect(translate(key, vars)).toBe(expected);

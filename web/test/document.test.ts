@@ -70,7 +70,19 @@ describe('index.html', () => {
     expect(doc.title).toBe('VESPARO Librarian');
     expect(hidden('editor')).toBe(false);
     expect(doc.getElementById('editor')?.classList.contains('offline')).toBe(true);
-    for (const id of ['page-library', 'page-storage', 'page-firmware', 'storage-band', 'fw-band', 'fw-await-note', 'bank-band', 'hdr-diag', 'hdr-update', 'hdr-dirty', 'lib-actions']) {
+    for (const id of [
+      'page-library',
+      'page-storage',
+      'page-firmware',
+      'storage-band',
+      'fw-band',
+      'fw-await-note',
+      'bank-band',
+      'hdr-diag',
+      'hdr-update',
+      'hdr-dirty',
+      'lib-actions',
+    ]) {
       expect(hidden(id), id).toBe(true);
     }
     for (const id of ['storage-idle', 'fw-idle']) expect(hidden(id), id).toBe(false);

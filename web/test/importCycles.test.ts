@@ -52,7 +52,11 @@ export function importGraph(files: string[]): Map<string, string[]> {
 
 /** `{ type A, type B }`: every name is a type, so the import vanishes too. */
 function onlyTypes(clause: string): boolean {
-  const names = /^\{([^}]*)\}$/.exec(clause.trim())?.[1].split(',').map((n) => n.trim()).filter(Boolean);
+  const names = /^\{([^}]*)\}$/
+    .exec(clause.trim())?.[1]
+    .split(',')
+    .map((n) => n.trim())
+    .filter(Boolean);
   return names !== undefined && names.length > 0 && names.every((n) => n.startsWith('type '));
 }
 
@@ -143,7 +147,14 @@ describe('import graph of the page', () => {
       ['c', ['a']],
     ]);
     expect(findCycle(graph)).toEqual(['a', 'b', 'c', 'a']);
-    expect(findCycle(new Map([['a', ['b']], ['b', []]]))).toBeNull();
+    expect(
+      findCycle(
+        new Map([
+          ['a', ['b']],
+          ['b', []],
+        ]),
+      ),
+    ).toBeNull();
   });
 
   it('finds a cycle between rooms whose files form none, and a floor module that imports a room', () => {

@@ -1,13 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import {
-  buildOledLut,
-  mix565,
-  OLED_CAL_DEFAULTS,
-  OLED_LUT,
-  oledCal,
-  rgb565ToRgb,
-  rgb565ToRgbRaw,
-} from '../src/main/oledColor';
+import { buildOledLut, mix565, OLED_CAL_DEFAULTS, OLED_LUT, oledCal, rgb565ToRgb, rgb565ToRgbRaw } from '../src/main/oledColor';
 import { MIRROR_PALETTE } from '../src/mirror/palette';
 
 describe('mix565', () => {
@@ -27,7 +19,6 @@ describe('mix565', () => {
 });
 
 describe('colour emulation table', () => {
-
   it.each([
     [65535, [255, 255, 255]],
     [63488, [255, 0, 0]],

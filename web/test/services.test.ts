@@ -20,7 +20,13 @@ describe('setConnState', () => {
     ['conn.disconnected', undefined, 'disconnected', false, false],
     ['conn.storage_mode', { mount: '/media/pedal' }, 'storage mode (/media/pedal)', false, true],
     ['conn.storage_switching', undefined, 'switching to storage mode\u2026', false, true],
-    ['conn.ejected_poweroff', undefined, 'ejected \u2014 unplug USB, then power the pedal with the power supply only', false, false],
+    [
+      'conn.ejected_poweroff',
+      undefined,
+      'ejected \u2014 unplug USB, then power the pedal with the power supply only',
+      false,
+      false,
+    ],
     ['conn.unknown', undefined, 'conn.unknown', false, false],
   ])('%s', (key, vars, text, on, storage) => {
     setConnState('conn.connected');
@@ -230,20 +236,26 @@ describe('confirmation dialog', () => {
     el('confirm-alt').click();
     await flushPromises();
     expect(el('confirm-modal').hidden).toBe(true);
-    expect(bridge.calls).toEqual([
-      { command: 'plugin:opener|open_url', args: { url: 'https://example.test/x' } },
-    ]);
+    expect(bridge.calls).toEqual([{ command: 'plugin:opener|open_url', args: { url: 'https://example.test/x' } }]);
   });
 
   it.each([
-    ['a notice’s link', () => {
-      noticeDialog('Update your firmware.', { label: 'Firmware update page', url: 'https://example.test/x' });
-      el('confirm-alt').click();
-    }, 'https://example.test/x'],
-    ['the site link', () => {
-      bindSiteLink();
-      el('nav-site').click();
-    }, 'https://tornwick.com/'],
+    [
+      'a notice’s link',
+      () => {
+        noticeDialog('Update your firmware.', { label: 'Firmware update page', url: 'https://example.test/x' });
+        el('confirm-alt').click();
+      },
+      'https://example.test/x',
+    ],
+    [
+      'the site link',
+      () => {
+        bindSiteLink();
+        el('nav-site').click();
+      },
+      'https://tornwick.com/',
+    ],
   ])('says in the notice line when %s cannot be opened', async (_what, open, url) => {
     const bridge = new FakeBridge().install();
     bridge.answers.set('plugin:opener|open_url', async () => {

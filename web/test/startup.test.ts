@@ -137,9 +137,7 @@ describe('start-up steps of other parts', () => {
       order.push(`editor-refresh (ui.view=${window.localStorage.getItem('ui.view')})`);
     });
     join('editor-cards', 'build', 10);
-    join('drop-handlers', 'listen', 20, () =>
-      order.push(`drop-handlers (title applied: ${el('hid-storage').title !== ''})`),
-    );
+    join('drop-handlers', 'listen', 20, () => order.push(`drop-handlers (title applied: ${el('hid-storage').title !== ''})`));
     startup.onDomReady();
     expect(order).toEqual([
       'drop-handlers (title applied: true)',
@@ -171,13 +169,9 @@ describe('start-up steps of other parts', () => {
   it("refuses a second step of a name, the frame's own names, and a place already taken", async () => {
     const startup = await freshStartup();
     startup.joinStartup({ name: 'drive-watcher', phase: 'wire', place: 130, run: vi.fn() });
-    expect(() => startup.joinStartup({ name: 'drive-watcher', phase: 'wire', place: 131, run: vi.fn() })).toThrow(
-      /already/,
-    );
+    expect(() => startup.joinStartup({ name: 'drive-watcher', phase: 'wire', place: 131, run: vi.fn() })).toThrow(/already/);
     expect(() => startup.joinStartup({ name: 'pages', phase: 'wire', place: 21, run: vi.fn() })).toThrow(/already/);
-    expect(() => startup.joinStartup({ name: 'other', phase: 'wire', place: 130, run: vi.fn() })).toThrow(
-      /share place 130/,
-    );
+    expect(() => startup.joinStartup({ name: 'other', phase: 'wire', place: 130, run: vi.fn() })).toThrow(/share place 130/);
   });
 
   it('runs a delayed step once, that long after start-up', async () => {
@@ -251,9 +245,7 @@ describe("the page's start-up order", () => {
     const { startupSteps } = await import('../src/main/startup');
     const steps = startupSteps();
     expect(steps.map((step) => step.name)).toEqual(ORDER);
-    expect(steps.filter((step) => step.delayMs !== undefined).map((s) => [s.name, s.delayMs])).toEqual([
-      ['update-check', 3000],
-    ]);
+    expect(steps.filter((step) => step.delayMs !== undefined).map((s) => [s.name, s.delayMs])).toEqual([['update-check', 3000]]);
     // Loading every part of the page takes a while on a busy machine.
   }, 60_000);
 });

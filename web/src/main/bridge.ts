@@ -48,10 +48,7 @@ export async function invoke<T = unknown>(command: string, args: object = {}): P
 }
 
 /** Registers a handler for a named back-end event; resolves to the function that removes it. */
-export async function listen<T = unknown>(
-  event: string,
-  handler: (e: ShellEvent<T>) => void,
-): Promise<Unlisten> {
+export async function listen<T = unknown>(event: string, handler: (e: ShellEvent<T>) => void): Promise<Unlisten> {
   const bridge = shellBridge();
   if (!bridge) throw BRIDGE_MISSING;
   try {

@@ -68,6 +68,5 @@ export function showBusyProgress(phase: ProgressPhase, done: number, total: numb
   el.bar.hidden = false;
   el.sub.hidden = false;
   el.fill.style.width = `${percent}%`;
-  el.sub.textContent =
-    `${phaseLabel(phase)} ${percent}% (${kilobytes(done)}/${kilobytes(total)} KB)`;
+  el.sub.textContent = `${phaseLabel(phase)} ${percent}% (${kilobytes(done)}/${kilobytes(total)} KB)`;
 }

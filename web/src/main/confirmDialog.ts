@@ -43,12 +43,7 @@ function confirmElements(): ConfirmElements | null {
  * OK, alternative, Cancel with Cancel emphasised. Opening it again replaces
  * the texts and callbacks.
  */
-export function openConfirm(
-  message: string,
-  okLabel: string,
-  onOk: () => void,
-  alternative?: ConfirmAlternative,
-): void {
+export function openConfirm(message: string, okLabel: string, onOk: () => void, alternative?: ConfirmAlternative): void {
   const el = confirmElements();
   if (!el) return;
   el.cancel.hidden = false;
@@ -82,7 +77,9 @@ export function noticeDialog(message: string, link?: NoticeLink): void {
     el.alt.hidden = false;
     el.alt.textContent = link.label;
     confirmOnAlt = () => {
-      void openUrl(link.url).then(() => clearNotice('open-url')).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.url}`, error)));
+      void openUrl(link.url)
+        .then(() => clearNotice('open-url'))
+        .catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.url}`, error)));
     };
   }
 }

@@ -10,6 +10,8 @@ export function bindSiteLink(): void {
   const link = byId<HTMLAnchorElement>('nav-site');
   link?.addEventListener('click', (event) => {
     event.preventDefault();
-    void openUrl(link.href).then(() => clearNotice('open-url')).catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.href}`, error)));
+    void openUrl(link.href)
+      .then(() => clearNotice('open-url'))
+      .catch((error: unknown) => showNotice('open-url', failureText(`Open ${link.href}`, error)));
   });
 }

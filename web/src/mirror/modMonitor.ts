@@ -12,12 +12,7 @@ import { advanceTrace, drawScrollGrid, drawTrace, type ModTrace } from './modTra
 /** The meter's level mark: red moved a fifth towards blue. */
 export const LEVEL_MARK = mix565(P.RED, P.BLUE, 0.2);
 
-export function drawModMonitor(
-  frame: OledFrame,
-  image: MonitorImage | null,
-  trace: ModTrace,
-  tel: TelemetryFrame,
-): void {
+export function drawModMonitor(frame: OledFrame, image: MonitorImage | null, trace: ModTrace, tel: TelemetryFrame): void {
   frame.clear();
   if (!image) return;
   const { base: b, volId } = trace.dest;

@@ -17,13 +17,7 @@ export const oscWaveState: {
 } = { oscLiveValue: null };
 
 /** One cycle across the width; a ratio above 1 repeats its start, as hard sync does. Positive values lie low. */
-export function drawCycle(
-  ctx: CanvasRenderingContext2D,
-  cycle: ArrayLike<number>,
-  ratio: number,
-  w: number,
-  h: number,
-): void {
+export function drawCycle(ctx: CanvasRenderingContext2D, cycle: ArrayLike<number>, ratio: number, w: number, h: number): void {
   const n = cycle.length;
   ctx.strokeStyle = '#fff';
   ctx.lineWidth = 2;
@@ -46,13 +40,7 @@ export function morphLayerGrey(f: number): string {
 
 const blend = new Float32Array(128);
 
-function strokeLayer(
-  ctx: CanvasRenderingContext2D,
-  frame: ArrayLike<number>,
-  top: number,
-  sx: number,
-  sy: number,
-): void {
+function strokeLayer(ctx: CanvasRenderingContext2D, frame: ArrayLike<number>, top: number, sx: number, sy: number): void {
   ctx.lineJoin = 'round';
   ctx.beginPath();
   for (let r = 0; r < 128; r++) {

@@ -141,7 +141,9 @@ function redrawAdsrShapes(): void {
   for (let n = 0; n < panels.length; n++) {
     const panel = panels[n];
     if (!hasContext(panel)) continue;
-    const memo = memoOf(panel).begin().put(image ? 1 : 0);
+    const memo = memoOf(panel)
+      .begin()
+      .put(image ? 1 : 0);
     if (image) for (let i = 42 + 4 * n; i < 46 + 4 * n; i++) memo.put(imageByte(image, i));
     if (!memo.changed()) continue;
     drawAdsrShape(panel.oled, image, n);

@@ -54,7 +54,5 @@ export function morphTableFor(index: number): MorphTable | null {
 
 /** The sample outline of wave index 50-79 (found by position), or null for any other index. */
 export function sampleEnvelopeFor(index: number): SampleEnvelope | null {
-  return index >= FIRST_SAMPLE_WAVE && index < FIRST_USER_WAVE
-    ? (SAMPLE_ENVELOPES[index - FIRST_SAMPLE_WAVE] ?? null)
-    : null;
+  return index >= FIRST_SAMPLE_WAVE && index < FIRST_USER_WAVE ? (SAMPLE_ENVELOPES[index - FIRST_SAMPLE_WAVE] ?? null) : null;
 }

@@ -147,7 +147,23 @@ export async function loadBanks() {
   const listeners = await import('../../src/main/pedal/hidListeners');
   const status = await import('../../src/main/pedal/statusModes');
   const startup = await import('../../src/main/startup');
-  return { events, editBuffer, editState, isDirty, picker, saveAs, table, state, grid, actions, audition, meta, listeners, status, startup };
+  return {
+    events,
+    editBuffer,
+    editState,
+    isDirty,
+    picker,
+    saveAs,
+    table,
+    state,
+    grid,
+    actions,
+    audition,
+    meta,
+    listeners,
+    status,
+    startup,
+  };
 }
 
 export type Banks = Awaited<ReturnType<typeof loadBanks>>;

@@ -18,8 +18,7 @@ afterEach(() => {
 });
 
 const LCR = ['L', 'C', 'R'];
-const gridTexts = () =>
-  [0, 1, 2].map((b) => LCR.map((fs) => cell(b, fs).querySelector('.bank-text')!.textContent));
+const gridTexts = () => [0, 1, 2].map((b) => LCR.map((fs) => cell(b, fs).querySelector('.bank-text')!.textContent));
 const dialogButtons = () =>
   [...document.querySelectorAll<HTMLElement>('#confirm-modal .modal-footer button')]
     .filter((b) => !b.hidden)
@@ -142,8 +141,20 @@ describe('unsaved edits before a switch', () => {
   });
 
   it.each([
-    ['a library file', 'PAD.vps', null, 'You have unsaved edits. Switch to 011 “Preset 011”? Save & Switch overwrites “PAD.vps” first.', ['Save & Switch', 'Discard & Switch', 'Cancel']],
-    ['a slot', null, 7, 'You have unsaved edits. Switch to 011 “Preset 011”? Save & Switch overwrites slot 007 first.', ['Save & Switch', 'Discard & Switch', 'Cancel']],
+    [
+      'a library file',
+      'PAD.vps',
+      null,
+      'You have unsaved edits. Switch to 011 “Preset 011”? Save & Switch overwrites “PAD.vps” first.',
+      ['Save & Switch', 'Discard & Switch', 'Cancel'],
+    ],
+    [
+      'a slot',
+      null,
+      7,
+      'You have unsaved edits. Switch to 011 “Preset 011”? Save & Switch overwrites slot 007 first.',
+      ['Save & Switch', 'Discard & Switch', 'Cancel'],
+    ],
     ['nowhere to save', null, null, 'You have unsaved edits. Switch to 011 “Preset 011”?', ['Cancel', 'Discard & Switch']],
   ])('asks with %s', (_what, file, slot, message, buttons) => {
     banks.editState.loadedLibraryFile = file;
@@ -238,11 +249,14 @@ describe('assigning a slot to a cell', () => {
 describe('the engaged bank at the end of a connection', () => {
   it.each([
     ['the pedal going away', async () => banks.listeners.onDeviceClosed()],
-    ['the user’s disconnect', async () => {
-      bridge.answers.set('disconnect', async () => null);
-      const { disconnectPedal } = await import('../../src/main/pedal/connect');
-      await disconnectPedal();
-    }],
+    [
+      'the user’s disconnect',
+      async () => {
+        bridge.answers.set('disconnect', async () => null);
+        const { disconnectPedal } = await import('../../src/main/pedal/connect');
+        await disconnectPedal();
+      },
+    ],
   ])('is forgotten at %s', async (_what, end) => {
     bridge.emit('hid://preset-change', { slot: 11, cause: 0 });
     bridge.table.current_bank = 2;

@@ -60,9 +60,17 @@ describe('readEditBuffer', () => {
   });
 
   it.each([
-    ['the command fails', () => Promise.reject('EDIT_BUFFER_READ response too short: 12 < 259'), 'EDIT_BUFFER_READ response too short: 12 < 259'],
+    [
+      'the command fails',
+      () => Promise.reject('EDIT_BUFFER_READ response too short: 12 < 259'),
+      'EDIT_BUFFER_READ response too short: 12 < 259',
+    ],
     ['the answer is short', async () => image().slice(0, 255), 'edit buffer answer is not 256 bytes'],
-    ['the answer holds no bytes', async () => image((i) => (i === 3 ? 300 : 0)), 'edit buffer answer holds a value that is not a byte'],
+    [
+      'the answer holds no bytes',
+      async () => image((i) => (i === 3 ? 300 : 0)),
+      'edit buffer answer holds a value that is not a byte',
+    ],
   ])('changes nothing but the log when %s', async (_, answer, why) => {
     bridge.answers.set('edit_buffer_read', answer);
     const held = image(() => 9);
@@ -84,10 +92,16 @@ describe('readEditBuffer', () => {
     const first = readEditBuffer('one');
     const second = readEditBuffer('two');
     await flushPromises();
-    bridge.answer('edit_buffer_read', image(() => 2));
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 2),
+    );
     await first;
     editState.editBuffer![5] = 99;
-    bridge.answer('edit_buffer_read', image(() => 3));
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 3),
+    );
     await second;
     expect(editState.editBuffer).toEqual(image(() => 3));
   });

@@ -71,17 +71,17 @@ describe('the card area', () => {
     expect(flow.slice(4, 7)).toEqual(['FILTER', '|', 'DIST']);
     expect(flow.filter((t) => t === '|')).toHaveLength(1);
 
-    const sizes = (n: number) =>
-      knobRows(Array.from({ length: n }, (_, id) => ({ id, label: '' }))).map((r) => r.length);
+    const sizes = (n: number) => knobRows(Array.from({ length: n }, (_, id) => ({ id, label: '' }))).map((r) => r.length);
     expect([6, 7, 8, 11, 13].map(sizes)).toEqual([[6], [4, 3], [4, 4], [4, 4, 3], [5, 5, 3]]);
   });
 
   it('creates the canvases the mirror draws on, with captions for the waves and the filter', () => {
     const canvas = (id: string) => el<HTMLCanvasElement>(id);
     const sizes = Object.fromEntries(
-      ['osc-wave-a', 'osc-wave-b', 'filter-curve', 'adsr-canvas-2', 'lfo-canvas-1', 'env-canvas', 'mod-canvas-6'].map(
-        (id) => [id, [canvas(id).width, canvas(id).height, canvas(id).className, canvas(id).style.width]],
-      ),
+      ['osc-wave-a', 'osc-wave-b', 'filter-curve', 'adsr-canvas-2', 'lfo-canvas-1', 'env-canvas', 'mod-canvas-6'].map((id) => [
+        id,
+        [canvas(id).width, canvas(id).height, canvas(id).className, canvas(id).style.width],
+      ]),
     );
     expect(sizes).toEqual({
       'osc-wave-a': [512, 88, 'osc-wave', ''],
@@ -120,9 +120,9 @@ describe('the card area', () => {
       '5:OSC B VOLUME',
       '6:FILTER FREQ',
     ]);
-    expect(
-      [...rows[1]!.cells].slice(1).map((c) => `${c.className} ${c.dataset.col} ${c.firstElementChild?.id}`),
-    ).toEqual(Array.from({ length: 7 }, (_, i) => `matrix-mon ${i} mod-canvas-${i}`));
+    expect([...rows[1]!.cells].slice(1).map((c) => `${c.className} ${c.dataset.col} ${c.firstElementChild?.id}`)).toEqual(
+      Array.from({ length: 7 }, (_, i) => `matrix-mon ${i} mod-canvas-${i}`),
+    );
     const ids = rows
       .slice(2)
       .map((r) => [...r.cells].slice(1).map((c) => Number(c.querySelector<HTMLElement>('.cell')!.dataset.id)));
@@ -266,9 +266,7 @@ describe('swaps and greying', () => {
         const w = knobWidgets.get(base + s)!;
         expect([w.root.classList.contains('cell-off'), w.slider.disabled]).toEqual([!active, !active]);
       }
-      const marked = [...el('mod-matrix').querySelectorAll(`[data-col="${column}"]`)].map((e) =>
-        e.classList.contains('col-off'),
-      );
+      const marked = [...el('mod-matrix').querySelectorAll(`[data-col="${column}"]`)].map((e) => e.classList.contains('col-off'));
       expect(marked).toEqual([!active, !active]);
     });
   });

@@ -104,14 +104,14 @@ describe('drawing a knob', () => {
   });
 
   it('takes the accent of its encoder, grey without one, and the matrix rows by source', () => {
-    expect(
-      [0, 1, 2, 3, undefined, 7].map((enc) => knobAccent({ id: 0, label: '', ...(enc !== undefined && { enc }) })),
-    ).toEqual(['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7', '#8b8b96', '#8b8b96']);
-    expect([0, 1, 2, 3].map((s) => knobAccent(matrixCellDef(s, 4)))).toEqual([
+    expect([0, 1, 2, 3, undefined, 7].map((enc) => knobAccent({ id: 0, label: '', ...(enc !== undefined && { enc }) }))).toEqual([
       '#c4685c',
       '#c2a24b',
       '#5fa96c',
       '#5f8cc7',
+      '#8b8b96',
+      '#8b8b96',
     ]);
+    expect([0, 1, 2, 3].map((s) => knobAccent(matrixCellDef(s, 4)))).toEqual(['#c4685c', '#c2a24b', '#5fa96c', '#5f8cc7']);
   });
 });

@@ -22,7 +22,12 @@ describe('knob gestures', () => {
     // REVERB TIME dragged 45 → 93, then Shift and 2 px more: it must stay near 93.
     const max = 127;
     let drag = startDrag(500, 45, false);
-    const moves: Array<[number, boolean]> = [[440, false], [440, true], [438, true], [437, false]];
+    const moves: Array<[number, boolean]> = [
+      [440, false],
+      [440, true],
+      [438, true],
+      [437, false],
+    ];
     const values = moves.map(([y, fine]) => {
       const move = dragMove(drag, y, max, fine);
       drag = move.drag;

@@ -104,9 +104,7 @@ describe('value texts and tooltips', () => {
     expect(cell.style.getPropertyValue('--cell-accent')).toBe('#c4685c');
     setWidgetValue(62, 0, false);
     expect(textOf(cell)).toBe('-63');
-    expect(cell.title).toBe(
-      'ADSR → OSC A PITCH — drag or scroll (Shift: fine), double-click: center\nvalue -63 (-100%)',
-    );
+    expect(cell.title).toBe('ADSR → OSC A PITCH — drag or scroll (Shift: fine), double-click: center\nvalue -63 (-100%)');
     setWidgetValue(62, 127, false);
     expect(textOf(cell)).toBe('+64');
     expect(cell.title.endsWith('value +64 (+100%)')).toBe(true);

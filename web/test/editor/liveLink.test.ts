@@ -184,7 +184,10 @@ describe('applyParamNotify', () => {
     ]);
     expect(editState.editBuffer).toBeNull();
     expect(editState.globalSettings).toBeNull();
-    expect(later.calls.filter((c) => c.startsWith('setWidgetValue'))).toEqual(['setWidgetValue(5,9,true)', 'setWidgetValue(256,1,true)']);
+    expect(later.calls.filter((c) => c.startsWith('setWidgetValue'))).toEqual([
+      'setWidgetValue(5,9,true)',
+      'setWidgetValue(256,1,true)',
+    ]);
   });
 
   it('in sample mode applies only the global settings', () => {

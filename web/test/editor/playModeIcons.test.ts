@@ -32,8 +32,8 @@ describe('play-mode icons', () => {
 
   it('carries FWD 1SHOT bit for bit', () => {
     expect(PLAY_MODE_ICONS[1]?.bits).toEqual([
-      8, 3, 0, 0, 192, 48, 0, 14, 3, 0, 0, 240, 48, 0, 15, 131, 0, 0, 252, 48, 0, 15, 227, 0, 0, 252, 48, 0, 15, 131, 0,
-      0, 240, 48, 0, 14, 3, 0, 0, 192, 48, 0, 8, 3, 0, 0,
+      8, 3, 0, 0, 192, 48, 0, 14, 3, 0, 0, 240, 48, 0, 15, 131, 0, 0, 252, 48, 0, 15, 227, 0, 0, 252, 48, 0, 15, 131, 0, 0, 240,
+      48, 0, 14, 3, 0, 0, 192, 48, 0, 8, 3, 0, 0,
     ]);
   });
 
@@ -71,8 +71,6 @@ describe('play-mode icons', () => {
     // the tip (one pixel in the top row) sits on the triangle's left edge when it points right
     const tipColumn = (mode: number, from: number): number =>
       span(from, from + 6).find((x) => iconBit(PLAY_MODE_ICONS[mode] as PlayModeIcon, x, 0)) ?? -1;
-    expect([tipColumn(0, 4), tipColumn(2, 16), tipColumn(4, 0), tipColumn(4, 9), tipColumn(6, 0)]).toEqual([
-      4, 22, 0, 15, 6,
-    ]);
+    expect([tipColumn(0, 4), tipColumn(2, 16), tipColumn(4, 0), tipColumn(4, 9), tipColumn(6, 0)]).toEqual([4, 22, 0, 15, 6]);
   });
 });

@@ -58,10 +58,14 @@ describe('a failed re-read after the pedal changed preset', () => {
     for (let retry = 1; retry <= 5; retry++) await step(400);
     await step(2000);
     expect(reads()).toBe(6);
-    expect(logLinesOldestFirst().filter((l) => l.startsWith('edit_buffer_read failed')).at(-1)).toBe(
-      'edit_buffer_read failed [0xC1 resync retry 5]: timeout waiting for reply',
+    expect(
+      logLinesOldestFirst()
+        .filter((l) => l.startsWith('edit_buffer_read failed'))
+        .at(-1),
+    ).toBe('edit_buffer_read failed [0xC1 resync retry 5]: timeout waiting for reply');
+    expect(note().textContent).toMatch(
+      /^The pedal changed preset, but its sound could not be read \(timeout waiting for reply\)\. The sound shown is the previous one;/,
     );
-    expect(note().textContent).toMatch(/^The pedal changed preset, but its sound could not be read \(timeout waiting for reply\)\. The sound shown is the previous one;/);
     expect(banks.editState.editBuffer).toEqual(ON_SCREEN);
     expect(flash.count).toBe(1);
 
@@ -166,7 +170,9 @@ describe('a connect whose first sync fails', () => {
     await banks.editBuffer.readEditBuffer('initial sync', true);
     expect(reason.parentElement!.id).toBe('editor-offline-note');
     expect(reason.hidden).toBe(false);
-    expect(text('editor-offline-reason')).toBe("The pedal's sound could not be read: EDIT_BUFFER_READ response too short: 12 < 259");
+    expect(text('editor-offline-reason')).toBe(
+      "The pedal's sound could not be read: EDIT_BUFFER_READ response too short: 12 < 259",
+    );
     banks.editBuffer.resetSessionState();
     expect(reason.hidden).toBe(true);
     await banks.editBuffer.readEditBuffer('initial sync', true);

@@ -30,7 +30,13 @@ on('slotWritten', (slot) => void later.push(`slot meta ${slot}`));
 let bridge: HeldBridge;
 
 // A clean sound named "LEAD", red.
-const LEAD = withPresetColor(withPresetName(image(() => 10), 'LEAD'), 0xf800);
+const LEAD = withPresetColor(
+  withPresetName(
+    image(() => 10),
+    'LEAD',
+  ),
+  0xf800,
+);
 
 function connectedTo(sound: number[]): void {
   editState.editBuffer = sound.slice();
@@ -86,14 +92,28 @@ describe('renderHeader', () => {
     [
       'offline',
       () => {},
-      { chip: 'transparent', slot: '\u2014', lib: false, name: '', nameDisabled: true, dirty: false, save: false, saveAs: false, setDefault: false },
+      {
+        chip: 'transparent',
+        slot: '\u2014',
+        lib: false,
+        name: '',
+        nameDisabled: true,
+        dirty: false,
+        save: false,
+        saveAs: false,
+        setDefault: false,
+      },
     ],
     [
       'clean, nothing recalled',
       () => connectedTo(LEAD),
       { slot: '\u2014', name: 'LEAD', nameDisabled: false, dirty: false, save: false, saveAs: true, setDefault: true },
     ],
-    ['clean slot sound', () => (connectedTo(LEAD), (editState.editingSlot = 7)), { slot: '007', dirty: false, save: false, saveAs: true }],
+    [
+      'clean slot sound',
+      () => (connectedTo(LEAD), (editState.editingSlot = 7)),
+      { slot: '007', dirty: false, save: false, saveAs: true },
+    ],
     [
       'changed slot sound',
       () => (connectedTo(LEAD), (editState.editingSlot = 7), (editState.editBuffer![3] = 99)),
@@ -106,7 +126,12 @@ describe('renderHeader', () => {
     ],
     [
       'changed sound from the library, a slot known too',
-      () => (connectedTo(LEAD), (editState.editingSlot = 7), (editState.loadedLibraryFile = 'lead.vps'), (editState.editBuffer![3] = 99)),
+      () => (
+        connectedTo(LEAD),
+        (editState.editingSlot = 7),
+        (editState.loadedLibraryFile = 'lead.vps'),
+        (editState.editBuffer![3] = 99)
+      ),
       { slot: 'LIB', lib: true, dirty: true, ...enabled },
     ],
     [
@@ -349,7 +374,12 @@ describe('Set Default', () => {
     expect(editState).toMatchObject({ loadedLibraryFile: null, pendingName: null, appWroteBuffer: true, editingSlot: 4 });
     expect(editState.stagedChanges.size).toBe(0);
     expect(undoHistory.undoStack).toMatchObject([
-      { kind: 'buffer', label: 'default', metaBefore: { libFile: 'lead.vps', name: 'TYPED' }, metaAfter: { libFile: null, name: null } },
+      {
+        kind: 'buffer',
+        label: 'default',
+        metaBefore: { libFile: 'lead.vps', name: 'TYPED' },
+        metaAfter: { libFile: null, name: null },
+      },
     ]);
     expect(bridge.calls.map((c) => c.command)).toEqual(['edit_buffer_write', 'edit_buffer_read']);
     bridge.answer('edit_buffer_read', defaultImage());

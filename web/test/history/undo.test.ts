@@ -55,10 +55,40 @@ const stack = () =>
 describe('recording', () => {
   type Step = [number, number, number, number]; // ms since the last step, id, before, after
   it.each<[string, Step[], string[]]>([
-    ['a drag with steps under 800 ms is one step', [[0, 5, 10, 20], [300, 5, 20, 30], [799, 5, 30, 40]], ['5:10→40']],
-    ['a drag back to its start leaves none', [[0, 5, 10, 30], [500, 5, 30, 10]], []],
-    ['a pause of 800 ms splits it', [[0, 5, 10, 30], [UNDO_MERGE_MS, 5, 30, 10]], ['5:10→30', '5:30→10']],
-    ['A, B, A again are three', [[0, 5, 1, 2], [100, 6, 1, 2], [100, 5, 2, 3]], ['5:1→2', '6:1→2', '5:2→3']],
+    [
+      'a drag with steps under 800 ms is one step',
+      [
+        [0, 5, 10, 20],
+        [300, 5, 20, 30],
+        [799, 5, 30, 40],
+      ],
+      ['5:10→40'],
+    ],
+    [
+      'a drag back to its start leaves none',
+      [
+        [0, 5, 10, 30],
+        [500, 5, 30, 10],
+      ],
+      [],
+    ],
+    [
+      'a pause of 800 ms splits it',
+      [
+        [0, 5, 10, 30],
+        [UNDO_MERGE_MS, 5, 30, 10],
+      ],
+      ['5:10→30', '5:30→10'],
+    ],
+    [
+      'A, B, A again are three',
+      [
+        [0, 5, 1, 2],
+        [100, 6, 1, 2],
+        [100, 5, 2, 3],
+      ],
+      ['5:1→2', '6:1→2', '5:2→3'],
+    ],
     ['a move to the same value is none', [[0, 5, 7, 7]], []],
   ])('%s', (_, steps, expected) => {
     for (const [wait, id, before, after] of steps) {
@@ -90,7 +120,13 @@ describe('recording', () => {
     const old = image(() => 0);
     const next = old.map((b, i) => (i === 9 || i === 200 ? 5 : b));
     recordBufferEdit('apply', old, next);
-    expect(undoHistory.undoStack[0]).toMatchObject({ label: 'apply', diff: [{ id: 9, before: 0, after: 5 }, { id: 200, before: 0, after: 5 }] });
+    expect(undoHistory.undoStack[0]).toMatchObject({
+      label: 'apply',
+      diff: [
+        { id: 9, before: 0, after: 5 },
+        { id: 200, before: 0, after: 5 },
+      ],
+    });
     recordBufferEdit('load', old, old, { ...bufferMeta(), base: image(() => 3) });
     expect(stack()).toEqual(['apply']);
   });
@@ -106,7 +142,11 @@ describe('recording', () => {
     expect(undoHistory.undoStack).toMatchObject([{ diff: [{ id: 220, before: 0, after: 0 }] }]);
     recordBufferEdit('quick', a, d); // other bytes: a step of its own
     clock += QUICK_MERGE_MS;
-    recordBufferEdit('quick', d, d.map((v, i) => (i === 221 ? 3 : v))); // too late to merge
+    recordBufferEdit(
+      'quick',
+      d,
+      d.map((v, i) => (i === 221 ? 3 : v)),
+    ); // too late to merge
     recordBufferEdit('apply', a, c);
     expect(stack()).toEqual(['quick', 'quick', 'quick', 'apply']);
   });
@@ -138,13 +178,23 @@ describe('undo and redo', () => {
     void queueUndo('undo');
     await settleAll();
     // Both undone values wait beside each other, neither replaces the other.
-    expect(liveLink.pendingParams).toEqual(new Map([[4, 10], [3, 10]]));
+    expect(liveLink.pendingParams).toEqual(
+      new Map([
+        [4, 10],
+        [3, 10],
+      ]),
+    );
     expect([editState.editBuffer![3], editState.editBuffer![4]]).toEqual([10, 10]);
     expect(widgets).toEqual(['4=10', '3=10']);
     expect(logLines().slice(0, 2)).toEqual(['UNDO: id 3 \u2192 10', 'UNDO: id 4 \u2192 10']);
     bridge.answer('param_set');
     await settleAll();
-    expect(bridge.argsOf('param_set')[1]).toEqual({ params: [{ id: 4, value: 10 }, { id: 3, value: 10 }] });
+    expect(bridge.argsOf('param_set')[1]).toEqual({
+      params: [
+        { id: 4, value: 10 },
+        { id: 3, value: 10 },
+      ],
+    });
     bridge.answer('param_set');
     await settleAll();
     expect(undoHistory.redoStack.map((e) => e.kind === 'param' && e.id)).toEqual([4, 3]);
@@ -208,20 +258,32 @@ describe('undo and redo', () => {
     editState.baselineImage = loaded.slice();
     editState.loadedLibraryFile = 'new.vps';
     editState.pendingName = null;
-    recordBufferEdit('load', image(() => 10), loaded, metaBefore);
+    recordBufferEdit(
+      'load',
+      image(() => 10),
+      loaded,
+      metaBefore,
+    );
     const undone = queueUndo('undo');
     await settleAll();
     bridge.answer('edit_buffer_write');
     await settleAll();
     expect(editState).toMatchObject({ loadedLibraryFile: 'old.vps', pendingName: 'TYPED', baselineImage: oldBase });
-    bridge.answer('edit_buffer_read', image(() => 10));
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 10),
+    );
     await undone;
     expect(logLines()[0]).toBe(`UNDO: load (256/256 bytes)`);
   });
 
   it('puts a step whose write the pedal refused back, to be tried again', async () => {
     connected();
-    recordBufferEdit('apply', image(() => 10), image(() => 11));
+    recordBufferEdit(
+      'apply',
+      image(() => 10),
+      image(() => 11),
+    );
     editState.editBuffer = image(() => 11);
     const undone = queueUndo('undo');
     await settleAll();
@@ -234,14 +296,21 @@ describe('undo and redo', () => {
 
   it('drops a step whose history was cleared while it ran', async () => {
     connected();
-    recordBufferEdit('apply', image(() => 10), image(() => 11));
+    recordBufferEdit(
+      'apply',
+      image(() => 10),
+      image(() => 11),
+    );
     editState.editBuffer = image(() => 11);
     const undone = queueUndo('undo');
     await settleAll();
     clearUndoHistory(); // the pedal changed preset meanwhile
     bridge.answer('edit_buffer_write');
     await settleAll();
-    bridge.answer('edit_buffer_read', image(() => 10));
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 10),
+    );
     await undone;
     expect([undoHistory.undoStack, undoHistory.redoStack]).toEqual([[], []]);
   });
@@ -274,7 +343,11 @@ describe('undo and redo', () => {
     removers.push(
       on('flushRequested', async () => {
         order.push('flush');
-        recordBufferEdit('quick', image(() => 10), image((i) => (i === 220 ? 1 : 10)));
+        recordBufferEdit(
+          'quick',
+          image(() => 10),
+          image((i) => (i === 220 ? 1 : 10)),
+        );
       }),
     );
     editState.editBuffer![220] = 1;
@@ -284,7 +357,10 @@ describe('undo and redo', () => {
     expect((bridge.argsOf('edit_buffer_write')[0] as { vps: number[] }).vps[220]).toBe(10);
     bridge.answer('edit_buffer_write');
     await settleAll();
-    bridge.answer('edit_buffer_read', image(() => 10));
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 10),
+    );
     await undone;
     expect(logLines()[0]).toBe('UNDO: quick (1/1 bytes)');
   });
@@ -292,7 +368,11 @@ describe('undo and redo', () => {
   it('keeps at most four requests outstanding and drops the rest without a trace', async () => {
     connected();
     for (let id = 0; id < 6; id++) {
-      recordBufferEdit('apply', image(() => 10), image((i) => (i === id ? 11 : 10)));
+      recordBufferEdit(
+        'apply',
+        image(() => 10),
+        image((i) => (i === id ? 11 : 10)),
+      );
     }
     editState.editBuffer = image((i) => (i < 6 ? 11 : 10));
     const requests = Array.from({ length: 6 }, () => queueUndo('undo'));

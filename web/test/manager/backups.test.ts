@@ -170,8 +170,12 @@ describe('reads and writes asked ahead', () => {
     const reads = page.bridge.calls.filter((c) => c.command === 'preset_read').map((c) => (c.args as { slot: number }).slot);
     expect(reads.filter((slot) => slot === 10)).toHaveLength(2);
     expect(reads).toHaveLength(129);
-    const files = (page.bridge.calls.find((c) => c.command === 'backup_save_all')!.args as { files: Array<{ file_name: string }> }).files;
-    expect(files.map((f) => f.file_name.slice(0, 7))).toEqual(Array.from({ length: 128 }, (_, n) => `slot${String(n).padStart(3, '0')}`));
+    const files = (
+      page.bridge.calls.find((c) => c.command === 'backup_save_all')!.args as { files: Array<{ file_name: string }> }
+    ).files;
+    expect(files.map((f) => f.file_name.slice(0, 7))).toEqual(
+      Array.from({ length: 128 }, (_, n) => `slot${String(n).padStart(3, '0')}`),
+    );
   });
 });
 
@@ -264,9 +268,7 @@ describe('restore', () => {
     expect(el('restore-list').querySelectorAll('tr').length).toBe(1);
     await pressRestoreAllTwice();
     expect(el('restore-status').textContent).toBe('Done: 1 restored, 1 failed');
-    expect(page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => c.args)).toEqual([
-      { slot: 2, vps: image },
-    ]);
+    expect(page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => c.args)).toEqual([{ slot: 2, vps: image }]);
   });
 
   it.each([

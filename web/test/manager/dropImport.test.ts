@@ -82,9 +82,7 @@ describe('a drop', () => {
     ['/d/.wav', '.wav'],
     ['/d/folder', 'folder'],
   ])('%s is named %s; a bare ".wav" or a folder is unsupported', async (path, name) => {
-    page.bridge.answers.set('import_dropped', async () => [
-      { file_name: name, kind: 'sample', ok: true, saved: name, note: '' },
-    ]);
+    page.bridge.answers.set('import_dropped', async () => [{ file_name: name, kind: 'sample', ok: true, saved: name, note: '' }]);
     const done = page.drop.importDroppedPaths([path], null);
     await flushPromises();
     if (name === 'kick.wav') {

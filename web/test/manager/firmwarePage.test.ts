@@ -20,9 +20,7 @@ const IMAGE: FirmwareFile = {
 };
 
 function rows(id: string): string[] {
-  return [...el(id).querySelectorAll('tr')].map((row) =>
-    [...row.querySelectorAll('div')].map((d) => d.textContent).join(' | '),
-  );
+  return [...el(id).querySelectorAll('tr')].map((row) => [...row.querySelectorAll('div')].map((d) => d.textContent).join(' | '));
 }
 
 async function pressTwice(id: string): Promise<void> {
@@ -88,9 +86,7 @@ describe('install and clear', () => {
     await flushPromises();
     expect(page.bridge.calls[0]).toEqual({ command: 'storage_fw_install', args: { path: IMAGE.path } });
     expect(el('busy-overlay').hidden).toBe(false);
-    expect(el('busy-text').textContent).toBe(
-      'Placing the firmware image… (write + verify over USB — about a minute)',
-    );
+    expect(el('busy-text').textContent).toBe('Placing the firmware image… (write + verify over USB — about a minute)');
     onDrive = [{ ...IMAGE, path: `${MOUNT}/Firmware/${IMAGE.file_name}` }];
     finish('vesparo_1_2_0.bin — firmware update image (1234 KB) — verified ✓');
     await flushPromises();
@@ -143,9 +139,7 @@ describe('eject for the update', () => {
     await page.firmware.ejectForFirmware();
     expect(page.connection.storageMount).toBeNull();
     expect(el('fw-await-note').hidden).toBe(false);
-    expect(el('conn-state').textContent).toBe(
-      'ejected — unplug USB, then power the pedal with the power supply only',
-    );
+    expect(el('conn-state').textContent).toBe('ejected — unplug USB, then power the pedal with the power supply only');
     expect(el('busy-overlay').hidden).toBe(true);
   });
 

@@ -38,7 +38,13 @@ describe('library list', () => {
     serveLibrary([entry('<img src=x onerror=alert(1)>', 'a.vps'), entry('', 'b.vps')]);
     await refreshLibraryList();
     const rows = Array.from(el('lib-list').querySelectorAll('tr'));
-    expect(rows.map((r) => Array.from(r.cells).slice(1).map((c) => c.textContent))).toEqual([
+    expect(
+      rows.map((r) =>
+        Array.from(r.cells)
+          .slice(1)
+          .map((c) => c.textContent),
+      ),
+    ).toEqual([
       ['<img src=x onerror=alert(1)>', 'a.vps', expect.stringMatching(/^03\/04, \d\d:06 [AP]M$/)],
       ['(unnamed)', 'b.vps', expect.any(String)],
     ]);
@@ -187,12 +193,27 @@ const notice = () => (el('page-notice').hidden ? null : el('page-notice-text').t
 
 describe('library actions that fail show why in the notice line', () => {
   it.each([
-    ['+ Save current', 'library_save', 'write failed: No space left on device (os error 28)', () => saveToLibrary(),
-      'Save to the library failed: write failed: No space left on device (os error 28)'],
-    ['Overwrite', 'library_overwrite', 'write failed: Read-only file system (os error 30)', () => overwriteLibraryFile('LEAD.vps'),
-      'Overwrite \u201cLEAD.vps\u201d failed: write failed: Read-only file system (os error 30)'],
-    ['Open folder', 'library_reveal', 'xdg-open failed (os error 2)', async () => revealLibrary(),
-      'Open folder failed: xdg-open failed (os error 2)'],
+    [
+      '+ Save current',
+      'library_save',
+      'write failed: No space left on device (os error 28)',
+      () => saveToLibrary(),
+      'Save to the library failed: write failed: No space left on device (os error 28)',
+    ],
+    [
+      'Overwrite',
+      'library_overwrite',
+      'write failed: Read-only file system (os error 30)',
+      () => overwriteLibraryFile('LEAD.vps'),
+      'Overwrite \u201cLEAD.vps\u201d failed: write failed: Read-only file system (os error 30)',
+    ],
+    [
+      'Open folder',
+      'library_reveal',
+      'xdg-open failed (os error 2)',
+      async () => revealLibrary(),
+      'Open folder failed: xdg-open failed (os error 2)',
+    ],
   ])('%s', async (_what, command, error, act, shownText) => {
     connected();
     page.bridge.answers.set(command, async () => {

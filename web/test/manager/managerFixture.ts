@@ -10,10 +10,7 @@ export const MOUNT = '/media/user/VESPARO';
  * Starts the pages; the test file stands the mirror's wave display and the
  * library list in (`vi.mock` of src/mirror/oscWave and src/main/manager/libraryList).
  */
-export async function startManagerPages({
-  mounted = true,
-  stored = {} as Record<string, string>,
-} = {}) {
+export async function startManagerPages({ mounted = true, stored = {} as Record<string, string> } = {}) {
   fakeClock();
   vi.resetModules();
   loadPage();

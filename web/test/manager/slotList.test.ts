@@ -117,8 +117,7 @@ describe('badges', () => {
     const scan = scanSlotNames();
     await vi.runAllTimersAsync();
     await scan;
-    const badgeText = (slot: number) =>
-      el('slot-list').querySelector(`tr[data-slot="${slot}"] .slot-badges`)!.textContent;
+    const badgeText = (slot: number) => el('slot-list').querySelector(`tr[data-slot="${slot}"] .slot-badges`)!.textContent;
     editState.editingSlot = 4;
     refreshSlotBadges();
     expect(badgeText(4)).toBe('EDITING');
@@ -146,7 +145,11 @@ describe('search', () => {
     filterRows('#slot-search', '#slot-list');
     const visible = Array.from(el('slot-list').querySelectorAll('tr'))
       .filter((tr) => tr.style.display !== 'none')
-      .map((tr) => Array.from(tr.cells).map((c) => c.textContent).join('|'));
+      .map((tr) =>
+        Array.from(tr.cells)
+          .map((c) => c.textContent)
+          .join('|'),
+      );
     if (shown === null) expect(visible.length).toBe(128);
     else expect(visible).toEqual(shown);
   });

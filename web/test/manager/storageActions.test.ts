@@ -53,9 +53,7 @@ describe('"← Slot"', () => {
       },
     ]);
     expect(el('busy-overlay').hidden).toBe(false);
-    expect(el('busy-text').textContent).toBe(
-      'Placing into the slot… (convert → write; large samples take a few seconds)',
-    );
+    expect(el('busy-text').textContent).toBe('Placing into the slot… (convert → write; large samples take a few seconds)');
 
     slotFiles = ['saw.wav'];
     finish('saw.wav — already a wavetable');
@@ -101,9 +99,7 @@ describe('Delete…', () => {
     await pressTwice('storage-del-table');
     await flushPromises();
     expect(commandsCalled(page.bridge)).toEqual(['storage_delete_slot', 'storage_slots']);
-    expect(el('storage-status-table').textContent).toBe(
-      'storage delete failed: remove failed: Permission denied (os error 13)',
-    );
+    expect(el('storage-status-table').textContent).toBe('storage delete failed: remove failed: Permission denied (os error 13)');
   });
 });
 

@@ -54,7 +54,16 @@ describe('the slot lists', () => {
     expect([...details].map((d) => d.className)).toEqual(['wav-detail', 'wav-bad', 'wav-warn', 'wav-detail']);
     expect((details[0] as HTMLElement).title).toBe('48000Hz 16bit 1ch 96000smp — 2.0s');
     expect(page.storeUserWaveNames).toHaveBeenCalledWith('sample', [
-      'bass.wav', 'bad.wav', null, null, null, null, null, null, null, '<b>x</b>.wav',
+      'bass.wav',
+      'bad.wav',
+      null,
+      null,
+      null,
+      null,
+      null,
+      null,
+      null,
+      '<b>x</b>.wav',
     ]);
     expect(page.bridge.calls[0]).toEqual({ command: 'storage_slots', args: { kind: 'sample' } });
   });
@@ -89,7 +98,10 @@ describe('the slot lists', () => {
   it('all four lists start at once', async () => {
     page.storage.refreshStorageLists();
     expect(commandsCalled(page.bridge).sort()).toEqual([
-      'storage_local_list', 'storage_local_list', 'storage_slots', 'storage_slots',
+      'storage_local_list',
+      'storage_local_list',
+      'storage_slots',
+      'storage_slots',
     ]);
   });
 });
@@ -110,9 +122,7 @@ describe('the local lists', () => {
     page.bridge.answers.set('storage_local_list', async () => []);
     await page.storage.refreshStorageLocal('sample');
     expect(page.bridge.calls[1]!.args).toEqual({ kind: 'sample' });
-    expect(rowTexts('storage-local-list-sample')).toEqual([
-      ['(empty — put .wav files here with Open folder, then Refresh)'],
-    ]);
+    expect(rowTexts('storage-local-list-sample')).toEqual([['(empty — put .wav files here with Open folder, then Refresh)']]);
   });
 
   it('a file that cannot be imported keeps "← Slot" disabled', async () => {
@@ -145,8 +155,6 @@ describe('the table method', () => {
     select.dispatchEvent(new Event('change'));
     await flushPromises();
     expect(window.localStorage.getItem('storage.tableMethod')).toBe('slice');
-    expect(page.bridge.calls).toEqual([
-      { command: 'storage_local_list', args: { kind: 'table', method: 'slice' } },
-    ]);
+    expect(page.bridge.calls).toEqual([{ command: 'storage_local_list', args: { kind: 'table', method: 'slice' } }]);
   });
 });

@@ -14,7 +14,9 @@ let page: Page;
 async function prepare(p: Page): Promise<void> {
   p.bridge.answers.set('storage_slots', async () => {
     const { kind } = p.bridge.calls.at(-1)!.args as { kind: string };
-    return kind === 'table' ? [slot('table', 3, { wav: wavInfo() })] : [slot('sample', 2, { wav: wavInfo({ file_name: 'hit.wav' }) })];
+    return kind === 'table'
+      ? [slot('table', 3, { wav: wavInfo() })]
+      : [slot('sample', 2, { wav: wavInfo({ file_name: 'hit.wav' }) })];
   });
   p.bridge.answers.set('storage_local_list', async () => [localWav()]);
   p.bridge.answers.set('storage_fw_local_list', async () => [
@@ -33,8 +35,20 @@ async function prepare(p: Page): Promise<void> {
 
 const CONTROLS = [
   // button, note, armed text, resting note, command it runs
-  ['storage-to-slot-table', 'storage-note-table', 'Press again to replace TABLE3', 'Place “saw.wav” into TABLE3', 'storage_import_wav'],
-  ['storage-del-sample', 'storage-note-sample', 'Press again to delete SAMPLE2', 'Place “saw.wav” into SAMPLE2', 'storage_delete_slot'],
+  [
+    'storage-to-slot-table',
+    'storage-note-table',
+    'Press again to replace TABLE3',
+    'Place “saw.wav” into TABLE3',
+    'storage_import_wav',
+  ],
+  [
+    'storage-del-sample',
+    'storage-note-sample',
+    'Press again to delete SAMPLE2',
+    'Place “saw.wav” into SAMPLE2',
+    'storage_delete_slot',
+  ],
   ['fw-install', 'fw-note', 'Press again to schedule the update', 'Place “fw.bin” into Firmware/', 'storage_fw_install'],
   ['fw-clear', 'fw-note', 'Press again to delete all', 'Place “fw.bin” into Firmware/', 'storage_fw_clear'],
 ] as const;

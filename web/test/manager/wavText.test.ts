@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LocalWavEntry } from '../../src/main/manager/driveRecords';
-import {
-  describeLocalWav,
-  durationText,
-  noteName,
-  parseIcmtF0,
-  wavFormatText,
-} from '../../src/main/manager/wavText';
+import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from '../../src/main/manager/wavText';
 
 describe('noteName', () => {
   it.each([

@@ -96,7 +96,11 @@ describe('LFO monitor', () => {
 describe('ADSR shapes', () => {
   const draw = (n: number, adsr: number[]): OledFrame => {
     const frame = new OledFrame();
-    drawAdsrShape(frame, image({ [42 + 4 * n]: adsr[0], [43 + 4 * n]: adsr[1], [44 + 4 * n]: adsr[2], [45 + 4 * n]: adsr[3] }), n);
+    drawAdsrShape(
+      frame,
+      image({ [42 + 4 * n]: adsr[0], [43 + 4 * n]: adsr[1], [44 + 4 * n]: adsr[2], [45 + 4 * n]: adsr[3] }),
+      n,
+    );
     return frame;
   };
 

@@ -15,7 +15,12 @@ import { image, isBlank, pixelsOf, rowPoints, rowsAt, span, tel } from './monito
 const cutoffFor = (hz: number): number => Math.log((((hz - 20) / 10526) * 11980 + 20) / 20) / Math.log(600);
 const axis = (hz: number): number => Math.log10(((hz - 20) / 10526) * 5273) / Math.log10(5273);
 
-function draw(bytes: Record<number, number>, t = tel(), colour: number = P.OLIVE, markers = true): { frame: OledFrame; type: number } {
+function draw(
+  bytes: Record<number, number>,
+  t = tel(),
+  colour: number = P.OLIVE,
+  markers = true,
+): { frame: OledFrame; type: number } {
   const frame = new OledFrame();
   const type = drawFilterMonitor(frame, image(bytes), t, colour, markers);
   return { frame, type };
@@ -134,8 +139,6 @@ describe('vowel labels', () => {
       fillText: (...args: unknown[]) => calls.push([...args, ctx.fillStyle, ctx.font, ctx.textBaseline]),
     };
     drawVowelLabels({ ctx: ctx as unknown as CanvasRenderingContext2D, sy: 36, sx: 0, oled: new OledFrame() } as MirrorPanel);
-    expect(calls).toEqual(
-      ['U', 'O', 'A', 'E', 'I'].map((v, i) => [v, 10 + 24 * i, 22, '#fff', '9px sans-serif', 'alphabetic']),
-    );
+    expect(calls).toEqual(['U', 'O', 'A', 'E', 'I'].map((v, i) => [v, 10 + 24 * i, 22, '#fff', '9px sans-serif', 'alphabetic']));
   });
 });

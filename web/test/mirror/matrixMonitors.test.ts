@@ -142,7 +142,13 @@ describe('HARDSYNC monitor', () => {
     const one = draw({ 2: sine, 5: 0 });
     const four = draw({ 2: sine, 5: 127 });
     // One cycle across: the sine's lowest point (value +1, drawn lowest) is at column 32.
-    expect(Math.max(...pixelsOf(one, P.GREY_LIGHT).filter(([, y]) => y < 77).map(([, y]) => y))).toBe(72);
+    expect(
+      Math.max(
+        ...pixelsOf(one, P.GREY_LIGHT)
+          .filter(([, y]) => y < 77)
+          .map(([, y]) => y),
+      ),
+    ).toBe(72);
     expect(rowsAt(one, 32, P.GREY_LIGHT).filter((y) => y < 77)).toContain(72);
     // Four cycles: the lowest point also comes at column 8 and 40.
     for (const x of [8, 40, 72, 104]) expect(rowsAt(four, x, P.GREY_LIGHT).filter((y) => y < 77)).toContain(72);
@@ -208,11 +214,24 @@ describe('MORPH monitor', () => {
       ...pixelsOf(frame, P.GREY).filter(([, y]) => y >= 83),
       ...pixelsOf(frame, P.WHITE).filter(([, y]) => y >= 83),
     ];
-    expect(bar(draw({ 2: 21, 6: 127 }))).toEqual([[127, 83], [127, 84], [125, 83], [126, 83], [125, 84], [126, 84]]);
+    expect(bar(draw({ 2: 21, 6: 127 }))).toEqual([
+      [127, 83],
+      [127, 84],
+      [125, 83],
+      [126, 83],
+      [125, 84],
+      [126, 84],
+    ]);
     // Setting 40 moved by a full LFO1 at amount 127: position 63 · (40/127 + 0.5) ≈ 51.3.
     expect(bar(draw({ 2: 21, 6: 40, 75: 127 }, tel({ lfo1: 127 })))).toEqual([
-      [39, 83], [40, 83], [39, 84], [40, 84],
-      [101, 83], [102, 83], [101, 84], [102, 84],
+      [39, 83],
+      [40, 83],
+      [39, 84],
+      [40, 84],
+      [101, 83],
+      [102, 83],
+      [101, 84],
+      [102, 84],
     ]);
     expect(rowsAt(draw({ 2: 21 }), 64, P.GREY_DARKEST).filter((y) => y >= 83)).toEqual([83, 84]);
   });

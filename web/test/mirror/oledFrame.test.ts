@@ -22,12 +22,9 @@ function drawn(draw: (f: OledFrame) => void): Point[] {
 }
 
 const sorted = (points: Point[]): Point[] => [...points].sort((a, b) => a[1] - b[1] || a[0] - b[0]);
-const around = (x0: number, y0: number, offsets: Point[]): Point[] =>
-  sorted(offsets.map(([dx, dy]) => [x0 + dx, y0 + dy]));
-const column = (x: number, from: number, to: number): Point[] =>
-  Array.from({ length: to - from + 1 }, (_, i) => [x, from + i]);
-const row = (y: number, from: number, to: number): Point[] =>
-  Array.from({ length: to - from + 1 }, (_, i) => [from + i, y]);
+const around = (x0: number, y0: number, offsets: Point[]): Point[] => sorted(offsets.map(([dx, dy]) => [x0 + dx, y0 + dy]));
+const column = (x: number, from: number, to: number): Point[] => Array.from({ length: to - from + 1 }, (_, i) => [x, from + i]);
+const row = (y: number, from: number, to: number): Point[] => Array.from({ length: to - from + 1 }, (_, i) => [from + i, y]);
 
 describe('single pixels', () => {
   it.each<[string, (f: OledFrame) => void, Point[]]>([
@@ -83,12 +80,47 @@ describe('straight lines', () => {
     ['a horizontal line is cut at the left', (f) => f.drawFastHLine(-3, 0, 5, C), row(0, 0, 1)],
     ['writeFastHLine is drawFastHLine', (f) => f.writeFastHLine(5, 7, -4, C), row(7, 2, 5)],
     ['both ends equal draws one pixel', (f) => f.drawLine(6, 6, 6, 6, C), [[6, 6]]],
-    ['a shallow line steps once', (f) => f.drawLine(0, 0, 3, 1, C), [[0, 0], [1, 0], [2, 1], [3, 1]]],
-    ['drawLine truncates its ends', (f) => f.drawLine(0.9, 0.9, 3.9, 1.2, C), [[0, 0], [1, 0], [2, 1], [3, 1]]],
-    ['a steep line', (f) => f.drawLine(0, 0, 1, 3, C), [[0, 0], [0, 1], [1, 2], [1, 3]]],
+    [
+      'a shallow line steps once',
+      (f) => f.drawLine(0, 0, 3, 1, C),
+      [
+        [0, 0],
+        [1, 0],
+        [2, 1],
+        [3, 1],
+      ],
+    ],
+    [
+      'drawLine truncates its ends',
+      (f) => f.drawLine(0.9, 0.9, 3.9, 1.2, C),
+      [
+        [0, 0],
+        [1, 0],
+        [2, 1],
+        [3, 1],
+      ],
+    ],
+    [
+      'a steep line',
+      (f) => f.drawLine(0, 0, 1, 3, C),
+      [
+        [0, 0],
+        [0, 1],
+        [1, 2],
+        [1, 3],
+      ],
+    ],
     ['a vertical drawLine in either direction', (f) => f.drawLine(5, 8, 5, 6, C), column(5, 6, 8)],
     ['a horizontal drawLine in either direction', (f) => f.drawLine(9, 2, 6, 2, C), row(2, 6, 9)],
-    ['a line leaving the frame keeps its inside part', (f) => f.drawLine(125, 0, 130, 5, C), [[125, 0], [126, 1], [127, 2]]],
+    [
+      'a line leaving the frame keeps its inside part',
+      (f) => f.drawLine(125, 0, 130, 5, C),
+      [
+        [125, 0],
+        [126, 1],
+        [127, 2],
+      ],
+    ],
     ['writeLine ignores endless coordinates', (f) => f.writeLine(0, 0, Number.POSITIVE_INFINITY, 3, C), []],
   ])('%s', (_, draw, expected) => {
     expect(sorted(drawn(draw))).toEqual(sorted(expected));
@@ -107,9 +139,33 @@ describe('straight lines', () => {
   });
 
   it.each<[string, number, number, Point[]]>([
-    ['flat', 5, 5, [[10, 5], [11, 5]]],
-    ['one up', 5, 4, [[10, 5], [11, 4]]],
-    ['one down', 5, 6, [[10, 5], [11, 6]]],
+    [
+      'flat',
+      5,
+      5,
+      [
+        [10, 5],
+        [11, 5],
+      ],
+    ],
+    [
+      'one up',
+      5,
+      4,
+      [
+        [10, 5],
+        [11, 4],
+      ],
+    ],
+    [
+      'one down',
+      5,
+      6,
+      [
+        [10, 5],
+        [11, 6],
+      ],
+    ],
     ['four down: each column takes half, the middle row in both', 20, 24, [...column(10, 20, 22), ...column(11, 22, 24)]],
     ['four up', 24, 20, [...column(10, 22, 24), ...column(11, 20, 22)]],
     ['three down', 20, 23, [...column(10, 20, 21), ...column(11, 21, 23)]],
@@ -121,7 +177,12 @@ describe('straight lines', () => {
     expect(drawn((f) => f.fillRect(1, 1, 2, 3, C))).toHaveLength(6);
     expect(drawn((f) => f.fillRect(1, 1, 0, 3, C))).toEqual([]);
     expect(drawn((f) => f.fillRect(-1, 0, 2, 1, C))).toEqual([[0, 0]]);
-    expect(drawn((f) => f.fillRect(126, 126, 9, 9, C))).toEqual([[126, 126], [127, 126], [126, 127], [127, 127]]);
+    expect(drawn((f) => f.fillRect(126, 126, 9, 9, C))).toEqual([
+      [126, 126],
+      [127, 126],
+      [126, 127],
+      [127, 127],
+    ]);
     expect(drawn((f) => f.fillRect(5, 5, 2, -2, C))).toEqual(sorted([...column(5, 4, 5), ...column(6, 4, 5)]));
   });
 });
@@ -135,16 +196,39 @@ describe('circles and ellipses', () => {
   const octants = (offsets: Point[]): Point[] => {
     const out = new Map<string, Point>();
     for (const [a, b] of offsets) {
-      for (const [x, y] of [[a, b], [b, a]]) {
-        for (const [sx, sy] of [[1, 1], [1, -1], [-1, 1], [-1, -1]]) out.set(`${sx * x},${sy * y}`, [sx * x + 0, sy * y + 0]);
+      for (const [x, y] of [
+        [a, b],
+        [b, a],
+      ]) {
+        for (const [sx, sy] of [
+          [1, 1],
+          [1, -1],
+          [-1, 1],
+          [-1, -1],
+        ])
+          out.set(`${sx * x},${sy * y}`, [sx * x + 0, sy * y + 0]);
       }
     }
     return [...out.values()];
   };
 
   it.each<[number, Point[]]>([
-    [2.7, octants([[0, 2], [1, 2]])],
-    [4, octants([[0, 4], [1, 4], [2, 3], [3, 3]])],
+    [
+      2.7,
+      octants([
+        [0, 2],
+        [1, 2],
+      ]),
+    ],
+    [
+      4,
+      octants([
+        [0, 4],
+        [1, 4],
+        [2, 3],
+        [3, 3],
+      ]),
+    ],
   ])('draws a circle of radius %d by midpoint steps', (r, ring) => {
     expect(sorted(drawn((f) => f.drawCircle(20, 30, r, C)))).toEqual(around(20, 30, ring));
   });
@@ -154,14 +238,27 @@ describe('circles and ellipses', () => {
     const set = new Set(points);
     for (const p of points) {
       const [dx, dy] = p.split(',').map(Number);
-      for (const [ex, ey] of [[-dx, dy], [dx, -dy], [dy, dx]]) expect(set.has(`${ex},${ey}`)).toBe(true);
+      for (const [ex, ey] of [
+        [-dx, dy],
+        [dx, -dy],
+        [dy, dx],
+      ])
+        expect(set.has(`${ex},${ey}`)).toBe(true);
     }
     expect(set.has('0,20') && set.has('20,0') && set.has('0,-20') && set.has('-20,0')).toBe(true);
   });
 
   it('fills a circle by rows', () => {
     expect(drawn((f) => f.fillCircle(10, 10, 0, C))).toEqual([[10, 10]]);
-    expect(sorted(drawn((f) => f.fillCircle(10, 10, 1, C)))).toEqual(around(10, 10, [[0, -1], [-1, 0], [0, 0], [1, 0], [0, 1]]));
+    expect(sorted(drawn((f) => f.fillCircle(10, 10, 1, C)))).toEqual(
+      around(10, 10, [
+        [0, -1],
+        [-1, 0],
+        [0, 0],
+        [1, 0],
+        [0, 1],
+      ]),
+    );
     expect(drawn((f) => f.fillCircle(64, 64, 2, C))).toHaveLength(1 + 3 + 5 + 3 + 1);
   });
 

@@ -39,7 +39,17 @@ function show(bytes: Record<number, number>): void {
 }
 
 const ys = (ctx: RecordingContext2D): number[] => ctx.strokes[0].paths[0].map(([, y]) => y);
-const greyLine = { style: '#666', width: 2, join: expect.any(String), paths: [[[0, 44], [512, 44]]] };
+const greyLine = {
+  style: '#666',
+  width: 2,
+  join: expect.any(String),
+  paths: [
+    [
+      [0, 44],
+      [512, 44],
+    ],
+  ],
+};
 
 describe('captions', () => {
   it.each<[string, Record<number, number>, string]>([

@@ -19,7 +19,8 @@ export class RecordingContext2D {
   textBaseline = '';
   readonly strokes: Stroke[] = [];
   readonly rects: Array<{ style: string; x: number; y: number; w: number; h: number }> = [];
-  readonly texts: Array<{ text: string; x: number; y: number; style: string; font: string; align: string; baseline: string }> = [];
+  readonly texts: Array<{ text: string; x: number; y: number; style: string; font: string; align: string; baseline: string }> =
+    [];
   clears = 0;
   private paths: Array<Array<[number, number]>> = [];
 

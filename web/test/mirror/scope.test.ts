@@ -305,7 +305,14 @@ describe('frames the scope cannot draw', () => {
     ['one sample', [127], [[0, 0]]],
     ['no samples', [], []],
     ['samples that are not numbers', ['x', null, 127], [[2, 0]]],
-    ['samples beyond a signed byte', [1e9, 0, -1e9], [[0, 0], [2, 116]]],
+    [
+      'samples beyond a signed byte',
+      [1e9, 0, -1e9],
+      [
+        [0, 0],
+        [2, 116],
+      ],
+    ],
   ])('counts missing samples as 0: %s', (_, samples, extra) => {
     const frame = { ...viz({}), samples } as unknown as VizFrame;
     expect(() => onVizFrame(frame)).not.toThrow();

@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { WAVE_NAMES } from '../../src/main/preset/valueLists';
-import {
-  BASIC_WAVES,
-  MORPH_TABLES,
-  morphTableFor,
-  SAMPLE_ENVELOPES,
-  sampleEnvelopeFor,
-} from '../../src/mirror/waveTables';
+import { BASIC_WAVES, MORPH_TABLES, morphTableFor, SAMPLE_ENVELOPES, sampleEnvelopeFor } from '../../src/mirror/waveTables';
 
 const ks = Array.from({ length: 256 }, (_, k) => k);
 const basic = (name: string): readonly number[] => BASIC_WAVES[WAVE_NAMES.indexOf(name)];
@@ -25,7 +19,10 @@ function roughness(cycle: ArrayLike<number>): number {
 }
 
 const mean = (values: ArrayLike<number>, from: number, to: number): number =>
-  Array.from(values).slice(from, to).reduce((s, v) => s + v, 0) / (to - from);
+  Array.from(values)
+    .slice(from, to)
+    .reduce((s, v) => s + v, 0) /
+  (to - from);
 
 describe('basic waves', () => {
   it('holds 20 cycles of 256 values in −1..+1 with at most four decimals', () => {

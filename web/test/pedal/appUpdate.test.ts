@@ -68,9 +68,7 @@ describe('the update check', () => {
     await startPage();
     expect(el('hdr-update').hidden).toBe(false);
     expect(el('hdr-update').textContent).toBe('UPDATE v1.0.2');
-    expect(el('hdr-update').title).toBe(
-      'New version 1.0.2 is available — click to download and restart',
-    );
+    expect(el('hdr-update').title).toBe('New version 1.0.2 is available — click to download and restart');
     expect(el('update-modal').hidden).toBe(false);
     expect(el('update-msg').textContent).toBe(
       'A new version 1.0.2 is available (you have 1.0.1). Update and restart now? ' +
@@ -122,9 +120,7 @@ describe('the update dialog', () => {
     await flushPromises();
     expect(el('update-modal').hidden).toBe(true);
     expect(el('busy-overlay').hidden).toBe(false);
-    expect(el('busy-text').textContent).toBe(
-      'Downloading update 1.0.2… The app will restart when done.',
-    );
+    expect(el('busy-text').textContent).toBe('Downloading update 1.0.2… The app will restart when done.');
     expect(bridge.calls).toContainEqual({
       command: 'plugin:updater|download_and_install',
       args: { rid: 7 },

@@ -1,5 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DEVICE_INFO, PEDAL_PATH, connectedPedalBridge, fail, loadRoom, ok, pedalEntry, provideTracingHooks, type Room, type ScriptedBridge } from './pedalFixture';
+import {
+  DEVICE_INFO,
+  PEDAL_PATH,
+  connectedPedalBridge,
+  fail,
+  loadRoom,
+  ok,
+  pedalEntry,
+  provideTracingHooks,
+  type Room,
+  type ScriptedBridge,
+} from './pedalFixture';
 import { el, fakeClock, flushPromises, logLinesOldestFirst } from '../support';
 
 vi.mock('../../src/main/editor/editBuffer');
@@ -81,7 +92,12 @@ describe('a plain connect', () => {
     expect(window.localStorage.getItem('hid.lastFw')).toBe('1.1.0');
     expect(room.connection.deviceInfo).toEqual(DEVICE_INFO);
     expect(room.editState.editingSlot).toBe(5);
-    expect(room.editState.globalSettings).toEqual(new Map([[256, 1], [257, 0]]));
+    expect(room.editState.globalSettings).toEqual(
+      new Map([
+        [256, 1],
+        [257, 0],
+      ]),
+    );
   });
 
   it('still completes and logs while no later part answers', async () => {
@@ -134,10 +150,11 @@ describe('a connect that ejects the drive first', () => {
       .then('list_hid_devices', ok([]), ok([]))
       .then('device_info', fail('no response'), fail('no response'));
     const busyTexts: string[] = [];
-    new MutationObserver(() => busyTexts.push(el('busy-text').textContent ?? '')).observe(
-      el('busy-text'),
-      { childList: true, characterData: true, subtree: true },
-    );
+    new MutationObserver(() => busyTexts.push(el('busy-text').textContent ?? '')).observe(el('busy-text'), {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
     const done = room.connectPedal(true);
     await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
@@ -181,7 +198,9 @@ describe('a connect that ejects the drive first', () => {
     await runConnect();
     expect(bridge.commands()).toEqual(['msc_eject', ...Array(20).fill('list_hid_devices')]);
     expect(el('conn-state').textContent).toBe('connect failed');
-    expect(el('confirm-msg').textContent).toMatch(/^The pedal was ejected but didn't come back\..*\n\nVESPARO Librarian works with pedal firmware 1\.1/s);
+    expect(el('confirm-msg').textContent).toMatch(
+      /^The pedal was ejected but didn't come back\..*\n\nVESPARO Librarian works with pedal firmware 1\.1/s,
+    );
     expect(el('confirm-alt').textContent).toBe('Firmware update page');
     expect(el('confirm-cancel').hidden).toBe(true);
     expect(logLinesOldestFirst()).toContain('eject 後 8 秒以内に HID が現れない(旧ファーム 1.0 の典型)');
@@ -308,12 +327,7 @@ describe('disconnecting', () => {
     await runConnect();
     bridge.trace.length = 0;
     await room.disconnectPedal();
-    expect(bridge.trace).toEqual([
-      'stream_subscribe',
-      'stream_subscribe',
-      'disconnect',
-      'hook:resetSessionState()',
-    ]);
+    expect(bridge.trace).toEqual(['stream_subscribe', 'stream_subscribe', 'disconnect', 'hook:resetSessionState()']);
     expect(bridge.subscribes().slice(-2)).toEqual([
       { streamId: 0, enable: false, rateDiv: 0 },
       { streamId: 2, enable: false, rateDiv: 0 },

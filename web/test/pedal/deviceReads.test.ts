@@ -31,7 +31,8 @@ describe('device information', () => {
       cap: 3,
       can: 0,
       warning: 'WARNING  device self-check counters non-zero: capture=3 canary=0',
-      title: 'Pedal self-check detected anomalies (capture=3, canary=0). Please report this — the details help fix a rare firmware issue.',
+      title:
+        'Pedal self-check detected anomalies (capture=3, canary=0). Please report this — the details help fix a rare firmware issue.',
     },
   ])('self-check counters $cap and $can: warning and title, the badge never shown', async ({ cap, can, warning, title }) => {
     bridge.answer('device_info', ok({ ...DEVICE_INFO, capture_anomalies: cap, axi_canary_trips: can }));
@@ -122,7 +123,14 @@ describe('the global settings', () => {
   const unasked = Array.from({ length: 11 }, (_, i) => ({ id: 300 + i, value: 1 }));
   it.each([
     ['eleven ids that were not asked', [{ id: 256, value: 0 }, { id: 257, value: 1 }, ...unasked], 'id 300'],
-    ['an id given twice', [{ id: 256, value: 0 }, { id: 256, value: 1 }], 'id 256'],
+    [
+      'an id given twice',
+      [
+        { id: 256, value: 0 },
+        { id: 256, value: 1 },
+      ],
+      'id 256',
+    ],
     ['a value that is not a number', [{ id: 256, value: 'x' }], 'value x for id 256'],
     ['no list', { id: 256, value: 0 }, 'not a list'],
   ])('a reply with %s is a failed read: the card stays hidden', async (_what, answer, why) => {

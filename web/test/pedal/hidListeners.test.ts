@@ -39,9 +39,7 @@ beforeEach(async () => {
   bridge = connectedPedalBridge().install();
   echoes = [];
   applied = vi.mocked(parts.reports.applyParamNotify);
-  vi.mocked(parts.liveLink.isOwnEcho).mockImplementation((e) =>
-    echoes.some((x) => x.id === e.id && x.value === e.value),
-  );
+  vi.mocked(parts.liveLink.isOwnEcho).mockImplementation((e) => echoes.some((x) => x.id === e.id && x.value === e.value));
   vi.mocked(parts.resync.resyncAfterPresetChange).mockResolvedValue(undefined);
   room.connection.hidUnlisteners.push(...(await room.listeners.listenToPedal()));
 });
@@ -67,17 +65,34 @@ describe('"hid://notify-param"', () => {
       { id: 30, value: 7 },
       { id: 256, value: 2 },
     ]);
-    expect(applied.mock.calls).toEqual([[[{ id: 30, value: 7 }, { id: 256, value: 2 }]]]);
+    expect(applied.mock.calls).toEqual([
+      [
+        [
+          { id: 30, value: 7 },
+          { id: 256, value: 2 },
+        ],
+      ],
+    ]);
     expect(logLinesOldestFirst()).toEqual(['NOTIFY_PARAM  id=30→7, id=256→2']);
   });
 
   it.each([
     {
-      payload: [{ id: 12, value: 1 }, { id: 256, value: 3 }],
+      payload: [
+        { id: 12, value: 1 },
+        { id: 256, value: 3 },
+      ],
       applies: [{ id: 256, value: 3 }],
       log: ['NOTIFY_PARAM (サンプル編集中 → 無視)  1 件', 'NOTIFY_PARAM  id=256→3'],
     },
-    { payload: [{ id: 12, value: 1 }, { id: 40, value: 2 }], applies: null, log: ['NOTIFY_PARAM (サンプル編集中 → 無視)  2 件'] },
+    {
+      payload: [
+        { id: 12, value: 1 },
+        { id: 40, value: 2 },
+      ],
+      applies: null,
+      log: ['NOTIFY_PARAM (サンプル編集中 → 無視)  2 件'],
+    },
     { payload: [{ id: 257, value: 0 }], applies: [{ id: 257, value: 0 }], log: ['NOTIFY_PARAM  id=257→0'] },
   ])('keeps only global settings during sample editing: $log', ({ payload, applies, log }) => {
     room.status.setSampleMode(true);

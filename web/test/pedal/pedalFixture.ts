@@ -62,9 +62,7 @@ export class ScriptedBridge extends FakeBridge {
   }
 
   subscribes(): Array<Record<string, unknown>> {
-    return this.calls
-      .filter((c) => c.command === 'stream_subscribe')
-      .map((c) => c.args as Record<string, unknown>);
+    return this.calls.filter((c) => c.command === 'stream_subscribe').map((c) => c.args as Record<string, unknown>);
   }
 }
 
@@ -88,10 +86,13 @@ export function connectedPedalBridge(): ScriptedBridge {
     .answer('connect', ok())
     .answer('device_info', ok(DEVICE_INFO))
     .answer('status_read', ok({ slot: 5, state: 0x81 }))
-    .answer('param_get', ok([
-      { id: 256, value: 1 },
-      { id: 257, value: 0 },
-    ]))
+    .answer(
+      'param_get',
+      ok([
+        { id: 256, value: 1 },
+        { id: 257, value: 0 },
+      ]),
+    )
     .answer('stream_subscribe', ok())
     .answer('plugin:opener|open_url', ok());
 }

@@ -38,17 +38,19 @@ afterEach(() => {
 const editor = () => el('editor').classList;
 
 describe('the status byte', () => {
-  it.each([
-    // byte, pill, label, switch marked, sample, standby
-    { byte: 0x00, pill: false, label: null, mark: null, sample: false, standby: false },
-    { byte: 0x7f, pill: false, label: null, mark: null, sample: false, standby: false },
-    { byte: 0x84, pill: true, label: 'L', mark: null, sample: false, standby: true },
-    { byte: 0x81, pill: false, label: 'C', mark: 'C', sample: false, standby: false },
-    { byte: 0x82, pill: false, label: 'R', mark: 'R', sample: false, standby: false },
-    { byte: 0x83, pill: false, label: null, mark: '?', sample: false, standby: false },
-    { byte: 0x8c, pill: true, label: 'L', mark: null, sample: true, standby: false },
-    { byte: 0xf5, pill: true, label: 'C', mark: null, sample: false, standby: true },
-  ].map((row) => ({ ...row, hex: row.byte.toString(16).padStart(2, '0') })))('0x$hex drives pill $pill, label $label, mark $mark, sample $sample, standby $standby', (row) => {
+  it.each(
+    [
+      // byte, pill, label, switch marked, sample, standby
+      { byte: 0x00, pill: false, label: null, mark: null, sample: false, standby: false },
+      { byte: 0x7f, pill: false, label: null, mark: null, sample: false, standby: false },
+      { byte: 0x84, pill: true, label: 'L', mark: null, sample: false, standby: true },
+      { byte: 0x81, pill: false, label: 'C', mark: 'C', sample: false, standby: false },
+      { byte: 0x82, pill: false, label: 'R', mark: 'R', sample: false, standby: false },
+      { byte: 0x83, pill: false, label: null, mark: '?', sample: false, standby: false },
+      { byte: 0x8c, pill: true, label: 'L', mark: null, sample: true, standby: false },
+      { byte: 0xf5, pill: true, label: 'C', mark: null, sample: false, standby: true },
+    ].map((row) => ({ ...row, hex: row.byte.toString(16).padStart(2, '0') })),
+  )('0x$hex drives pill $pill, label $label, mark $mark, sample $sample, standby $standby', (row) => {
     // a fresh buffer of a pedal bypassed since power-up
     room.editState.editBuffer = new Array(256).fill(0);
     room.status.applyStatusByte(row.byte);
@@ -108,20 +110,23 @@ describe('sample editing', () => {
     { sinceChange: 1000, buffer: true, read: false },
     { sinceChange: 1001, buffer: true, read: true },
     { sinceChange: null, buffer: false, read: false },
-  ])('600 ms after leaving, re-reads unless a preset change came within 1,000 ms ($sinceChange ms before, buffer $buffer)', ({ sinceChange, buffer, read }) => {
-    if (buffer) room.editState.editBuffer = new Array(256).fill(0);
-    vi.advanceTimersByTime(5000);
-    room.status.applyStatusByte(0x88);
-    room.status.applyStatusByte(0x80);
-    const firesAt = performance.now() + 600;
-    if (sinceChange !== null) room.editState.lastPresetChangeAt = firesAt - sinceChange;
-    vi.advanceTimersByTime(599);
-    expect(reads).toEqual([]);
-    vi.advanceTimersByTime(1);
-    expect(reads).toEqual(read ? ['sample exit safety'] : []);
-    expect(logLinesOldestFirst().includes('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)')).toBe(read);
-    expect(logLinesOldestFirst()).toContain('本体サンプル編集モード終了(退出の 0xC1 で再同期される)');
-  });
+  ])(
+    '600 ms after leaving, re-reads unless a preset change came within 1,000 ms ($sinceChange ms before, buffer $buffer)',
+    ({ sinceChange, buffer, read }) => {
+      if (buffer) room.editState.editBuffer = new Array(256).fill(0);
+      vi.advanceTimersByTime(5000);
+      room.status.applyStatusByte(0x88);
+      room.status.applyStatusByte(0x80);
+      const firesAt = performance.now() + 600;
+      if (sinceChange !== null) room.editState.lastPresetChangeAt = firesAt - sinceChange;
+      vi.advanceTimersByTime(599);
+      expect(reads).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(reads).toEqual(read ? ['sample exit safety'] : []);
+      expect(logLinesOldestFirst().includes('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)')).toBe(read);
+      expect(logLinesOldestFirst()).toContain('本体サンプル編集モード終了(退出の 0xC1 で再同期される)');
+    },
+  );
 
   it('entering again before the timer fires cancels the re-read', () => {
     room.editState.editBuffer = new Array(256).fill(0);

@@ -121,9 +121,7 @@ describe('a newly mounted drive', () => {
     expect(page.connection.awaitingHidAfterEject).toBe(false);
     expect(page.connection.autoConnectVetoed).toBe(awaiting || vetoed);
     if (awaiting) {
-      expect(logText()).toContain(
-        'STORAGE: eject 後に HID が現れないまま再マウント → 旧ファーム(1.0)と判定。自動接続は見送る',
-      );
+      expect(logText()).toContain('STORAGE: eject 後に HID が現れないまま再マウント → 旧ファーム(1.0)と判定。自動接続は見送る');
     }
     // The page shown does not change.
     expect(window.localStorage.getItem('ui.view')).toBe(view);
@@ -233,9 +231,7 @@ describe('entering storage mode', () => {
     const run = page.storageMode.enterStorageMode();
     await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
-    expect(el('busy-text').textContent).toBe(
-      'Switching to storage mode… (the pedal re-plugs its USB; a few seconds)',
-    );
+    expect(el('busy-text').textContent).toBe('Switching to storage mode… (the pedal re-plugs its USB; a few seconds)');
     expect(el('conn-state').textContent).toBe('switching to storage mode…');
     expect(logText()).toContain('MODE_SWITCH → ストレージモードへ。マウントを待ってマネージャを開く');
     expect(bridge.calls.map((c) => c.command)).not.toContain('disconnect');
@@ -319,7 +315,7 @@ describe('Done — eject & connect', () => {
     },
   );
 
-  it('the offline note\'s Connect connects by hand', async () => {
+  it("the offline note's Connect connects by hand", async () => {
     const page = await startPage();
     el('editor-connect').click();
     expect(page.connectPedal).toHaveBeenCalledWith();

@@ -60,7 +60,9 @@ describe('the stream watchdog', () => {
     bridge.answer('stream_subscribe', ok());
     await vi.advanceTimersByTimeAsync(1);
     expect(resubscribed()).toEqual([0, 2, 0, 2]);
-    expect(logLinesOldestFirst()).toContain('stream_subscribe (telemetry) failed: no response to request 0x30 (SEQ 9) within 500ms');
+    expect(logLinesOldestFirst()).toContain(
+      'stream_subscribe (telemetry) failed: no response to request 0x30 (SEQ 9) within 500ms',
+    );
   });
 
   it('leaves a stream switched off by hand alone, and one whose switch-off failed still watched', async () => {

@@ -52,12 +52,7 @@ describe('byte map', () => {
     ] as const) {
       expect([field(2 + offset).label, field(9 + offset).label]).toEqual([label, label]);
     }
-    expect([field(5).label, field(6).label, field(7).label, field(15).label]).toEqual([
-      'HARDSYNC',
-      'MORPH',
-      'PLAY',
-      'DETUNE',
-    ]);
+    expect([field(5).label, field(6).label, field(7).label, field(15).label]).toEqual(['HARDSYNC', 'MORPH', 'PLAY', 'DETUNE']);
   });
 
   it('places the controller assignments by their rules', () => {
@@ -195,8 +190,10 @@ describe('byte map against the settings tables', () => {
   it('gives every settings byte a field, and the settings cards of the byte map match', () => {
     const settingIds = new Set(imageSettings.map((s) => s.id));
     const withoutField = BYTE_MAP.filter(
-      (f) => ['TUNING', 'MIDI', 'ENCODERS', 'EXP PEDAL', 'MOD WHEEL', 'SCOPE / COLOR'].includes(f.card ?? '') &&
-        !settingIds.has(f.id) && f.id !== 221,
+      (f) =>
+        ['TUNING', 'MIDI', 'ENCODERS', 'EXP PEDAL', 'MOD WHEEL', 'SCOPE / COLOR'].includes(f.card ?? '') &&
+        !settingIds.has(f.id) &&
+        f.id !== 221,
     ).map((f) => f.id);
     expect(withoutField).toEqual([]);
     for (const card of SETTINGS_CARDS.filter((c) => c.title !== 'GLOBAL')) {

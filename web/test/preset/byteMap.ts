@@ -251,4 +251,3 @@ export const BYTE_MAP: readonly ByteField[] = fields;
 
 /** The bytes that belong to no field: 8, 12-14, 140, 143, 146, 149, 155-179, 223-255. */
 export const NO_FIELD_BYTES: readonly number[] = fields.filter((f) => f.values.kind === 'none').map((f) => f.id);
-

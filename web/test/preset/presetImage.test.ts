@@ -87,11 +87,7 @@ describe('typed-name cleaning', () => {
 
   it('tests for invalid characters the same way on every call', () => {
     // a global pattern keeps lastIndex between test() calls; the helper must not
-    expect([hasInvalidNameChars('a.b'), hasInvalidNameChars('a.b'), hasInvalidNameChars('ab')]).toEqual([
-      true,
-      true,
-      false,
-    ]);
+    expect([hasInvalidNameChars('a.b'), hasInvalidNameChars('a.b'), hasInvalidNameChars('ab')]).toEqual([true, true, false]);
     expect(NAME_INVALID_CHARS.source).toBe('[^A-Za-z0-9 _\\-!?]');
   });
 });

@@ -34,7 +34,9 @@ describe('the UTIL cards', () => {
     const rows = [...panes()[0]!.querySelectorAll('.assign-row')];
     expect(rows).toHaveLength(4);
     const parts = (row: Element) =>
-      [...row.children].map((c) => (c.classList.contains('learn-btn') ? c.textContent : c.querySelector('.cell-label')?.textContent));
+      [...row.children].map((c) =>
+        c.classList.contains('learn-btn') ? c.textContent : c.querySelector('.cell-label')?.textContent,
+      );
     expect(rows.map(parts)).toEqual([1, 2, 3, 4].map((e) => [`ENC${e}`, 'Learn', `ENC${e} MIN`, `ENC${e} MAX`]));
     expect(rows[1]!.querySelectorAll('.sfield')[1]!.getAttribute('data-id')).toBe('144');
   });
@@ -58,14 +60,25 @@ describe('each field kind reads its byte and stages the user’s value', () => {
     ['enum A4', 82, 10, '440Hz', optionText, () => choose(82, 12), { 82: 12 }],
     ['range JITTER', 83, 64, '64', valueText, () => slide(83, 70), { 83: 70 }],
     ['range PB RANGE', 138, 2, '2st', valueText, () => slide(138, 12), { 138: 12 }],
-    ['bool LOCAL MIDI', 136, 1, 'true', (id) => String(checkbox(id).checked), () => {
-      checkbox(136).checked = false;
-      checkbox(136).dispatchEvent(new Event('change'));
-    }, { 136: 0 }],
+    [
+      'bool LOCAL MIDI',
+      136,
+      1,
+      'true',
+      (id) => String(checkbox(id).checked),
+      () => {
+        checkbox(136).checked = false;
+        checkbox(136).dispatchEvent(new Event('change'));
+      },
+      { 136: 0 },
+    ],
     ['cc ENC1 (MIN already 0)', 94, 6, 'CC20 A PITCH', optionText, () => choose(94, 0), { 94: 0, 142: 127 }],
     ['global BANK SW', 257, 2, 'C+R', optionText, () => choose(257, 1), { 257: 1 }],
   ])('%s', (_, id, byte, shown, read, change, expected) => {
-    connect(pedal, id < 256 ? { [id]: byte } : {}, [[256, 0], [257, id === 257 ? byte : 0]]);
+    connect(pedal, id < 256 ? { [id]: byte } : {}, [
+      [256, 0],
+      [257, id === 257 ? byte : 0],
+    ]);
     expect(read(id)).toBe(shown);
     change();
     expect(staged()).toEqual(expected);
@@ -73,7 +86,10 @@ describe('each field kind reads its byte and stages the user’s value', () => {
   });
 
   it('shows a value beyond its list through an added option, and keeps the option', () => {
-    connect(pedal, { 82: 25, 94: 90 }, [[256, 7], [257, 0]]);
+    connect(pedal, { 82: 25, 94: 90 }, [
+      [256, 7],
+      [257, 0],
+    ]);
     expect([optionText(82), optionText(94), optionText(256)]).toEqual(['25?', '90?', '7?']);
     expect(staged()).toEqual({});
     connect(pedal, { 82: 3 });

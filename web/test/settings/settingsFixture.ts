@@ -71,7 +71,14 @@ export function settingsPage(): FakePedal {
 }
 
 /** A connected pedal: the buffer and the globals as the connect flow leaves them. */
-export function connect(pedal: FakePedal, bytes: Record<number, number> = {}, globals: [number, number][] = [[256, 0], [257, 0]]): void {
+export function connect(
+  pedal: FakePedal,
+  bytes: Record<number, number> = {},
+  globals: [number, number][] = [
+    [256, 0],
+    [257, 0],
+  ],
+): void {
   for (const [id, value] of Object.entries(bytes)) pedal.image[Number(id)] = value;
   editState.editBuffer = pedal.image.slice();
   editState.baselineImage = pedal.image.slice();

@@ -64,7 +64,10 @@ describe('staging', () => {
 
 describe('Apply', () => {
   it('sends the globals as one param_set and the bytes as one image; both leave the staging', async () => {
-    connect(pedal, { 82: 25 }, [[256, 0], [257, 9]]);
+    connect(pedal, { 82: 25 }, [
+      [256, 0],
+      [257, 9],
+    ]);
     choose(256, 1);
     choose(137, 3);
     await applyStaged();
@@ -143,7 +146,10 @@ describe('the quick fields', () => {
   it('drops every waiting change when a write fails', async () => {
     connect(pedal);
     pedal.bridge.hold('edit_buffer_write');
-    queueQuick([[220, 1], [221, 2]]);
+    queueQuick([
+      [220, 1],
+      [221, 2],
+    ]);
     await advance(QUICK_DEBOUNCE_MS);
     queueQuick([[222, 9]]);
     pedal.bridge.fail('edit_buffer_write', 'timeout');
@@ -158,7 +164,9 @@ describe('the quick fields', () => {
     await advance(QUICK_DEBOUNCE_MS);
     queueQuick([[222, 2]]);
     await advance(QUICK_DEBOUNCE_MS);
-    expect(undoHistory.undoStack).toEqual([expect.objectContaining({ label: 'quick', diff: [{ id: 222, before: 0, after: 2 }] })]);
+    expect(undoHistory.undoStack).toEqual([
+      expect.objectContaining({ label: 'quick', diff: [{ id: 222, before: 0, after: 2 }] }),
+    ]);
   });
 });
 
@@ -174,7 +182,10 @@ describe('one road for the quick write and Apply', () => {
     await answerWrite();
     await answerWrite();
     await done;
-    expect(writes().map((w) => [w[222], w[82]])).toEqual([[6, 0], [6, 12]]);
+    expect(writes().map((w) => [w[222], w[82]])).toEqual([
+      [6, 0],
+      [6, 12],
+    ]);
     expect([pedal.image[222], pedal.image[82]]).toEqual([6, 12]);
   });
 
@@ -243,9 +254,13 @@ describe('MIDI Learn', () => {
     connect(pedal);
     armLearn(98, learnButton());
     onNotifyParam([{ id: 256, value: 1 }]);
-    expect(learnStatus()).toEqual(['“BYP WET OUT” can\'t be assigned (no MIDI CC)', true]);
+    expect(learnStatus()).toEqual(["“BYP WET OUT” can't be assigned (no MIDI CC)", true]);
     expect(settingsState.learnTarget?.fieldId).toBe(98);
-    onNotifyParam([{ id: 130, value: 1 }, { id: 3, value: 30 }, { id: 4, value: 9 }]);
+    onNotifyParam([
+      { id: 130, value: 1 },
+      { id: 3, value: 30 },
+      { id: 4, value: 9 },
+    ]);
     expect([select(98).value, settingsState.learnTarget]).toEqual(['6', null]); // CC 20, OSC A PITCH
     expect(learnStatus()[1]).toBe(false);
   });

@@ -24,8 +24,6 @@ export function bypassEngaged(label: string): Promise<void> {
   );
 }
 
-
-
 /** Makes the bank current when it is not, then recalls the cell's slot on its switch. */
 export async function recallBankCell(bank: number, entry: SwitchEntry): Promise<void> {
   const table = bankState.bankAssign;
@@ -91,7 +89,5 @@ export function switchBank(bank: number): void {
     logEvent('本体サンプル編集中はバンクを切り替えられません');
     return;
   }
-  confirmUnsavedSwitch(translate('dlg.bank_unsaved', { bank: bankLetter(bank) }), (discard) =>
-    doBankSwitch(bank, discard),
-  );
+  confirmUnsavedSwitch(translate('dlg.bank_unsaved', { bank: bankLetter(bank) }), (discard) => doBankSwitch(bank, discard));
 }

@@ -7,15 +7,7 @@ import { logEvent } from '../eventLog';
 import { on } from '../events';
 import { endAuditionOnPickerClose, startAudition } from './audition';
 import { pressBankCell, switchBank } from './bankActions';
-import {
-  BANK_GRID_SWITCHES,
-  BANK_LABELS,
-  bankLetter,
-  bankState,
-  cellSlot,
-  engagedBankNow,
-  type SwitchEntry,
-} from './bankState';
+import { BANK_GRID_SWITCHES, BANK_LABELS, bankLetter, bankState, cellSlot, engagedBankNow, type SwitchEntry } from './bankState';
 import { writeBankAssign } from './bankTable';
 import { editState } from '../preset/editState';
 import { presetColor } from '../preset/presetImage';

@@ -7,13 +7,7 @@ import { overwriteLibraryFile, saveToLibrary } from '../history/librarySave';
 import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { overwriteSlot } from '../history/headerSave';
-import {
-  auditionPickerSelection,
-  closeSlotPicker,
-  confirmPickerSelection,
-  openSlotPicker,
-  picker,
-} from './slotPicker';
+import { auditionPickerSelection, closeSlotPicker, confirmPickerSelection, openSlotPicker, picker } from './slotPicker';
 import { quotedName, type PresetMeta } from '../preset/slotMeta';
 
 /** A second press within this time overwrites the library file. */

@@ -22,14 +22,11 @@ export interface ImageWrite {
 }
 
 /** Not written: failed, or skipped (the pedal shows its sample-editing screen, or there was nothing to write). */
-type NotWritten =
-  | { kind: 'failed'; error: string }
-  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' | 'sound-unread' };
+type NotWritten = { kind: 'failed'; error: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' | 'sound-unread' };
 
 export type ImageWriteOutcome =
   /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */
-  | { kind: 'written'; image: PresetImage; readBack: boolean }
-  | NotWritten;
+  { kind: 'written'; image: PresetImage; readBack: boolean } | NotWritten;
 
 let tail: Promise<unknown> = Promise.resolve();
 let waiting = 0;
@@ -40,9 +37,7 @@ export function pendingImageWrites(): number {
 }
 
 /** The image a write's turn builds, checked; or why nothing goes to the pedal. */
-function imageAtTurn(
-  source: PresetImage | (() => PresetImage | null),
-): { kind: 'ready'; image: PresetImage } | NotWritten {
+function imageAtTurn(source: PresetImage | (() => PresetImage | null)): { kind: 'ready'; image: PresetImage } | NotWritten {
   if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
   const built = typeof source === 'function' ? source() : source;
   if (!built) return { kind: 'skipped', why: 'no-image' };

@@ -81,22 +81,56 @@ const icon = (xOff: number, bits: readonly number[]): PlayModeIcon => ({ w: ICON
 
 /** FWD 1SHOT exactly as the pedal draws it; the other icons follow its style. */
 export const FWD_1SHOT_BITS: readonly number[] = [
-  8, 3, 0, 0, 192, 48, 0, 14, 3, 0, 0, 240, 48, 0, 15, 131, 0, 0, 252, 48, 0, 15, 227, 0, 0, 252, 48, 0, 15, 131, 0, 0,
-  240, 48, 0, 14, 3, 0, 0, 192, 48, 0, 8, 3, 0, 0,
+  8, 3, 0, 0, 192, 48, 0, 14, 3, 0, 0, 240, 48, 0, 15, 131, 0, 0, 252, 48, 0, 15, 227, 0, 0, 252, 48, 0, 15, 131, 0, 0, 240, 48,
+  0, 14, 3, 0, 0, 192, 48, 0, 8, 3, 0, 0,
 ];
 
 /** The glyph placements of each play mode, in PLAY_MODES order (columns before xOff). */
 export const PLAY_MODE_GLYPHS: readonly (readonly Placement[])[] = [
-  [[TRIANGLE_RIGHT, 4], [LOOP, 14]],
-  [[TRIANGLE_RIGHT, 4], [BAR, 14]],
-  [[LOOP, 4], [TRIANGLE_LEFT, 16]],
-  [[BAR, 9], [TRIANGLE_LEFT, 14]],
-  [[TRIANGLE_RIGHT, 0], [TRIANGLE_LEFT, 9], [LOOP, 19]],
-  [[TRIANGLE_RIGHT, 4], [TRIANGLE_LEFT, 13], [BAR, 23]],
-  [[TRIANGLE_LEFT, 0], [TRIANGLE_RIGHT, 9], [LOOP, 19]],
-  [[TRIANGLE_LEFT, 4], [TRIANGLE_RIGHT, 13], [BAR, 23]],
-  [[RANDOM, 3], [LOOP, 16]],
-  [[RANDOM, 3], [BAR, 17]],
+  [
+    [TRIANGLE_RIGHT, 4],
+    [LOOP, 14],
+  ],
+  [
+    [TRIANGLE_RIGHT, 4],
+    [BAR, 14],
+  ],
+  [
+    [LOOP, 4],
+    [TRIANGLE_LEFT, 16],
+  ],
+  [
+    [BAR, 9],
+    [TRIANGLE_LEFT, 14],
+  ],
+  [
+    [TRIANGLE_RIGHT, 0],
+    [TRIANGLE_LEFT, 9],
+    [LOOP, 19],
+  ],
+  [
+    [TRIANGLE_RIGHT, 4],
+    [TRIANGLE_LEFT, 13],
+    [BAR, 23],
+  ],
+  [
+    [TRIANGLE_LEFT, 0],
+    [TRIANGLE_RIGHT, 9],
+    [LOOP, 19],
+  ],
+  [
+    [TRIANGLE_LEFT, 4],
+    [TRIANGLE_RIGHT, 13],
+    [BAR, 23],
+  ],
+  [
+    [RANDOM, 3],
+    [LOOP, 16],
+  ],
+  [
+    [RANDOM, 3],
+    [BAR, 17],
+  ],
 ];
 
 export { compose as composePlayModeGlyphs };

@@ -16,9 +16,7 @@ export function renderReadFailureNotes(): void {
   if (unread) {
     const shown = editState.soundUnread && editState.editBuffer !== null && error !== null;
     unread.hidden = !shown;
-    unread.textContent = shown
-      ? translate(readNotes.retrying ? 'edit.unread_retrying' : 'edit.unread', { err: error })
-      : '';
+    unread.textContent = shown ? translate(readNotes.retrying ? 'edit.unread_retrying' : 'edit.unread', { err: error }) : '';
   }
   const reason = byId('editor-offline-reason');
   if (reason) {

@@ -6,14 +6,7 @@ import { joinStartup } from '../startup';
 import { queueUndo, type UndoDirection } from './undoRun';
 
 /** Layers over the EDIT page under which its undo keys mean nothing. */
-const BLOCKING_LAYERS = [
-  'confirm-modal',
-  'saveas-modal',
-  'restore-modal',
-  'drop-kind-modal',
-  'update-modal',
-  'assign-overlay',
-];
+const BLOCKING_LAYERS = ['confirm-modal', 'saveas-modal', 'restore-modal', 'drop-kind-modal', 'update-modal', 'assign-overlay'];
 
 /** The EDIT page is hidden, or a dialog or overlay over it is shown. */
 function undoKeysBlocked(): boolean {

@@ -44,11 +44,7 @@ type StepResult = { kind: 'done' } | { kind: 'failed'; error: string } | { kind:
 
 const DONE: StepResult = { kind: 'done' };
 
-async function applyParam(
-  dir: string,
-  entry: Extract<UndoEntry, { kind: 'param' }>,
-  undo: boolean,
-): Promise<StepResult> {
+async function applyParam(dir: string, entry: Extract<UndoEntry, { kind: 'param' }>, undo: boolean): Promise<StepResult> {
   const target = undo ? entry.before : entry.after;
   const expected = undo ? entry.after : entry.before;
   const buffer = editState.editBuffer;

@@ -46,16 +46,7 @@ export function manifestSlot(slot: number, image: PresetImage): ManifestSlot {
 /** Members in their fixed order, whatever order the device record came in. */
 function orderedDevice(info: DeviceInfo | null): DeviceInfo | null {
   if (!info) return null;
-  const {
-    protocol_version,
-    fw_major,
-    fw_minor,
-    fw_patch,
-    build_flags,
-    product_id,
-    capture_anomalies,
-    axi_canary_trips,
-  } = info;
+  const { protocol_version, fw_major, fw_minor, fw_patch, build_flags, product_id, capture_anomalies, axi_canary_trips } = info;
   return { protocol_version, fw_major, fw_minor, fw_patch, build_flags, product_id, capture_anomalies, axi_canary_trips };
 }
 

@@ -218,10 +218,12 @@ function bindFirmwareButtons(): void {
   onClick('fw-install', () => void installFirmware());
   onClick('fw-local-refresh', () => void refreshFirmwareLocalList());
   onClick('fw-local-reveal', () => {
-    invoke('storage_fw_local_reveal').then(() => clearNotice('reveal')).catch((error: unknown) => {
-      logEvent(`storage_fw_local_reveal failed: ${errorText(error)}`);
-      showNotice('reveal', failureText('Open folder', error));
-    });
+    invoke('storage_fw_local_reveal')
+      .then(() => clearNotice('reveal'))
+      .catch((error: unknown) => {
+        logEvent(`storage_fw_local_reveal failed: ${errorText(error)}`);
+        showNotice('reveal', failureText('Open folder', error));
+      });
   });
 }
 

@@ -12,13 +12,7 @@ import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { emit, on } from '../events';
 import { joinStartup } from '../startup';
-import {
-  DISARM_CHECK_MS,
-  isArmed,
-  libraryPage,
-  now,
-  type LibraryEntry,
-} from './libraryState';
+import { DISARM_CHECK_MS, isArmed, libraryPage, now, type LibraryEntry } from './libraryState';
 import { DELETE_LABEL, updateTransferButtons } from './libraryButtons';
 import { bindLibraryView, libraryEntry, listedFile, showLibraryFiles, type ListedFile } from './libraryView';
 
@@ -174,10 +168,12 @@ function loadSelected(): void {
 }
 
 export function revealLibrary(): void {
-  invoke('library_reveal').then(() => clearNotice('reveal')).catch((error: unknown) => {
-    logEvent(`library_reveal failed: ${String(error)}`);
-    showNotice('reveal', failureText('Open folder', error));
-  });
+  invoke('library_reveal')
+    .then(() => clearNotice('reveal'))
+    .catch((error: unknown) => {
+      logEvent(`library_reveal failed: ${String(error)}`);
+      showNotice('reveal', failureText('Open folder', error));
+    });
 }
 
 export function bindEntryActions(): void {

@@ -213,4 +213,3 @@ export function showLibraryFiles(files: ListedFile[]): void {
   view.selected = null;
   applyLibrarySearch();
 }
-

@@ -20,7 +20,6 @@ const META_TRIES = 2;
 export const READ_TRIES = 3;
 const RETRY_WAIT_MS = 150;
 
-
 /** Result of `preset_read`. */
 export interface PresetRead {
   slot: number;

@@ -10,13 +10,7 @@ import { clearNotice, failureText, showNotice } from '../notice';
 import { storeUserWaveNames } from '../../mirror/oscWave';
 import { on } from '../events';
 import { joinStartup } from '../startup';
-import {
-  STORAGE_KINDS,
-  slotLabel,
-  type LocalWavEntry,
-  type StorageKind,
-  type StorageSlot,
-} from './driveRecords';
+import { STORAGE_KINDS, slotLabel, type LocalWavEntry, type StorageKind, type StorageSlot } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
 
@@ -108,9 +102,7 @@ export function updateStorageButtons(kind: StorageKind): void {
   const now = nowMs();
   if (isArmed(state.importArmedAt, now) || isArmed(state.delArmedAt, now)) return;
   note.classList.remove('armed');
-  note.textContent = placeable
-    ? translate('sto.note.place', { name: state.selLocal!.file_name, slot: currentLabel(kind) })
-    : '';
+  note.textContent = placeable ? translate('sto.note.place', { name: state.selLocal!.file_name, slot: currentLabel(kind) }) : '';
 }
 
 function slotRow(table: HTMLElement, kind: StorageKind, slot: StorageSlot): void {
@@ -239,12 +231,8 @@ export async function importToStorageSlot(kind: StorageKind): Promise<void> {
   const local = state.selLocal;
   if (!sel || !local?.importable) return;
   const label = slotLabel(kind, sel.slot);
-  const runs = secondPress(
-    state,
-    'importArmedAt',
-    storageEl('storage-note', kind),
-    translate('confirm.replace', { label }),
-    () => updateStorageButtons(kind),
+  const runs = secondPress(state, 'importArmedAt', storageEl('storage-note', kind), translate('confirm.replace', { label }), () =>
+    updateStorageButtons(kind),
   );
   if (!runs) return;
   showBusy(translate('busy.placing'));
@@ -337,10 +325,12 @@ function bindKindButtons(): void {
     onClick(`storage-to-slot-${kind}`, () => void importToStorageSlot(kind));
     onClick(`storage-del-${kind}`, () => void deleteStorageSlot(kind));
     onClick(`storage-local-reveal-${kind}`, () => {
-      invoke('storage_local_reveal', { kind }).then(() => clearNotice('reveal')).catch((error: unknown) => {
-        logEvent(`storage_local_reveal failed: ${errorText(error)}`);
-        showNotice('reveal', failureText('Open folder', error));
-      });
+      invoke('storage_local_reveal', { kind })
+        .then(() => clearNotice('reveal'))
+        .catch((error: unknown) => {
+          logEvent(`storage_local_reveal failed: ${errorText(error)}`);
+          showNotice('reveal', failureText('Open folder', error));
+        });
     });
   }
 }

@@ -195,9 +195,7 @@ export async function connectPedal(auto = false): Promise<void> {
       await settled(readEditBuffer(`initial sync retry ${c}`, true));
     }
 
-    const ejectPart = ejected
-      ? `  (eject ${seconds(eject.ejectMs)} / 再列挙 ${seconds(eject.reenumerateMs)})`
-      : '';
+    const ejectPart = ejected ? `  (eject ${seconds(eject.ejectMs)} / 再列挙 ${seconds(eject.reenumerateMs)})` : '';
     const syncedAt = now();
     logEvent(
       `CONNECT TIMING  total ${seconds(syncedAt - startedAt)}${ejectPart}` +

@@ -61,16 +61,12 @@ export async function readDeviceInfo(): Promise<boolean> {
 export function updateDiagBadge(info: DeviceInfo | null): void {
   const anomalies = info !== null && (info.capture_anomalies > 0 || info.axi_canary_trips > 0);
   if (anomalies) {
-    logEvent(
-      `WARNING  device self-check counters non-zero: capture=${info.capture_anomalies} canary=${info.axi_canary_trips}`,
-    );
+    logEvent(`WARNING  device self-check counters non-zero: capture=${info.capture_anomalies} canary=${info.axi_canary_trips}`);
   }
   const badge = byId('hdr-diag');
   if (!badge) return;
   badge.hidden = true;
-  badge.title = anomalies
-    ? translate('hdr.diag.title', { cap: info.capture_anomalies, can: info.axi_canary_trips })
-    : '';
+  badge.title = anomalies ? translate('hdr.diag.title', { cap: info.capture_anomalies, can: info.axi_canary_trips }) : '';
 }
 
 // A reply that cannot be what was asked is a failed read, never data.
@@ -130,9 +126,7 @@ export async function readGlobals(): Promise<void> {
   try {
     const values = await twice('param_get (global settings)', readGlobalsOnce);
     editState.globalSettings = new Map(values.map((p) => [p.id, p.value]));
-    logEvent(
-      `GLOBAL READ  ${values.map((p) => `id=0x${p.id.toString(16)}→${p.value}`).join(', ')}`,
-    );
+    logEvent(`GLOBAL READ  ${values.map((p) => `id=0x${p.id.toString(16)}→${p.value}`).join(', ')}`);
   } catch (error) {
     editState.globalSettings = null;
     logEvent(`GLOBAL 設定 非対応(旧FW → GLOBAL カードを隠す): ${String(error)}`);

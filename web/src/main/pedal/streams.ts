@@ -135,8 +135,7 @@ export function countVizFrame(frame: VizFrameSummary): void {
   streamState.lastVizFrameAt = now();
   const counter = byId('viz-count');
   if (counter) {
-    counter.textContent =
-      `${streamState.vizFrameCount} (type=${frame.viz_type}, engage=${frame.engage_level}, rms=${frame.rms})`;
+    counter.textContent = `${streamState.vizFrameCount} (type=${frame.viz_type}, engage=${frame.engage_level}, rms=${frame.rms})`;
   }
 }
 

@@ -180,12 +180,7 @@ export const EDIT_CARDS: readonly CardDef[] = [
   },
   {
     title: 'MODULATION',
-    params: [
-      listed(24, 'TYPE', MODULATION_TYPES, 0),
-      amount(26, 'RATE', 1),
-      amount(25, 'DEPTH', 2),
-      amount(27, 'MIX', 3),
-    ],
+    params: [listed(24, 'TYPE', MODULATION_TYPES, 0), amount(26, 'RATE', 1), amount(25, 'DEPTH', 2), amount(27, 'MIX', 3)],
   },
   {
     title: 'DELAY',
@@ -289,7 +284,5 @@ export function matrixCellDef(source: number, column: number): ParamDef {
     throw new RangeError(`no matrix cell at row ${source}, column ${column}`);
   }
   const common = { id: base + source, label: `${row.name} → ${destination}`, enc: source };
-  return row.bipolar
-    ? { ...common, center: 63, fmt: fmtOffset63, sub: fmtBipolarPercent }
-    : { ...common, sub: fmtPercent };
+  return row.bipolar ? { ...common, center: 63, fmt: fmtOffset63, sub: fmtBipolarPercent } : { ...common, sub: fmtPercent };
 }

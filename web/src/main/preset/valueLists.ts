@@ -141,11 +141,7 @@ const BUILT_IN_WAVE_NAMES: readonly string[] = [
 const userSlots = (prefix: string): string[] => Array.from({ length: 10 }, (_, i) => `${prefix} ${i + 1}`);
 
 /** The 100 waves by wave index: built-in waves, then the drive's ten user tables and ten user samples. */
-export const WAVE_NAMES: readonly string[] = [
-  ...BUILT_IN_WAVE_NAMES,
-  ...userSlots('USER WT'),
-  ...userSlots('USER SMP'),
-];
+export const WAVE_NAMES: readonly string[] = [...BUILT_IN_WAVE_NAMES, ...userSlots('USER WT'), ...userSlots('USER SMP')];
 
 /** "1.SAWTOOTH" … "100.USER SMP 10": the numbers tell the two DIDGERIDOOs apart. */
 export const WAVE_LABELS: readonly string[] = WAVE_NAMES.map((name, i) => `${i + 1}.${name}`);

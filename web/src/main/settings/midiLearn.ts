@@ -42,8 +42,7 @@ export function isLearnArmed(): boolean {
 export function learnFromParam(paramId: number): void {
   const target = settingsState.learnTarget;
   if (!target) return;
-  const label =
-    knobWidgets.get(paramId)?.def.label ?? settingsState.settingFields.get(paramId)?.def.label ?? `#${paramId}`;
+  const label = knobWidgets.get(paramId)?.def.label ?? settingsState.settingFields.get(paramId)?.def.label ?? `#${paramId}`;
   const cc = PARAM_TO_CC.get(paramId);
   const index = cc === undefined ? undefined : CC_TO_INDEX.get(cc);
   if (index === undefined) {

@@ -204,4 +204,3 @@ on('connectionEnded', () => {
   updateGlobalCard();
 });
 joinStartup({ name: 'settings-staging', phase: 'wire', place: 10, run: bindStagingButtons });
-

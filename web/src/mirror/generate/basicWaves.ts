@@ -82,20 +82,46 @@ const game2 = (): Cycle => steppedWave(16, 16, rampUp);
 const game3 = (): Cycle => steppedWave(32, 16, (p) => Math.sin(TAU * p));
 
 // GAME4: a buzzy 4-bit mix of a ramp and a square an octave up.
-const game4 = (): Cycle =>
-  normalize(steppedWave(32, 16, (p) => 0.6 * rampUp(p) + 0.4 * ((p * 2) % 1 < 0.5 ? 1 : -1)));
+const game4 = (): Cycle => normalize(steppedWave(32, 16, (p) => 0.6 * rampUp(p) + 0.4 * ((p * 2) % 1 < 0.5 ? 1 : -1)));
 
 // GAME5: two pulses stacked into a 3-bit staircase.
-const game5 = (): Cycle =>
-  steppedWave(16, 8, (p) => 0.55 * (p < 0.25 ? 1 : -1) + 0.45 * (p < 0.5 ? 1 : -1));
+const game5 = (): Cycle => steppedWave(16, 8, (p) => 0.55 * (p < 0.25 ? 1 : -1) + 0.45 * (p < 0.5 ? 1 : -1));
 
 /** Drawbars as (harmonic, level) pairs. */
 const organ = (bars: readonly (readonly [number, number])[]): Cycle =>
-  normalize(additive(N, bars.map(([h, a]) => [h, a] as const)));
+  normalize(
+    additive(
+      N,
+      bars.map(([h, a]) => [h, a] as const),
+    ),
+  );
 
-const organ1 = (): Cycle => organ([[1, 1], [2, 0.8], [3, 0.65]]);
-const organ2 = (): Cycle => organ([[1, 1], [2, 0.9], [3, 0.7], [4, 0.6], [6, 0.4], [8, 0.35]]);
-const organ3 = (): Cycle => organ([[1, 0.7], [2, 0.25], [3, 1], [4, 0.5], [5, 0.45], [6, 0.3], [8, 0.5], [10, 0.2]]);
+const organ1 = (): Cycle =>
+  organ([
+    [1, 1],
+    [2, 0.8],
+    [3, 0.65],
+  ]);
+const organ2 = (): Cycle =>
+  organ([
+    [1, 1],
+    [2, 0.9],
+    [3, 0.7],
+    [4, 0.6],
+    [6, 0.4],
+    [8, 0.35],
+  ]);
+const organ3 = (): Cycle =>
+  organ([
+    [1, 0.7],
+    [2, 0.25],
+    [3, 1],
+    [4, 0.5],
+    [5, 0.45],
+    [6, 0.3],
+    [8, 0.5],
+    [10, 0.2],
+  ]);
 
 // A softly driven FM tine with a little bell partial.
 const electricPiano = (): Cycle =>

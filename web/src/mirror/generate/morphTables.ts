@@ -131,8 +131,18 @@ const rademacher = (i: number): Cycle => fromPhase((t) => (Math.sin(t * 2 ** i +
 const saw128 = once(() => saw(N));
 const square128 = once(() => square(N));
 const basicShapes = once(() => [sine(N), triangle(N), saw(N), square(N)]);
-const octaveSaw = once(() => additive(N, sawPartials(31).map(([h, a]) => [2 * h, a] as const)));
-const fifthSaw = once(() => additive(N, sawPartials(21).map(([h, a]) => [3 * h, a] as const)));
+const octaveSaw = once(() =>
+  additive(
+    N,
+    sawPartials(31).map(([h, a]) => [2 * h, a] as const),
+  ),
+);
+const fifthSaw = once(() =>
+  additive(
+    N,
+    sawPartials(21).map(([h, a]) => [3 * h, a] as const),
+  ),
+);
 const majorVoicings = once(() =>
   [
     [4, 5, 6],
@@ -180,10 +190,31 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
     },
   ],
   // The root as two cycles and its fifth as three, so both fit one table cycle.
-  ['SAW 5TH', (p) => sum(octaveSaw(), fifthSaw().map((v) => v * p))],
-  ['BEAT SAW', (p) => sum(saw128(), saw128().map((_, k, c) => readWrapped(c, k + p * N)))],
+  [
+    'SAW 5TH',
+    (p) =>
+      sum(
+        octaveSaw(),
+        fifthSaw().map((v) => v * p),
+      ),
+  ],
+  [
+    'BEAT SAW',
+    (p) =>
+      sum(
+        saw128(),
+        saw128().map((_, k, c) => readWrapped(c, k + p * N)),
+      ),
+  ],
   // A second square drifting against the first; stops short of cancelling it.
-  ['BEAT PULSE', (p) => sum(square128(), square128().map((_, k, c) => readWrapped(c, k + p * N * 0.4)))],
+  [
+    'BEAT PULSE',
+    (p) =>
+      sum(
+        square128(),
+        square128().map((_, k, c) => readWrapped(c, k + p * N * 0.4)),
+      ),
+  ],
   [
     'FEEDBACK',
     (p) => {
@@ -208,7 +239,14 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
   ['ACID', (p) => filteredSaw(resonantLowpass(expSweep(1.5, 45, p), 4, 2))],
   ['EVIL FILTER', (p) => filteredSaw(resonantLowpass(expSweep(2, 50, p), 2.5, 4), true)],
   // A major triad climbing through its inversions over a bass that fades in.
-  ['MAJOR', (p) => sum(through(majorVoicings(), p), majorBass().map((v) => v * 0.25 * p))],
+  [
+    'MAJOR',
+    (p) =>
+      sum(
+        through(majorVoicings(), p),
+        majorBass().map((v) => v * 0.25 * p),
+      ),
+  ],
   // Major, minor, suspended, seventh, diminished, and home again.
   ['CHORDS', (p) => through(chordProgression(), p)],
   [
@@ -223,7 +261,12 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
     'BIT HARM',
     (p) => {
       const bits = Array.from({ length: 7 }, (_, i) => rademacher(i).map((v) => (v * clamp(1 + p * 6 - i, 0, 1)) / 2 ** i));
-      return removeDc(sum(sine(N).map((v) => v * (1 - p)), ...bits.map((b) => b.map((v) => v * p))));
+      return removeDc(
+        sum(
+          sine(N).map((v) => v * (1 - p)),
+          ...bits.map((b) => b.map((v) => v * p)),
+        ),
+      );
     },
   ],
   ['METALIC', (p) => fromPhase((t) => Math.sin(2 * t + 3.2 * p * Math.sin(7 * t)) * (1 - 0.4 * p + 0.4 * p * Math.cos(5 * t)))],
@@ -242,7 +285,10 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
     (p) => {
       const buzz = pulsePartials(0.12, TOP);
       const peak = expSweep(3, 16, p);
-      return additive(N, buzz.map(([h, a, ph]) => [h, a * (0.25 + resonance(h, peak, 9).gain), ph] as const));
+      return additive(
+        N,
+        buzz.map(([h, a, ph]) => [h, a * (0.25 + resonance(h, peak, 9).gain), ph] as const),
+      );
     },
   ],
   [
@@ -294,15 +340,17 @@ const SWEEPS: readonly (readonly [name: string, sweep: Sweep])[] = [
     'NOISE ZOOM',
     (p) => {
       const open = expSweep(2, TOP + 1, p);
-      return additive(N, NOISE_SPECTRUM.map(([h, a, ph]) => [h, a * clamp(open - h + 1, 0, 1), ph] as const));
+      return additive(
+        N,
+        NOISE_SPECTRUM.map(([h, a, ph]) => [h, a * clamp(open - h + 1, 0, 1), ph] as const),
+      );
     },
   ],
   ['NOISE SH', (p) => through(heldNoiseSteps(), p)],
   ['NOISE MIX', (p) => mix(sine(N), noiseCycle(0xbadcafe), p ** 1.5)],
 ];
 
-const toSteps = (cycle: Cycle): number[] =>
-  normalize(cycle).map((v) => clamp(roundHalfAway(127 * v), -127, 127));
+const toSteps = (cycle: Cycle): number[] => normalize(cycle).map((v) => clamp(roundHalfAway(127 * v), -127, 127));
 
 export function generateMorphSteps(): number[][][] {
   return SWEEPS.map(([, sweep]) => Array.from({ length: MORPH_FRAMES }, (_, f) => toSteps(sweep(f / (MORPH_FRAMES - 1)))));

@@ -105,14 +105,40 @@ const SKETCHES: readonly SampleSketch[] = [
   { name: 'TAPE WINDS', length: 125000, loudness: wobble(held(0.15, 0.8, 0.8), 1.8, 0.1), rough: 0.12 },
   { name: 'TAPE CHOIR', length: 170000, loudness: wobble(held(0.35, 0.85, 0.75), 1.2, 0.1) },
   { name: 'MELLOW', length: 100000, loudness: struck(0.05, 0.6) },
-  { name: 'FAEMI', length: 95000, loudness: strikes([[0, 0.95], [0.5, 0.85]], 0.22, 0.03) },
+  {
+    name: 'FAEMI',
+    length: 95000,
+    loudness: strikes(
+      [
+        [0, 0.95],
+        [0.5, 0.85],
+      ],
+      0.22,
+      0.03,
+    ),
+  },
   { name: 'KICK 08', length: 28000, loudness: struck(0.008, 0.14) },
   { name: 'RES NOISE', length: 80000, loudness: struck(0.02, 0.3), rough: 0.35 },
   { name: 'DELAY OSC', length: 150000, loudness: strikes(echoes(5, 0.2, 0.6), 0.07) },
   { name: 'CHORD Q', length: 100000, loudness: (x) => Math.round(struck(0.01, 0.25)(x) * 8) / 8 },
   { name: 'BOUND', length: 120000, loudness: strikes(bounces(), 0.035) },
   { name: 'RANDOM MALLET', length: 110000, loudness: strikes(randomHits(0x3a11e7, 9), 0.05) },
-  { name: 'BELLS', length: 172032, loudness: wobble(strikes([[0, 0.95], [0.33, 0.8], [0.66, 0.7]], 0.4), 5, 0.15) },
+  {
+    name: 'BELLS',
+    length: 172032,
+    loudness: wobble(
+      strikes(
+        [
+          [0, 0.95],
+          [0.33, 0.8],
+          [0.66, 0.7],
+        ],
+        0.4,
+      ),
+      5,
+      0.15,
+    ),
+  },
   // Water drops falling into a buried jar, each ringing out.
   { name: 'SUIKINKUTSU', length: 165000, loudness: strikes(randomHits(0x5171, 6), 0.09), rough: 0.1 },
 ];
