@@ -8,6 +8,7 @@
 #include "lib/core/app_handle.hpp"
 #include "lib/core/event_sink.hpp"
 #include "lib/link/hid_state.hpp"
+#include "support/event_sinks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +23,8 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-class NoEvents final : public vesparo::EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
 struct Context {
-  NoEvents events;
+  vesparo::testing::DiscardingSink events;
   vesparo::AppHandle app{[] { return std::filesystem::path("/nonexistent"); }, events};
   vesparo::HidState state;
   vesparo::TaskPool tasks{1};

@@ -13,7 +13,7 @@
 #include "storage/sample_conversion.hpp"
 #include "storage/wav_file.hpp"
 #include "storage/wavetable_conversion.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

@@ -20,7 +20,7 @@
 #include "pdct/pitch_detection.hpp"
 #include "peer_process.hpp"
 #include "storage/sample_conversion.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

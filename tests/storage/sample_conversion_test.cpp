@@ -12,7 +12,7 @@
 #include "storage/audio_limits.hpp"
 #include "storage/slot_file_status.hpp"
 #include "storage/wav_file.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "disk_like_source.hpp"
 #include "storage/text_fields.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

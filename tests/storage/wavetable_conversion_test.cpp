@@ -11,7 +11,7 @@
 #include "storage/audio_limits.hpp"
 #include "storage/pcm16.hpp"
 #include "storage/wav_file.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {
