@@ -282,6 +282,24 @@ struct Simulator::Impl : ControlTarget {
 
   // ---- the loop ----------------------------------------------------------
 
+  // Serves each connection and closes those `serve` finds gone.
+  template <typename Connection, typename Serve>
+  void serve_each(std::vector<Connection>& connections, Serve serve) {
+    for (std::size_t i = 0; i < connections.size();) {
+      if (serve(connections[i])) {
+        ++i;
+      } else {
+        close_connection(connections, i);
+      }
+    }
+  }
+
+  void close_connection(std::vector<HidClient>&, std::size_t index) { close_client(index); }
+  void close_connection(std::vector<ControlClient>&, std::size_t index) {
+    ::close(controls[index].fd);
+    controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+
   void accept_control() {
     for (const int fd : accept_waiting(control_listener))
       controls.push_back(ControlClient{fd, {}, {}});
@@ -333,30 +351,21 @@ struct Simulator::Impl : ControlTarget {
         if (fds[i].fd == fd) return fds[i].revents;
       return 0;
     };
-    for (std::size_t i = 0; i < clients.size();) {
-      const short events = revents_of(clients[i].fd);
+    serve_each(clients, [&](HidClient& client) {
+      const short events = revents_of(client.fd);
       bool alive = true;
-      if (events & (POLLIN | POLLHUP | POLLERR)) alive = read_reports(clients[i], pacing);
-      if (alive && (events & POLLOUT)) alive = write_reports(clients[i]);
-      if (!alive) {
-        close_client(i);
-      } else {
-        ++i;
-      }
-    }
+      if (events & (POLLIN | POLLHUP | POLLERR)) alive = read_reports(client, pacing);
+      if (alive && (events & POLLOUT)) alive = write_reports(client);
+      return alive;
+    });
     const auto run = [this](std::string_view line) { return run_control_command(*this, line); };
-    for (std::size_t i = 0; i < controls.size();) {
-      const short events = revents_of(controls[i].fd);
+    serve_each(controls, [&](ControlClient& control) {
+      const short events = revents_of(control.fd);
       bool alive = true;
-      if (events & (POLLIN | POLLHUP | POLLERR)) alive = serve_control(controls[i], run);
-      if (alive && (events & POLLOUT)) alive = flush_control(controls[i]);
-      if (!alive) {
-        ::close(controls[i].fd);
-        controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
+      if (events & (POLLIN | POLLHUP | POLLERR)) alive = serve_control(control, run);
+      if (alive && (events & POLLOUT)) alive = flush_control(control);
+      return alive;
+    });
   }
 
   void loop() {
@@ -367,13 +376,7 @@ struct Simulator::Impl : ControlTarget {
       take_arrived_reports();
       settle_aftermath();
       send_due_frames();
-      for (std::size_t i = 0; i < clients.size();) {
-        if (!write_reports(clients[i])) {
-          close_client(i);
-        } else {
-          ++i;
-        }
-      }
+      serve_each(clients, [](HidClient& client) { return write_reports(client); });
       wait_for_work(fds);
       if (!fds.empty()) serve_sockets(fds);
     }
