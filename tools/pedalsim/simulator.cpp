@@ -1,3 +1,7 @@
+// The pedal's thread: it owns the sockets and the pedal's memory, answers requests
+// through the model (pedal_model), and switches between HID and storage mode. The HID
+// and control connections, the stream timing, the reply faults and the work handed
+// over from other threads each have a file of their own.
 #include "simulator.hpp"
 
 #include "control_client.hpp"
