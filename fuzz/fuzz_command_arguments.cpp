@@ -8,6 +8,7 @@
 #include "lib/commands/command_table.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/link/link_state.hpp"
+#include "support/event_sinks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +23,8 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-class NoEvents final : public vesparo::EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
 struct Context {
-  NoEvents events;
+  vesparo::testing::DiscardingSink events;
   vesparo::AppHandle app{[] { return std::filesystem::path("/nonexistent"); }, events};
   vesparo::LinkState state;
   vesparo::TaskPool tasks{1};

@@ -13,7 +13,7 @@
 #include "formats/wavetable_conversion.hpp"
 #include "peer_process.hpp"
 #include "pitch/pitch_detection.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 // Runs a peer program (sox, aubio) and times it; the benchmarks compare against them.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "support/child_process.hpp"
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,8 +11,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace vesparo::bench {
 
@@ -26,24 +24,16 @@ inline bool program_exists(const std::string& name) {
 // Runs the program with its arguments (no shell), its standard output into `output_file`
 // when given; returns the wall time in seconds, or a negative value on failure.
 inline double run_timed(const std::vector<std::string>& argv, const std::string& output_file = {}) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1,
-                                   output_file.empty() ? "/dev/null" : output_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  testing::ChildOptions options;
+  options.output =
+      output_file.empty() ? testing::Stream::discarded() : testing::Stream::in_file(output_file);
+  options.errors = testing::Stream::discarded();
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1.0;
-  int status = 0;
-  waitpid(pid, &status, 0);
+  testing::ChildProcess peer(argv, std::move(options));
+  if (!peer.started()) return -1.0;
+  const int status = peer.wait();
   const auto stop = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  if (status != 0) return -1.0;
   return std::chrono::duration<double>(stop - start).count();
 }
 

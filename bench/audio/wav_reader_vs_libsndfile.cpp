@@ -10,7 +10,7 @@
 #include <string>
 
 #include "formats/wav_file.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "lib/app/app_handle.hpp"
 #include "lib/app/event_sink.hpp"
 #include "lib/drive/verified_write.hpp"
+#include "support/child_process.hpp"
+#include "support/event_sinks.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t IMAGE_SIZE = 2 * 1024 * 1024;
 
-class NoEvents : public vesparo::EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
 fs::path bench_dir() {
   const char* chosen = std::getenv("VESPARO_BENCH_DIR");
   fs::path base =
@@ -51,19 +48,17 @@ std::vector<std::uint8_t> image() {
   return bytes;
 }
 
-// Runs one dd command and returns the seconds dd reports for its copy.
-double dd_seconds(const std::string& arguments) {
-  const std::string command = "dd " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("dd could not be started");
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  if (::pclose(pipe) != 0) throw std::runtime_error("dd failed: " + output);
+// Runs dd with `operands` and returns the seconds dd reports for its copy.
+double dd_seconds(std::vector<std::string> operands) {
+  operands.insert(operands.begin(), "dd");
+  vesparo::testing::ChildOptions options;
+  options.errors_to_output = true;
+  const vesparo::testing::ChildRun dd = vesparo::testing::run_child(operands, options);
+  if (dd.status != 0) throw std::runtime_error("dd failed: " + dd.output);
   // "... copied, 0.0123 s, 170 MB/s"
-  const auto copied = output.rfind("copied, ");
-  if (copied == std::string::npos) throw std::runtime_error("unexpected dd output: " + output);
-  return std::stod(output.substr(copied + 8));
+  const auto copied = dd.output.rfind("copied, ");
+  if (copied == std::string::npos) throw std::runtime_error("unexpected dd output: " + dd.output);
+  return std::stod(dd.output.substr(copied + 8));
 }
 
 // Medians, because a shared disk has spikes that would swamp a mean.
@@ -75,9 +70,8 @@ double median(std::vector<double> values) {
 }
 
 double dd_write_and_read(const fs::path& source, const fs::path& target) {
-  return dd_seconds("if='" + source.string() + "' of='" + target.string() +
-                    "' bs=64K oflag=dsync") +
-         dd_seconds("if='" + target.string() + "' of=/dev/null bs=64K iflag=direct");
+  return dd_seconds({"if=" + source.string(), "of=" + target.string(), "bs=64K", "oflag=dsync"}) +
+         dd_seconds({"if=" + target.string(), "of=/dev/null", "bs=64K", "iflag=direct"});
 }
 
 void BM_VerifiedWriteAgainstDd(benchmark::State& state) {
@@ -87,7 +81,7 @@ void BM_VerifiedWriteAgainstDd(benchmark::State& state) {
   std::ofstream(source, std::ios::binary)
       .write(reinterpret_cast<const char*>(content.data()),
              static_cast<std::streamsize>(content.size()));
-  NoEvents events;
+  vesparo::testing::DiscardingSink events;
   vesparo::AppHandle app([] { return vesparo::Result<fs::path>(fs::path()); }, events);
 
   std::vector<double> ours_times;

@@ -11,11 +11,12 @@
 #include "lib/link/socket_transport.hpp"
 #include "pedalsim/simulator.hpp"
 
+#include "support/child_process.hpp"
+#include "support/event_sinks.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,17 +26,10 @@
 #include <string>
 #include <string_view>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class DiscardingSink final : public vesparo::EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
 
 void BM_SequentialExchangesAtFullSpeed(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "vesparo-bench-XXXXXX").string();
@@ -46,7 +40,7 @@ void BM_SequentialExchangesAtFullSpeed(benchmark::State& state) {
   auto pedal = vesparo::pedalsim::Simulator::start(dir, options);
   if (!pedal) return state.SkipWithError(pedal.error().c_str());
 
-  DiscardingSink sink;
+  vesparo::testing::DiscardingSink sink;
   const vesparo::AppHandle app(
       []() -> vesparo::Result<fs::path> { return vesparo::fail("no data dir"); }, sink);
   vesparo::LinkState link;
@@ -97,7 +91,7 @@ void BM_NameReadsThroughTheDispatcher(benchmark::State& state) {
   if (!pedal) return state.SkipWithError(pedal.error().c_str());
   ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
 
-  DiscardingSink sink;
+  vesparo::testing::DiscardingSink sink;
   vesparo::AppHandle app([dir]() -> vesparo::Result<fs::path> { return dir; }, sink);
   vesparo::LinkState link;
   vesparo::TaskPool tasks;
@@ -139,34 +133,16 @@ void BM_NameReadsThroughInvoke(benchmark::State& state) {
   auto pedal = vesparo::pedalsim::Simulator::start(dir, options);
   if (!pedal) return state.SkipWithError(pedal.error().c_str());
 
-  int to_child[2];
-  int from_child[2];
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return state.SkipWithError("no pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  posix_spawn_file_actions_addclose(&actions, from_child[0]);
-  ::setenv("VESPARO_SIMULATOR", dir.c_str(), 1);
-  std::string program = VESPARO_INVOKE_PATH;
-  std::string app_data = "--app-data=" + dir.string();
-  char* argv[] = {program.data(), app_data.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  ::unsetenv("VESPARO_SIMULATOR");
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  if (spawned != 0) return state.SkipWithError("vesparo-invoke did not start");
-  FILE* requests = ::fdopen(to_child[1], "w");
-  FILE* answers = ::fdopen(from_child[0], "r");
-  char buffer[4096];
+  vesparo::testing::ChildOptions host_options;
+  host_options.input = vesparo::testing::Stream::piped();
+  host_options.environment = {{"VESPARO_SIMULATOR", dir.string()}};
+  vesparo::testing::ChildProcess host({VESPARO_INVOKE_PATH, "--app-data=" + dir.string()},
+                                      std::move(host_options));
+  if (!host.started()) return state.SkipWithError("vesparo-invoke did not start");
   auto call = [&](const std::string& line) {
-    std::fputs((line + "\n").c_str(), requests);
-    std::fflush(requests);
-    return std::fgets(buffer, sizeof buffer, answers) != nullptr &&
-           std::string_view(buffer).starts_with(R"({"ok")");
+    if (!host.write_input(line + "\n")) return false;
+    const auto answer = host.read_line();
+    return answer && answer->starts_with(R"({"ok")");
   };
 
   bool connected = call(R"({"cmd":"connect","args":{"path":null}})");
@@ -190,10 +166,7 @@ void BM_NameReadsThroughInvoke(benchmark::State& state) {
   if (state.iterations() > 0) {
     state.counters["wire_floor_ratio"] = seconds / static_cast<double>(state.iterations()) / 0.256;
   }
-  std::fclose(requests);
-  std::fclose(answers);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  host.wait();
   pedal->reset();
   fs::remove_all(dir);
 }

@@ -6,12 +6,13 @@
 #include "lib/app/app_handle.hpp"
 #include "lib/app/event_sink.hpp"
 #include "lib/local/local_wav_commands.hpp"
+#include "support/child_process.hpp"
+#include "support/event_sinks.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,70 +24,38 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-class DiscardingSink final : public vesparo::EventSink {
- public:
-  void emit(std::string_view, nlohmann::ordered_json) override {}
-};
-
-void put_le(std::vector<char>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A tone with some noise, as PCM of `bits` bits or 32-bit float (bits == 0).
 void write_wav(const fs::path& path, std::uint32_t rate, int channels, int bits, double seconds,
                std::mt19937& random) {
-  const int sample_bytes = bits == 0 ? 4 : bits / 8;
   const auto frames = static_cast<std::uint32_t>(rate * seconds);
-  const std::uint32_t data_bytes = frames * channels * sample_bytes;
-  std::vector<char> out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  put_le(out, 36 + data_bytes, 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put_le(out, 16, 4);
-  put_le(out, bits == 0 ? 3 : 1, 2);
-  put_le(out, channels, 2);
-  put_le(out, rate, 4);
-  put_le(out, rate * channels * sample_bytes, 4);
-  put_le(out, channels * sample_bytes, 2);
-  put_le(out, bits == 0 ? 32 : bits, 2);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  put_le(out, data_bytes, 4);
+  std::vector<float> samples;
+  samples.reserve(static_cast<std::size_t>(frames) * channels);
   std::uniform_real_distribution<double> noise(-0.05, 0.05);
   const double pitch = 110.0 * (1 + random() % 8);
   for (std::uint32_t frame = 0; frame < frames; ++frame) {
     const double value = 0.6 * std::sin(2 * M_PI * pitch * frame / rate) + noise(random);
-    for (int channel = 0; channel < channels; ++channel) {
-      if (bits == 0) {
-        const float sample = static_cast<float>(value);
-        std::uint32_t word;
-        std::memcpy(&word, &sample, 4);
-        put_le(out, word, 4);
-      } else {
-        const double scale = std::ldexp(1.0, bits - 1) - 1;
-        put_le(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(value * scale)),
-               sample_bytes);
-      }
-    }
+    samples.insert(samples.end(), channels, static_cast<float>(value));
   }
-  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+  const vesparo::fixture::Format format{.format = static_cast<std::uint16_t>(bits == 0 ? 3 : 1),
+                                        .channels = static_cast<std::uint16_t>(channels),
+                                        .rate = rate,
+                                        .bits = static_cast<std::uint16_t>(bits == 0 ? 32 : bits)};
+  const auto bytes = vesparo::fixture::wav_file(format, samples);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 bool run_sox(const fs::path& in, const fs::path& out) {
-  std::vector<std::string> words = {"sox", "-q", "-V1", in.string(), "-b",        "16",
-                                    "-c",  "1",  "-r",  "48000",     out.string()};
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, "sox", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const vesparo::testing::ChildRun sox = vesparo::testing::run_child(
+      {"sox", "-q", "-V1", in.string(), "-b", "16", "-c", "1", "-r", "48000", out.string()},
+      {.input = vesparo::testing::Stream::inherited(),
+       .output = vesparo::testing::Stream::inherited()});
+  return sox.status == 0;
 }
 
 void BM_LocalSampleListAgainstSox(benchmark::State& state) {
@@ -107,7 +76,7 @@ void BM_LocalSampleListAgainstSox(benchmark::State& state) {
     files.push_back(path);
   }
 
-  DiscardingSink sink;
+  vesparo::testing::DiscardingSink sink;
   const vesparo::AppHandle app([dir]() -> vesparo::Result<fs::path> { return dir; }, sink);
   double list_seconds = 0;
   double sox_seconds = 0;

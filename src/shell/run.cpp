@@ -58,6 +58,63 @@ struct Backend {
   LinkState state;
 };
 
+// The leftovers of an interrupted run: half-written library files and downloads.
+void remove_leftovers() {
+  if (auto data_dir = platform::application_data_dir()) {
+    remove_leftover_files(*data_dir / "library");
+  }
+  remove_leftover_downloads();
+}
+
+// The facilities in their order (opener, self-update, process) and the back end's
+// page channel and events, still without a connection.
+ShellBuilder make_builder(Backend& backend, std::unique_ptr<PackageInstaller> installer) {
+  ShellBuilder builder;
+  builder.facilities.push_back(std::make_unique<OpenerFacility>());
+  builder.facilities.push_back(
+      std::make_unique<UpdaterFacility>(backend.events, std::move(installer)));
+  builder.facilities.push_back(std::make_unique<ProcessFacility>());
+  builder.page_channel = backend.channel;
+  builder.events = &backend.events;
+  builder.data_dir = [] { return platform::application_data_dir(); };
+  return builder;
+}
+
+// Every application command goes to the one handler. The window's thread only hands a
+// call over: short commands run on the command thread, long ones in the pool, so the
+// pedal never holds the window.
+void route_commands(ShellBuilder& builder, std::optional<CommandThread>& commands) {
+  builder.command_handler = [&commands](std::string name, std::string args, Reply reply) {
+    return commands->dispatch(
+        Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))});
+  };
+}
+
+// The application context, built on a thread of its own with the page's files.
+AppContext build_context() {
+  EmbeddedFiles files = generated_page_files();
+  std::optional<AppContext> context;
+  auto started = run_on_own_thread("app-context", CONTEXT_STACK_SIZE, [&] {
+    auto built = build_app_context(generated_app_config(), std::move(files));
+    if (built) {
+      context = std::move(*built);
+    } else {
+      fmt::print(stderr, "vesparo-librarian: thread 'app-context' failed: {}\n", built.error());
+    }
+  });
+  if (!started) fatal(started.error());
+  if (!context) fatal(CONTEXT_FAILED_TEXT);
+  return std::move(*context);
+}
+
+// The window and its event loop, on this thread.
+ApplicationEnd run_window(int& argc, char** argv, ShellBuilder builder, AppContext context) {
+  qt_messages = qInstallMessageHandler(on_qt_message);
+  auto ended = run_application(argc, argv, std::move(builder), std::move(context));
+  if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
+  return *ended;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -72,61 +129,25 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
 
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
-  if (auto data_dir = platform::application_data_dir()) {
-    remove_leftover_files(*data_dir / "library");
-  }
-  remove_leftover_downloads();
+  remove_leftovers();
+  ShellBuilder builder = make_builder(*backend, std::move(installer));
 
-  // 1. The builder, then the facilities in their order: opener, self-update, process.
-  ShellBuilder builder;
-  builder.facilities.push_back(std::make_unique<OpenerFacility>());
-  builder.facilities.push_back(
-      std::make_unique<UpdaterFacility>(backend->events, std::move(installer)));
-  builder.facilities.push_back(std::make_unique<ProcessFacility>());
-
-  // 5. The connection state, without a connection.
-  builder.page_channel = backend->channel;
-  builder.events = &backend->events;
-  builder.data_dir = [] { return platform::application_data_dir(); };
-
-  // 6. Every application command goes to the one handler. The window's thread only
-  // hands a call over: short commands run on the command thread, long ones in the
-  // pool, so the pedal never holds the window. Both are joined once the window is
-  // gone, so a command in progress (a drive write) finishes before the process ends
-  // or starts again.
+  // Both are joined once the window is gone, so a command in progress (a drive write)
+  // finishes before the process ends or starts again.
   std::optional<TaskPool> tasks(std::in_place);
   const CommandContext command_context{backend->app, backend->state, *tasks};
   std::optional<CommandThread> commands(std::in_place, command_context);
-  builder.command_handler = [&commands](std::string name, std::string args, Reply reply) {
-    return commands->dispatch(
-        Invocation{std::move(name), JsonText{std::move(args)}, Responder(std::move(reply))});
-  };
+  route_commands(builder, commands);
 
-  // 7-9. The page's files move into the context thread; the context moves out.
-  EmbeddedFiles files = generated_page_files();
-  std::optional<AppContext> context;
-  auto started = run_on_own_thread("app-context", CONTEXT_STACK_SIZE, [&] {
-    auto built = build_app_context(generated_app_config(), std::move(files));
-    if (built) {
-      context = std::move(*built);
-    } else {
-      fmt::print(stderr, "vesparo-librarian: thread 'app-context' failed: {}\n", built.error());
-    }
-  });
-  if (!started) fatal(started.error());
-  if (!context) fatal(CONTEXT_FAILED_TEXT);
-
-  // 10-11. The window and its event loop, on this thread.
-  qt_messages = qInstallMessageHandler(on_qt_message);
-  auto ended = run_application(argc, argv, std::move(builder), std::move(*context));
-  if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
+  AppContext context = build_context();
+  const ApplicationEnd ended = run_window(argc, argv, std::move(builder), std::move(context));
   commands.reset();
   tasks.reset();
-  if (ended->restart) {
+  if (ended.restart) {
     if (!program_file) fatal(fmt::format("restart failed: {}", program_file.error()));
     if (auto started = start_again(*program_file, arguments); !started) fatal(started.error());
   }
-  return ended->status;
+  return ended.status;
 }
 
 }  // namespace vesparo::shell

@@ -8,6 +8,7 @@
 #include "support/pedalsim_process.hpp"
 #include "support/sparse_files.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using vesparo::testing::firmware_header;
-using vesparo::testing::put_le;
 using vesparo::testing::recording_header;
 using vesparo::testing::SIX_GIB;
 using vesparo::testing::write_sparse;
@@ -220,23 +220,10 @@ TEST_F(HugeFiles, BackupListingLeavesOutAnOversizedManifest) {
 
 // A 4.8 KB file of 16-bit mono samples declaring `rate`.
 std::vector<char> small_wav(std::uint32_t rate) {
-  std::vector<char> out;
-  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  text("RIFF");
-  put_le(out, 36 + 4800, 4);
-  text("WAVE");
-  text("fmt ");
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);
-  put_le(out, 1, 2);
-  put_le(out, rate, 4);
-  put_le(out, rate * 2, 4);
-  put_le(out, 2, 2);
-  put_le(out, 16, 2);
-  text("data");
-  put_le(out, 4800, 4);
-  for (int i = 0; i < 4800; ++i) out.push_back(static_cast<char>(i * 37));
-  return out;
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < 4800; ++i) samples.push_back(static_cast<std::uint8_t>(i * 37));
+  const auto bytes = vesparo::fixture::Riff().fmt({.rate = rate}).data(samples).bytes();
+  return {bytes.begin(), bytes.end()};
 }
 
 TEST_F(HugeFiles, AbsurdSampleRatesAreRefusedBeforeAnyWork) {

@@ -5,6 +5,7 @@
 #include "lib/drive/source_files.hpp"
 #include "formats/wav_file.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,39 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-void put(Bytes& out, const char* text) {
-  out.insert(out.end(), text, text + std::strlen(text));
-}
-
-void put_u32(Bytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A mono 16-bit header with 8 bytes of samples.
+// A mono 16-bit header with 8 bytes of samples; its RIFF size is left 0.
 Bytes wav_head() {
-  Bytes out;
-  put(out, "RIFF");
-  put_u32(out, 0);
-  put(out, "WAVE");
-  put(out, "fmt ");
-  put_u32(out, 16);
-  const std::uint8_t fields[16] = {1, 0, 1, 0, 0x80, 0xBB, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0};
-  out.insert(out.end(), fields, fields + 16);
-  put(out, "data");
-  put_u32(out, 8);
-  out.resize(out.size() + 8, 3);
-  return out;
+  return fixture::Riff().fmt({}).data(Bytes(8, 3)).bytes(0);
 }
 
+// A LIST chunk holding `text` as the file's comment.
 Bytes comment_chunk(const char* text) {
-  Bytes out;
-  put(out, "LIST");
-  put_u32(out, static_cast<std::uint32_t>(12 + std::strlen(text)));
-  put(out, "INFO");
-  put(out, "ICMT");
-  put_u32(out, static_cast<std::uint32_t>(std::strlen(text)));
-  put(out, text);
-  return out;
+  const Bytes file = fixture::Riff().comment(text).bytes();
+  return Bytes(file.begin() + 12, file.end());  // past "RIFF", the size and "WAVE"
 }
 
 TEST(FileSource, WalksWrittenZerosAndHolesToALaterComment) {

@@ -4,6 +4,7 @@
 #include "support/invoke_process.hpp"
 #include "support/pedalsim_process.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,34 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-void put_le(std::vector<char>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// A 16-bit mono file of `frames` frames at 48 kHz, laid by hand.
+// A 16-bit mono file of `frames` frames at 48 kHz.
 std::vector<char> wav(std::uint32_t frames) {
-  std::vector<char> out;
-  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  text("RIFF");
-  put_le(out, 36 + frames * 2, 4);
-  text("WAVE");
-  text("fmt ");
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);
-  put_le(out, 1, 2);
-  put_le(out, 48000, 4);
-  put_le(out, 96000, 4);
-  put_le(out, 2, 2);
-  put_le(out, 16, 2);
-  text("data");
-  put_le(out, frames * 2, 4);
+  std::vector<std::uint8_t> samples;
   for (std::uint32_t i = 0; i < frames; ++i) {
-    put_le(out,
-           static_cast<std::uint16_t>(
-               static_cast<std::int16_t>(9000 * std::sin(2 * 3.14159265 * 330.0 * i / 48000.0))),
-           2);
+    vesparo::fixture::put_le(samples,
+                             static_cast<std::uint16_t>(static_cast<std::int16_t>(
+                                 9000 * std::sin(2 * 3.14159265 * 330.0 * i / 48000.0))),
+                             2);
   }
-  return out;
+  const auto bytes = vesparo::fixture::Riff().fmt({}).data(samples).bytes();
+  return {bytes.begin(), bytes.end()};
 }
 
 class StorageThroughTheHost : public ::testing::Test {

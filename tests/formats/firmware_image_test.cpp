@@ -1,6 +1,7 @@
 // Firmware image headers against the pedal's memory map, and sidecar digests.
 
 #include "formats/firmware_image.hpp"
+#include "support/child_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,15 +143,11 @@ TEST(Sha256Sidecar, DigestAgreesWithSha256sum) {
     out.write(reinterpret_cast<const char*>(content.data()),
               static_cast<std::streamsize>(content.size()));
   }
-  std::string command = "sha256sum '" + path.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[256] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-  ::pclose(pipe);
+  const testing::ChildRun sum = testing::run_child({"sha256sum", path.string()});
   std::filesystem::remove(path);
+  ASSERT_EQ(sum.status, 0);
 
-  const std::string expected = std::string(line).substr(0, 64);
+  const std::string expected = sum.output.substr(0, 64);
   EXPECT_EQ(sha256_hex(content), expected);
   EXPECT_EQ(sha256_hex(Bytes{}),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

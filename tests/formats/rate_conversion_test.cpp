@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

@@ -11,7 +11,7 @@
 #include "formats/audio_limits.hpp"
 #include "formats/pcm16.hpp"
 #include "formats/wav_file.hpp"
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 namespace vesparo {
 namespace {

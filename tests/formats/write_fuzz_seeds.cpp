@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "wav_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 int main(int argc, char** argv) {
   using namespace vesparo::fixture;

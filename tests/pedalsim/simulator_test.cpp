@@ -133,7 +133,7 @@ TEST_F(SimulatorFolder, AnswersWhatThePedalHolds) {
   EXPECT_EQ(buffer.substr(0, 7), "ok ab00");
   EXPECT_EQ(buffer.substr(buffer.size() - 4), "0001");
   std::string slot_five = "ok ";
-  for (std::size_t i = 0; i < kImageSize; ++i) slot_five += "10";
+  for (std::size_t i = 0; i < IMAGE_SIZE; ++i) slot_five += "10";
   EXPECT_EQ(control_line("slot 5"), slot_five);
   EXPECT_EQ(control_line("slot 127"), "ok empty");
   EXPECT_EQ(control_line("banks"), "ok 2 0 1 2 3 4 5 6 7 8");
@@ -177,8 +177,8 @@ TEST(FactorySounds, HoldValuesTheirControlsCanTake) {
 // Two requests made at the same time can alternate report by report on the wire.
 TEST(RequestAssembler, SeparatesInterleavedRequestsByTypeAndSeq) {
   std::vector<std::uint8_t> first(150, 0xAA), second(100, 0xBB);
-  const auto a = split_message(Message{request::kPresetWrite, 1, first});
-  const auto b = split_message(Message{request::kEditBufferWrite, 2, second});
+  const auto a = split_message(Message{request::PRESET_WRITE, 1, first});
+  const auto b = split_message(Message{request::EDIT_BUFFER_WRITE, 2, second});
   RequestAssembler assembler;
   std::vector<Message> done;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -187,9 +187,9 @@ TEST(RequestAssembler, SeparatesInterleavedRequestsByTypeAndSeq) {
       if (auto m = assembler.feed(b[i])) done.push_back(*m);
   }
   ASSERT_EQ(done.size(), 2u);
-  EXPECT_EQ(done[0].type, request::kEditBufferWrite);
+  EXPECT_EQ(done[0].type, request::EDIT_BUFFER_WRITE);
   EXPECT_EQ(done[0].payload.size(), 116u);
-  EXPECT_EQ(done[1].type, request::kPresetWrite);
+  EXPECT_EQ(done[1].type, request::PRESET_WRITE);
   EXPECT_EQ(done[1].payload.size(), 174u);
   EXPECT_EQ(done[1].payload[149], 0xAA);
   EXPECT_EQ(done[1].payload[150], 0x00);

@@ -2,6 +2,8 @@
 // header of a chosen kind followed by zeros.
 #pragma once
 
+#include "support/wav_fixture.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,29 +13,14 @@ namespace vesparo::testing {
 
 inline constexpr std::uint64_t SIX_GIB = std::uint64_t{6} << 30;
 
-inline void put_le(std::vector<char>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
 // The header of a 16-bit stereo recording at 48 kHz whose data chunk declares the
 // largest size a chunk can; as a six-gigabyte file it holds 1,073,741,823 frames.
 inline std::vector<char> recording_header() {
-  std::vector<char> out;
-  auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  text("RIFF");
-  put_le(out, 0xFFFFFFFF, 4);
-  text("WAVE");
-  text("fmt ");
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);
-  put_le(out, 2, 2);
-  put_le(out, 48000, 4);
-  put_le(out, 192000, 4);
-  put_le(out, 4, 2);
-  put_le(out, 16, 2);
-  text("data");
-  put_le(out, 0xFFFFFFFF, 4);
-  return out;
+  const auto bytes = fixture::Riff()
+                         .fmt({.channels = 2, .rate = 48000, .bits = 16})
+                         .data({}, 0xFFFFFFFF)
+                         .bytes(0xFFFFFFFF);
+  return {bytes.begin(), bytes.end()};
 }
 
 // An application image header; the payload would be far beyond the app area.

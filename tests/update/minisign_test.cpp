@@ -2,18 +2,15 @@
 // verifier are checked against the real formats.
 #include "lib/update/minisign.hpp"
 
-#include <fcntl.h>
+#include "support/child_process.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-
-extern char** environ;
 
 namespace vesparo::update {
 namespace {
@@ -21,20 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing::run_child(std::move(args), {.output = testing::Stream::discarded()}).status;
 }
 
 std::string read_text(const fs::path& path) {
@@ -54,7 +38,7 @@ std::string base64(std::string_view text) {
   return out;
 }
 
-class MinisignTest : public testing::Test {
+class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new fs::path(fs::temp_directory_path() /

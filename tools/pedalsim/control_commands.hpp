@@ -1,11 +1,14 @@
 #pragma once
-// The text commands of the control socket (documented in README.md).
+// The text commands of the control socket (documented in README.md), as a table
+// of names and handlers.
 
+#include "control_words.hpp"
 #include "base/result.hpp"
 #include "pedal_state.hpp"
 #include "sim_framing.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +43,21 @@ class ControlTarget {
   virtual std::size_t request_count(std::uint8_t type) = 0;
 };
 
-// Runs one command line; answers "ok", "ok <value>" or "error: <why>".
+// One command: its name and what it does with the words after the name. The
+// answer is "ok", "ok <value>" or "error: <why>".
+struct ControlCommand {
+  std::string_view name;
+  std::string (*run)(ControlTarget& target, Arguments arguments);
+};
+
+// Commands on the link, the pedal's modes, its replies and its controls.
+std::span<const ControlCommand> pedal_commands();
+// Commands that answer what the pedal holds (memory_commands.cpp).
+std::span<const ControlCommand> memory_commands();
+// Commands that change what the pedal's slots hold (slot_commands.cpp).
+std::span<const ControlCommand> slot_commands();
+
+// Runs one command line.
 std::string run_control_command(ControlTarget& target, std::string_view line);
 
 // Ready-made broken traffic, by name (README.md lists the names). `last_seq` is

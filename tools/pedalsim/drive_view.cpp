@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsbBus = "devices/pci0000:00/0000:00:14.0/usb1";
-constexpr const char* kPedalUsbDevice = "1-2";
-constexpr const char* kPedalScsiPath = "1-2:1.0/host6/target6:0:0/6:0:0:0/block";
-constexpr const char* kStickUsbDevice = "1-4";
-constexpr const char* kStickScsiPath = "1-4:1.0/host7/target7:0:0/7:0:0:0/block";
-constexpr const char* kSataPath =
+constexpr const char* USB_BUS = "devices/pci0000:00/0000:00:14.0/usb1";
+constexpr const char* PEDAL_USB_DEVICE = "1-2";
+constexpr const char* PEDAL_SCSI_PATH = "1-2:1.0/host6/target6:0:0/6:0:0:0/block";
+constexpr const char* STICK_USB_DEVICE = "1-4";
+constexpr const char* STICK_SCSI_PATH = "1-4:1.0/host7/target7:0:0/7:0:0:0/block";
+constexpr const char* SATA_PATH =
     "devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block";
 
 Result<void> write_text(const fs::path& file, const std::string& text) {
@@ -69,7 +69,7 @@ Result<void> add_disk(const fs::path& sys, const fs::path& block_dir_rel, const 
 
 Result<void> add_usb_device(const fs::path& sys, const std::string& device, const char* vendor,
                             const char* product, const char* name) {
-  const fs::path dir = sys / kUsbBus / device;
+  const fs::path dir = sys / USB_BUS / device;
   for (const auto& [file, text] :
        {std::pair{dir / "idVendor", fmt::format("{}\n", vendor)},
         std::pair{dir / "idProduct", fmt::format("{}\n", product)},
@@ -108,19 +108,19 @@ Result<void> write_mountinfo(const DriveView& view, bool with_pedal) {
         "43 25 {} / {} rw,nosuid,nodev,relatime shared:95 - vfat /dev/{} "
         "rw,uid=1000,gid=1000,fmask=0022,dmask=0022,codepage=437,iocharset=ascii,shortname=mixed,"
         "utf8,errors=remount-ro\n",
-        DriveView::kPartitionNumbers,
+        DriveView::PARTITION_NUMBERS,
         escape_mount_path(fs::absolute(view.drive()).lexically_normal().string()),
-        DriveView::kPartition);
+        DriveView::PARTITION);
   }
   return write_text(view.mountinfo(), text);
 }
 
 Result<void> remove_pedal_from_sys(const fs::path& sys) {
   std::error_code error;
-  fs::remove(sys / "block" / DriveView::kDisk, error);
+  fs::remove(sys / "block" / DriveView::DISK, error);
   fs::remove(sys / "dev/block/8:16", error);
   fs::remove(sys / "dev/block/8:17", error);
-  fs::remove_all(sys / kUsbBus / kPedalUsbDevice, error);
+  fs::remove_all(sys / USB_BUS / PEDAL_USB_DEVICE, error);
   if (error)
     return fail("remove the pedal's disk from {} failed: {}", sys.string(), error.message());
   return {};
@@ -143,12 +143,12 @@ Result<void> DriveView::show_without_pedal() const {
   // The root hub is a USB device too: a finder must use the disk's own parent.
   for (const auto& [file, text] :
        {std::pair{"idVendor", "1d6b\n"}, std::pair{"idProduct", "0002\n"}})
-    if (auto written = write_text(root / kUsbBus / file, text); !written) return written;
-  if (auto done = add_disk(root, kSataPath, "sda", 8, 0, false); !done) return done;
-  if (auto done = add_usb_device(root, kStickUsbDevice, "0781", "5567", "Cruzer Blade"); !done)
+    if (auto written = write_text(root / USB_BUS / file, text); !written) return written;
+  if (auto done = add_disk(root, SATA_PATH, "sda", 8, 0, false); !done) return done;
+  if (auto done = add_usb_device(root, STICK_USB_DEVICE, "0781", "5567", "Cruzer Blade"); !done)
     return done;
-  if (auto done =
-          add_disk(root, fs::path(kUsbBus) / kStickUsbDevice / kStickScsiPath, "sdc", 8, 32, true);
+  if (auto done = add_disk(root, fs::path(USB_BUS) / STICK_USB_DEVICE / STICK_SCSI_PATH, "sdc", 8,
+                           32, true);
       !done)
     return done;
   if (auto done = remove_pedal_from_sys(root); !done) return done;
@@ -158,10 +158,10 @@ Result<void> DriveView::show_without_pedal() const {
 Result<void> DriveView::show_pedal_mounted() const {
   if (auto done = make_drive_folders(drive()); !done) return done;
   const fs::path root = sys();
-  if (auto done = add_usb_device(root, kPedalUsbDevice, "0483", "572a", "VESPARO"); !done)
+  if (auto done = add_usb_device(root, PEDAL_USB_DEVICE, "0483", "572a", "VESPARO"); !done)
     return done;
   if (auto done =
-          add_disk(root, fs::path(kUsbBus) / kPedalUsbDevice / kPedalScsiPath, kDisk, 8, 16, true);
+          add_disk(root, fs::path(USB_BUS) / PEDAL_USB_DEVICE / PEDAL_SCSI_PATH, DISK, 8, 16, true);
       !done)
     return done;
   return write_mountinfo(*this, true);

@@ -18,9 +18,9 @@ struct DriveView {
   std::filesystem::path mountinfo() const { return dir / "mountinfo"; }
 
   // The pedal's disk and partition, as the sysfs tree and mountinfo name them.
-  static constexpr const char* kDisk = "sdb";
-  static constexpr const char* kPartition = "sdb1";
-  static constexpr const char* kPartitionNumbers = "8:17";
+  static constexpr const char* DISK = "sdb";
+  static constexpr const char* PARTITION = "sdb1";
+  static constexpr const char* PARTITION_NUMBERS = "8:17";
 
   // The host without the pedal's drive: sysfs with the other disks only.
   Result<void> show_without_pedal() const;

@@ -37,30 +37,30 @@ void append_image_with_crc(Bytes& out, const Image& image) {
 // The image and its CRC starting at `offset`; nullopt when the CRC does not match.
 std::optional<Image> image_with_crc_at(const Bytes& payload, std::size_t offset) {
   Image image{};
-  std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(offset), kImageSize, image.begin());
-  const auto sent = static_cast<std::uint16_t>(payload[offset + kImageSize] |
-                                               (payload[offset + kImageSize + 1] << 8));
+  std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(offset), IMAGE_SIZE, image.begin());
+  const auto sent = static_cast<std::uint16_t>(payload[offset + IMAGE_SIZE] |
+                                               (payload[offset + IMAGE_SIZE + 1] << 8));
   if (sent != image_crc(image)) return std::nullopt;
   return image;
 }
 
 bool is_known_param(std::uint16_t id) {
-  return id < kFirstGlobalId + kGlobalCount;
+  return id < FIRST_GLOBAL_ID + GLOBAL_COUNT;
 }
 
 std::uint8_t param_value(const PedalState& state, std::uint16_t id) {
-  return id < kFirstGlobalId ? state.edit_buffer[id] : state.globals[id - kFirstGlobalId];
+  return id < FIRST_GLOBAL_ID ? state.edit_buffer[id] : state.globals[id - FIRST_GLOBAL_ID];
 }
 
 void set_param(PedalState& state, std::uint16_t id, std::uint8_t value) {
-  if (id < kFirstGlobalId)
+  if (id < FIRST_GLOBAL_ID)
     state.edit_buffer[id] = value;
   else
-    state.globals[id - kFirstGlobalId] = value;
+    state.globals[id - FIRST_GLOBAL_ID] = value;
 }
 
 Message param_notification(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& changes) {
-  Message message{unasked::kNotifyParam, 0, {}};
+  Message message{unasked::NOTIFY_PARAM, 0, {}};
   message.payload.push_back(static_cast<std::uint8_t>(changes.size()));
   for (const auto& [id, value] : changes) {
     message.payload.push_back(static_cast<std::uint8_t>(id & 0xFF));
@@ -71,91 +71,91 @@ Message param_notification(const std::vector<std::pair<std::uint16_t, std::uint8
 }
 
 Message preset_change(std::uint8_t slot, std::uint8_t cause) {
-  return Message{unasked::kNotifyPresetChange, 0, Bytes{slot, cause}};
+  return Message{unasked::NOTIFY_PRESET_CHANGE, 0, Bytes{slot, cause}};
 }
 
 void engage_slot(PedalState& state, std::uint8_t slot, std::uint8_t footswitch) {
   state.edit_buffer = state.slots[slot].image;
   state.engaged_slot = slot;
-  state.state = static_cast<std::uint8_t>((state.state & ~kStateFootswitchMask) |
-                                          (footswitch & kStateFootswitchMask));
+  state.state = static_cast<std::uint8_t>((state.state & ~STATE_FOOTSWITCH_MASK) |
+                                          (footswitch & STATE_FOOTSWITCH_MASK));
 }
 
 Answer preset_meta_read(PedalState& state, const Message& request) {
   const std::uint8_t slot = request.payload[0];
-  if (slot >= kSlotCount) return status_only(request, status::kBadArg);
+  if (slot >= SLOT_COUNT) return status_only(request, status::BAD_ARG);
   const Slot& stored = state.slots[slot];
-  Bytes out{status::kOk, slot, static_cast<std::uint8_t>(stored.exists ? 1 : 0)};
-  out.insert(out.end(), stored.image.begin() + kNameOffset,
-             stored.image.begin() + kNameOffset + kNameSize);
-  out.push_back(stored.image[kColorOffset]);
-  out.push_back(stored.image[kColorOffset + 1]);
+  Bytes out{status::OK, slot, static_cast<std::uint8_t>(stored.exists ? 1 : 0)};
+  out.insert(out.end(), stored.image.begin() + NAME_OFFSET,
+             stored.image.begin() + NAME_OFFSET + NAME_SIZE);
+  out.push_back(stored.image[COLOR_OFFSET]);
+  out.push_back(stored.image[COLOR_OFFSET + 1]);
   return answer_with(request, std::move(out));
 }
 
 Answer preset_read(PedalState& state, const Message& request) {
   const std::uint8_t slot = request.payload[0];
-  if (slot >= kSlotCount) return status_only(request, status::kBadArg);
-  Bytes out{status::kOk, slot};
+  if (slot >= SLOT_COUNT) return status_only(request, status::BAD_ARG);
+  Bytes out{status::OK, slot};
   append_image_with_crc(out, state.slots[slot].image);
   return answer_with(request, std::move(out));
 }
 
 Answer preset_write(PedalState& state, const Message& request) {
   const std::uint8_t slot = request.payload[0];
-  if (slot >= kSlotCount || request.payload.size() < 1 + kImageSize + 2)
-    return status_only(request, status::kBadArg);
+  if (slot >= SLOT_COUNT || request.payload.size() < 1 + IMAGE_SIZE + 2)
+    return status_only(request, status::BAD_ARG);
   const auto image = image_with_crc_at(request.payload, 1);
-  if (!image) return status_only(request, status::kCrcError);
+  if (!image) return status_only(request, status::CRC_ERROR);
   state.slots[slot].image = *image;
   state.slots[slot].exists = true;
-  return status_only(request, status::kOk);
+  return status_only(request, status::OK);
 }
 
 Answer preset_recall(PedalState& state, const Message& request) {
   const std::uint8_t slot = request.payload[0];
   const std::uint8_t footswitch = request.payload[1];
-  if (slot >= kSlotCount || footswitch > 2) return status_only(request, status::kBadArg);
+  if (slot >= SLOT_COUNT || footswitch > 2) return status_only(request, status::BAD_ARG);
   engage_slot(state, slot, footswitch);
-  Answer answer = status_only(request, status::kOk);
+  Answer answer = status_only(request, status::OK);
   answer.notifications.push_back(preset_change(slot, 2));
   return answer;
 }
 
 Answer edit_buffer_read(PedalState& state, const Message& request) {
-  Bytes out{status::kOk};
+  Bytes out{status::OK};
   append_image_with_crc(out, state.edit_buffer);
   return answer_with(request, std::move(out));
 }
 
 Answer edit_buffer_write(PedalState& state, const Message& request) {
-  if (request.payload.size() < kImageSize + 2) return status_only(request, status::kBadArg);
+  if (request.payload.size() < IMAGE_SIZE + 2) return status_only(request, status::BAD_ARG);
   const auto image = image_with_crc_at(request.payload, 0);
-  if (!image) return status_only(request, status::kCrcError);
+  if (!image) return status_only(request, status::CRC_ERROR);
   state.edit_buffer = *image;
-  return status_only(request, status::kOk);
+  return status_only(request, status::OK);
 }
 
 Answer bank_assign_read(PedalState& state, const Message& request) {
-  Bytes out{status::kOk, state.current_bank};
+  Bytes out{status::OK, state.current_bank};
   out.insert(out.end(), state.assigns.begin(), state.assigns.end());
   return answer_with(request, std::move(out));
 }
 
 Answer bank_assign_write(PedalState& state, const Message& request) {
   const std::uint8_t bank = request.payload[0];
-  if (bank > 2 && bank != 255) return status_only(request, status::kBadArg);
+  if (bank > 2 && bank != 255) return status_only(request, status::BAD_ARG);
   for (std::size_t cell = 0; cell < state.assigns.size(); ++cell)
-    if (request.payload[1 + cell] >= kSlotCount) return status_only(request, status::kBadArg);
+    if (request.payload[1 + cell] >= SLOT_COUNT) return status_only(request, status::BAD_ARG);
   if (bank != 255) state.current_bank = bank;
   std::copy_n(request.payload.begin() + 1, state.assigns.size(), state.assigns.begin());
-  return status_only(request, status::kOk);
+  return status_only(request, status::OK);
 }
 
 Answer device_info(PedalState& state, const Message& request) {
   const DeviceIdentity& id = state.identity;
   return answer_with(request,
-                     Bytes{status::kOk, id.protocol_version, id.fw_major, id.fw_minor, id.fw_patch,
+                     Bytes{status::OK, id.protocol_version, id.fw_major, id.fw_minor, id.fw_patch,
                            id.build_flags, static_cast<std::uint8_t>(id.product_id & 0xFF),
                            static_cast<std::uint8_t>(id.product_id >> 8), id.capture_anomalies,
                            id.axi_canary_trips});
@@ -163,27 +163,27 @@ Answer device_info(PedalState& state, const Message& request) {
 
 Answer engage_ctrl(PedalState& state, const Message& request) {
   const std::uint8_t engage = request.payload[0];
-  if (engage > 1) return status_only(request, status::kBadArg);
+  if (engage > 1) return status_only(request, status::BAD_ARG);
   if (engage)
-    state.state = static_cast<std::uint8_t>(state.state & ~kStateBypassed);
+    state.state = static_cast<std::uint8_t>(state.state & ~STATE_BYPASSED);
   else
-    state.state = static_cast<std::uint8_t>(state.state | kStateBypassed);
-  return status_only(request, status::kOk);
+    state.state = static_cast<std::uint8_t>(state.state | STATE_BYPASSED);
+  return status_only(request, status::OK);
 }
 
 Answer param_set(PedalState& state, const Message& request) {
   const std::size_t count = request.payload[0];
   if (count == 0 || request.payload.size() < 1 + 3 * count)
-    return status_only(request, status::kBadArg);
+    return status_only(request, status::BAD_ARG);
   std::vector<std::pair<std::uint16_t, std::uint8_t>> changes;
   for (std::size_t i = 0; i < count; ++i) {
     const auto id =
         static_cast<std::uint16_t>(request.payload[1 + 3 * i] | (request.payload[2 + 3 * i] << 8));
-    if (!is_known_param(id)) return status_only(request, status::kBadArg);
+    if (!is_known_param(id)) return status_only(request, status::BAD_ARG);
     changes.emplace_back(id, request.payload[3 + 3 * i]);
   }
   for (const auto& [id, value] : changes) set_param(state, id, value);
-  Answer answer = status_only(request, status::kOk);
+  Answer answer = status_only(request, status::OK);
   if (state.echo_param_sets) answer.notifications.push_back(param_notification(changes));
   return answer;
 }
@@ -191,12 +191,12 @@ Answer param_set(PedalState& state, const Message& request) {
 Answer param_get(PedalState& state, const Message& request) {
   const std::size_t count = request.payload[0];
   if (count == 0 || request.payload.size() < 1 + 2 * count)
-    return status_only(request, status::kBadArg);
-  Bytes out{status::kOk, static_cast<std::uint8_t>(count)};
+    return status_only(request, status::BAD_ARG);
+  Bytes out{status::OK, static_cast<std::uint8_t>(count)};
   for (std::size_t i = 0; i < count; ++i) {
     const auto id =
         static_cast<std::uint16_t>(request.payload[1 + 2 * i] | (request.payload[2 + 2 * i] << 8));
-    if (!is_known_param(id)) return status_only(request, status::kBadArg);
+    if (!is_known_param(id)) return status_only(request, status::BAD_ARG);
     out.push_back(static_cast<std::uint8_t>(id & 0xFF));
     out.push_back(static_cast<std::uint8_t>(id >> 8));
     out.push_back(param_value(state, id));
@@ -207,21 +207,21 @@ Answer param_get(PedalState& state, const Message& request) {
 Answer stream_subscribe(PedalState& state, const Message& request) {
   const std::uint8_t stream = request.payload[0];
   const std::uint8_t enable = request.payload[1];
-  if (enable > 1) return status_only(request, status::kBadArg);
-  StreamSubscription* subscription = stream == kVizStreamId         ? &state.viz
-                                     : stream == kTelemetryStreamId ? &state.telemetry
-                                                                    : nullptr;
-  if (!subscription) return status_only(request, status::kBadArg);
+  if (enable > 1) return status_only(request, status::BAD_ARG);
+  StreamSubscription* subscription = stream == VIZ_STREAM_ID         ? &state.viz
+                                     : stream == TELEMETRY_STREAM_ID ? &state.telemetry
+                                                                     : nullptr;
+  if (!subscription) return status_only(request, status::BAD_ARG);
   subscription->enabled = enable == 1;
   subscription->rate_div = request.payload[2];
   if (subscription->enabled) subscription->stalled = false;
-  return status_only(request, status::kOk);
+  return status_only(request, status::OK);
 }
 
 Answer screen_capture(PedalState& state, const Message& request) {
-  Bytes out(1 + kScreenBytes, 0);
-  out[0] = status::kOk;
-  std::copy_n(state.screen.begin(), std::min(state.screen.size(), kScreenBytes), out.begin() + 1);
+  Bytes out(1 + SCREEN_BYTES, 0);
+  out[0] = status::OK;
+  std::copy_n(state.screen.begin(), std::min(state.screen.size(), SCREEN_BYTES), out.begin() + 1);
   return answer_with(request, std::move(out));
 }
 
@@ -235,54 +235,54 @@ Answer answer_request(PedalState& state, const Message& request) {
   if (!is_request_type(request.type)) return Answer{};
   Message padded = request;
   // Every request arrives as whole chunks; this only guards hand-made messages.
-  if (padded.payload.size() < kChunkDataSize) padded.payload.resize(kChunkDataSize);
+  if (padded.payload.size() < CHUNK_DATA_SIZE) padded.payload.resize(CHUNK_DATA_SIZE);
 
   switch (padded.type) {
-    case request::kEcho:
+    case request::ECHO:
       return answer_with(padded, padded.payload);
-    case request::kDeviceInfo:
+    case request::DEVICE_INFO:
       return device_info(state, padded);
-    case request::kPresetMetaRead:
+    case request::PRESET_META_READ:
       return preset_meta_read(state, padded);
-    case request::kPresetRead:
+    case request::PRESET_READ:
       return preset_read(state, padded);
-    case request::kPresetWrite:
+    case request::PRESET_WRITE:
       return preset_write(state, padded);
-    case request::kPresetRecall:
+    case request::PRESET_RECALL:
       return preset_recall(state, padded);
-    case request::kEditBufferRead:
+    case request::EDIT_BUFFER_READ:
       return edit_buffer_read(state, padded);
-    case request::kEditBufferWrite:
+    case request::EDIT_BUFFER_WRITE:
       return edit_buffer_write(state, padded);
-    case request::kBankAssignRead:
+    case request::BANK_ASSIGN_READ:
       return bank_assign_read(state, padded);
-    case request::kBankAssignWrite:
+    case request::BANK_ASSIGN_WRITE:
       return bank_assign_write(state, padded);
-    case request::kModeSwitch: {
-      if (padded.payload[0] != 0x01) return status_only(padded, status::kBadArg);
+    case request::MODE_SWITCH: {
+      if (padded.payload[0] != 0x01) return status_only(padded, status::BAD_ARG);
       Answer answer;  // the pedal leaves USB HID at once and never answers
       answer.aftermath = Aftermath::enter_storage_mode;
       return answer;
     }
-    case request::kReboot: {
+    case request::REBOOT: {
       Answer answer;
       answer.aftermath = Aftermath::reboot;
       return answer;
     }
-    case request::kEngageCtrl:
+    case request::ENGAGE_CTRL:
       return engage_ctrl(state, padded);
-    case request::kStatusRead:
-      return answer_with(padded, Bytes{status::kOk, state.engaged_slot, state.state});
-    case request::kParamSet:
+    case request::STATUS_READ:
+      return answer_with(padded, Bytes{status::OK, state.engaged_slot, state.state});
+    case request::PARAM_SET:
       return param_set(state, padded);
-    case request::kParamGet:
+    case request::PARAM_GET:
       return param_get(state, padded);
-    case request::kStreamSubscribe:
+    case request::STREAM_SUBSCRIBE:
       return stream_subscribe(state, padded);
-    case request::kScreenCapture:
+    case request::SCREEN_CAPTURE:
       return screen_capture(state, padded);
     default:
-      return status_only(padded, status::kUnsupported);
+      return status_only(padded, status::UNSUPPORTED);
   }
 }
 
@@ -293,13 +293,13 @@ std::optional<Message> turn_knob(PedalState& state, std::uint16_t id, std::uint8
 }
 
 std::optional<Message> select_preset(PedalState& state, std::uint8_t slot, std::uint8_t cause) {
-  if (slot >= kSlotCount) return std::nullopt;
-  engage_slot(state, slot, static_cast<std::uint8_t>(state.state & kStateFootswitchMask));
+  if (slot >= SLOT_COUNT) return std::nullopt;
+  engage_slot(state, slot, static_cast<std::uint8_t>(state.state & STATE_FOOTSWITCH_MASK));
   return preset_change(slot, cause);
 }
 
 Message bank_notification(const PedalState& state) {
-  Message message{unasked::kNotifyBankAssign, 0, Bytes{state.current_bank}};
+  Message message{unasked::NOTIFY_BANK_ASSIGN, 0, Bytes{state.current_bank}};
   message.payload.insert(message.payload.end(), state.assigns.begin(), state.assigns.end());
   return message;
 }
@@ -311,13 +311,13 @@ std::optional<Message> switch_bank(PedalState& state, std::uint8_t bank) {
 }
 
 Message viz_frame(const PedalState& state, std::uint32_t tick) {
-  Message message{unasked::kVizStream, 0, {}};
+  Message message{unasked::VIZ_STREAM, 0, {}};
   Bytes& p = message.payload;
-  const bool bypassed = state.state & kStateBypassed;
-  p.push_back(state.edit_buffer[kScopeModeOffset]);
+  const bool bypassed = state.state & STATE_BYPASSED;
+  p.push_back(state.edit_buffer[SCOPE_MODE_OFFSET]);
   p.push_back(bypassed ? 0 : 200);
-  p.push_back(state.edit_buffer[kColorOffset]);
-  p.push_back(state.edit_buffer[kColorOffset + 1]);
+  p.push_back(state.edit_buffer[COLOR_OFFSET]);
+  p.push_back(state.edit_buffer[COLOR_OFFSET + 1]);
   p.push_back(static_cast<std::uint8_t>(bypassed ? 0 : 96 + tick % 32));
   p.push_back(state.state);
   for (std::uint32_t i = 0; i < 128; ++i) {
@@ -335,7 +335,7 @@ Message telemetry_frame(const PedalState&, std::uint32_t tick) {
     return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(v * 127)));
   };
   return Message{
-      unasked::kTelemetryStream, 0,
+      unasked::TELEMETRY_STREAM, 0,
       Bytes{signed_byte(std::sin(2 * std::numbers::pi * 0.5 * t)),
             signed_byte(std::sin(2 * std::numbers::pi * 1.3 * t)),
             static_cast<std::uint8_t>(tick * 8 % 256),

@@ -12,45 +12,45 @@
 namespace vesparo::pedalsim {
 
 namespace request {
-inline constexpr std::uint8_t kEcho = 0x01;
-inline constexpr std::uint8_t kDeviceInfo = 0x02;
-inline constexpr std::uint8_t kPresetMetaRead = 0x10;
-inline constexpr std::uint8_t kPresetRead = 0x11;
-inline constexpr std::uint8_t kPresetWrite = 0x12;
-inline constexpr std::uint8_t kPresetRecall = 0x13;
-inline constexpr std::uint8_t kEditBufferRead = 0x14;
-inline constexpr std::uint8_t kEditBufferWrite = 0x15;
-inline constexpr std::uint8_t kBankAssignRead = 0x16;
-inline constexpr std::uint8_t kBankAssignWrite = 0x17;
-inline constexpr std::uint8_t kModeSwitch = 0x18;
-inline constexpr std::uint8_t kReboot = 0x19;
-inline constexpr std::uint8_t kEngageCtrl = 0x1A;
-inline constexpr std::uint8_t kStatusRead = 0x1B;
-inline constexpr std::uint8_t kParamSet = 0x20;
-inline constexpr std::uint8_t kParamGet = 0x21;
-inline constexpr std::uint8_t kStreamSubscribe = 0x30;
-inline constexpr std::uint8_t kScreenCapture = 0x3F;
+inline constexpr std::uint8_t ECHO = 0x01;
+inline constexpr std::uint8_t DEVICE_INFO = 0x02;
+inline constexpr std::uint8_t PRESET_META_READ = 0x10;
+inline constexpr std::uint8_t PRESET_READ = 0x11;
+inline constexpr std::uint8_t PRESET_WRITE = 0x12;
+inline constexpr std::uint8_t PRESET_RECALL = 0x13;
+inline constexpr std::uint8_t EDIT_BUFFER_READ = 0x14;
+inline constexpr std::uint8_t EDIT_BUFFER_WRITE = 0x15;
+inline constexpr std::uint8_t BANK_ASSIGN_READ = 0x16;
+inline constexpr std::uint8_t BANK_ASSIGN_WRITE = 0x17;
+inline constexpr std::uint8_t MODE_SWITCH = 0x18;
+inline constexpr std::uint8_t REBOOT = 0x19;
+inline constexpr std::uint8_t ENGAGE_CTRL = 0x1A;
+inline constexpr std::uint8_t STATUS_READ = 0x1B;
+inline constexpr std::uint8_t PARAM_SET = 0x20;
+inline constexpr std::uint8_t PARAM_GET = 0x21;
+inline constexpr std::uint8_t STREAM_SUBSCRIBE = 0x30;
+inline constexpr std::uint8_t SCREEN_CAPTURE = 0x3F;
 }  // namespace request
 
 namespace unasked {
-inline constexpr std::uint8_t kNotifyParam = 0xC0;
-inline constexpr std::uint8_t kNotifyPresetChange = 0xC1;
-inline constexpr std::uint8_t kNotifyBankAssign = 0xC2;
-inline constexpr std::uint8_t kVizStream = 0xD0;
-inline constexpr std::uint8_t kTelemetryStream = 0xD2;
+inline constexpr std::uint8_t NOTIFY_PARAM = 0xC0;
+inline constexpr std::uint8_t NOTIFY_PRESET_CHANGE = 0xC1;
+inline constexpr std::uint8_t NOTIFY_BANK_ASSIGN = 0xC2;
+inline constexpr std::uint8_t VIZ_STREAM = 0xD0;
+inline constexpr std::uint8_t TELEMETRY_STREAM = 0xD2;
 }  // namespace unasked
 
 namespace status {
-inline constexpr std::uint8_t kOk = 0;
-inline constexpr std::uint8_t kBadArg = 1;
-inline constexpr std::uint8_t kCrcError = 2;
-inline constexpr std::uint8_t kBusy = 3;
-inline constexpr std::uint8_t kStorageError = 4;
-inline constexpr std::uint8_t kUnsupported = 5;
+inline constexpr std::uint8_t OK = 0;
+inline constexpr std::uint8_t BAD_ARG = 1;
+inline constexpr std::uint8_t CRC_ERROR = 2;
+inline constexpr std::uint8_t BUSY = 3;
+inline constexpr std::uint8_t STORAGE_ERROR = 4;
+inline constexpr std::uint8_t UNSUPPORTED = 5;
 }  // namespace status
 
-inline constexpr std::uint8_t kVizStreamId = 0;
-inline constexpr std::uint8_t kTelemetryStreamId = 2;
+inline constexpr std::uint8_t VIZ_STREAM_ID = 0;
+inline constexpr std::uint8_t TELEMETRY_STREAM_ID = 2;
 
 bool is_request_type(std::uint8_t type);
 

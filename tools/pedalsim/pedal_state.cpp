@@ -10,11 +10,11 @@ namespace vesparo::pedalsim {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 8> kColors = {0xF800, 0x07E0, 0x001F, 0xFFE0,
-                                                  0xF81F, 0x07FF, 0xFD20, 0xFFFF};
+constexpr std::array<std::uint16_t, 8> COLORS = {0xF800, 0x07E0, 0x001F, 0xFFE0,
+                                                 0xF81F, 0x07FF, 0xFD20, 0xFFFF};
 
 std::vector<std::uint8_t> test_card() {
-  std::vector<std::uint8_t> screen(kScreenBytes);
+  std::vector<std::uint8_t> screen(SCREEN_BYTES);
   for (std::size_t y = 0; y < 128; ++y) {
     for (std::size_t x = 0; x < 128; ++x) {
       const auto red = static_cast<std::uint16_t>(x / 4);
@@ -31,29 +31,29 @@ std::vector<std::uint8_t> test_card() {
 }  // namespace
 
 void write_name(Image& image, std::span<const char> name) {
-  std::fill_n(image.begin() + kNameOffset, kNameSize, 0);
-  std::copy_n(name.begin(), std::min(name.size(), kNameSize), image.begin() + kNameOffset);
+  std::fill_n(image.begin() + NAME_OFFSET, NAME_SIZE, 0);
+  std::copy_n(name.begin(), std::min(name.size(), NAME_SIZE), image.begin() + NAME_OFFSET);
 }
 
 Image factory_image(std::size_t slot) {
   Image image{};
-  std::copy(kDefaultSoundBytes.begin(), kDefaultSoundBytes.end(), image.begin());
+  std::copy(DEFAULT_SOUND_BYTES.begin(), DEFAULT_SOUND_BYTES.end(), image.begin());
   // Each sound turns its controls its own way, always within what they can hold.
-  for (const auto& range : kVariedSoundBytes) {
+  for (const auto& range : VARIED_SOUND_BYTES) {
     const std::size_t span = range.max - range.min + 1u;
     image[range.id] = static_cast<std::uint8_t>(range.min + (slot * 7 + range.id * 13) % span);
   }
   const std::string name = fmt::format("Preset {:03}", slot);
   write_name(image, name);
-  const std::uint16_t color = kColors[slot % kColors.size()];
-  image[kColorOffset] = static_cast<std::uint8_t>(color >> 8);
-  image[kColorOffset + 1] = static_cast<std::uint8_t>(color & 0xFF);
+  const std::uint16_t color = COLORS[slot % COLORS.size()];
+  image[COLOR_OFFSET] = static_cast<std::uint8_t>(color >> 8);
+  image[COLOR_OFFSET + 1] = static_cast<std::uint8_t>(color & 0xFF);
   return image;
 }
 
 PedalState factory_state() {
   PedalState state;
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
     state.slots[slot].exists = slot < 120;
     state.slots[slot].image = state.slots[slot].exists ? factory_image(slot) : Image{};
   }

@@ -8,23 +8,23 @@
 
 namespace vesparo::pedalsim {
 
-inline constexpr std::size_t kImageSize = 256;
-inline constexpr std::size_t kSlotCount = 128;
-inline constexpr std::size_t kNameOffset = 180;
-inline constexpr std::size_t kNameSize = 40;
-inline constexpr std::size_t kColorOffset = 220;
-inline constexpr std::size_t kScopeModeOffset = 222;
-inline constexpr std::size_t kScreenBytes = 128 * 128 * 2;
-inline constexpr std::uint16_t kFirstGlobalId = 256;
-inline constexpr std::size_t kGlobalCount = 2;
+inline constexpr std::size_t IMAGE_SIZE = 256;
+inline constexpr std::size_t SLOT_COUNT = 128;
+inline constexpr std::size_t NAME_OFFSET = 180;
+inline constexpr std::size_t NAME_SIZE = 40;
+inline constexpr std::size_t COLOR_OFFSET = 220;
+inline constexpr std::size_t SCOPE_MODE_OFFSET = 222;
+inline constexpr std::size_t SCREEN_BYTES = 128 * 128 * 2;
+inline constexpr std::uint16_t FIRST_GLOBAL_ID = 256;
+inline constexpr std::size_t GLOBAL_COUNT = 2;
 
 // Bits of the pedal's status byte.
-inline constexpr std::uint8_t kStateValid = 0x80;
-inline constexpr std::uint8_t kStateSampleEditing = 0x08;
-inline constexpr std::uint8_t kStateBypassed = 0x04;
-inline constexpr std::uint8_t kStateFootswitchMask = 0x03;
+inline constexpr std::uint8_t STATE_VALID = 0x80;
+inline constexpr std::uint8_t STATE_SAMPLE_EDITING = 0x08;
+inline constexpr std::uint8_t STATE_BYPASSED = 0x04;
+inline constexpr std::uint8_t STATE_FOOTSWITCH_MASK = 0x03;
 
-using Image = std::array<std::uint8_t, kImageSize>;
+using Image = std::array<std::uint8_t, IMAGE_SIZE>;
 
 struct Slot {
   bool exists = true;
@@ -52,13 +52,13 @@ struct StreamSubscription {
 };
 
 struct PedalState {
-  std::array<Slot, kSlotCount> slots{};
+  std::array<Slot, SLOT_COUNT> slots{};
   Image edit_buffer{};
   std::uint8_t current_bank = 0;
   std::array<std::uint8_t, 9> assigns{};
-  std::array<std::uint8_t, kGlobalCount> globals{};
+  std::array<std::uint8_t, GLOBAL_COUNT> globals{};
   std::uint8_t engaged_slot = 255;  // none since power-up
-  std::uint8_t state = kStateValid;
+  std::uint8_t state = STATE_VALID;
   DeviceIdentity identity;
   StreamSubscription viz;
   StreamSubscription telemetry;
@@ -67,7 +67,7 @@ struct PedalState {
   // Each frame's last six bytes carry its send time (microseconds of the system
   // clock modulo 2^48, little-endian), so a test can measure the way to the page.
   bool stamp_frames = false;
-  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(kScreenBytes);
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(SCREEN_BYTES);
 };
 
 // A pedal fresh from the factory: 120 stored presets with names and colours,

@@ -14,20 +14,20 @@ Report make_report(std::uint8_t type, std::uint8_t seq, std::uint16_t chunk_inde
   report[3] = static_cast<std::uint8_t>(chunk_index >> 8);
   report[4] = static_cast<std::uint8_t>(chunk_count & 0xFF);
   report[5] = static_cast<std::uint8_t>(chunk_count >> 8);
-  if (data_size > 0) std::memcpy(report.data() + 6, data, std::min(data_size, kChunkDataSize));
+  if (data_size > 0) std::memcpy(report.data() + 6, data, std::min(data_size, CHUNK_DATA_SIZE));
   return report;
 }
 
 std::vector<Report> split_message(const Message& message) {
-  constexpr std::size_t kMaxChunks = 0xFFFF;
-  std::size_t chunks = (message.payload.size() + kChunkDataSize - 1) / kChunkDataSize;
-  chunks = std::clamp<std::size_t>(chunks, 1, kMaxChunks);
+  constexpr std::size_t MAX_CHUNKS = 0xFFFF;
+  std::size_t chunks = (message.payload.size() + CHUNK_DATA_SIZE - 1) / CHUNK_DATA_SIZE;
+  chunks = std::clamp<std::size_t>(chunks, 1, MAX_CHUNKS);
   std::vector<Report> reports;
   reports.reserve(chunks);
   for (std::size_t i = 0; i < chunks; ++i) {
-    const std::size_t start = i * kChunkDataSize;
+    const std::size_t start = i * CHUNK_DATA_SIZE;
     const std::size_t size = start < message.payload.size()
-                                 ? std::min(kChunkDataSize, message.payload.size() - start)
+                                 ? std::min(CHUNK_DATA_SIZE, message.payload.size() - start)
                                  : 0;
     reports.push_back(make_report(message.type, message.seq, static_cast<std::uint16_t>(i),
                                   static_cast<std::uint16_t>(chunks),

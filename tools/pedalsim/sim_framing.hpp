@@ -11,10 +11,10 @@
 
 namespace vesparo::pedalsim {
 
-inline constexpr std::size_t kReportSize = 64;
-inline constexpr std::size_t kChunkDataSize = 58;
+inline constexpr std::size_t REPORT_SIZE = 64;
+inline constexpr std::size_t CHUNK_DATA_SIZE = 58;
 
-using Report = std::array<std::uint8_t, kReportSize>;
+using Report = std::array<std::uint8_t, REPORT_SIZE>;
 
 struct Message {
   std::uint8_t type = 0;

@@ -1,24 +1,25 @@
+// The pedal's thread: it owns the sockets and the pedal's memory, answers requests
+// through the model (pedal_model), and switches between HID and storage mode. The HID
+// and control connections, the stream timing, the reply faults and the work handed
+// over from other threads each have a file of their own.
 #include "simulator.hpp"
 
+#include "control_client.hpp"
 #include "control_commands.hpp"
 #include "drive_view.hpp"
+#include "hid_client.hpp"
+#include "reply_faults.hpp"
+#include "stream_clock.hpp"
+#include "task_queue.hpp"
+#include "unix_sockets.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,87 +28,21 @@
 namespace vesparo::pedalsim {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-namespace {
-
-constexpr auto kReportTime = 1ms;  // one report per frame on a full-speed interrupt pipe
-constexpr auto kFramePeriod = 33ms;
-constexpr std::size_t kUnaskedBacklogLimit = 1 << 20;
-
-// The system clock, not the steady one: the reader is another process.
-void stamp_send_time(Message& frame) {
-  constexpr std::size_t kStampBytes = 6;
-  if (frame.payload.size() < kStampBytes) return;
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  auto stamp = static_cast<std::uint64_t>(micros);
-  const auto at = frame.payload.end() - kStampBytes;
-  for (std::size_t i = 0; i < kStampBytes; ++i, stamp >>= 8)
-    at[static_cast<std::ptrdiff_t>(i)] = static_cast<std::uint8_t>(stamp & 0xFF);
-}
-
-Result<int> listen_on(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = path.string();
-  if (text.size() >= sizeof(address.sun_path)) return fail("socket path too long: {}", text);
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  ::unlink(text.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail("socket failed (os error {})", errno);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(fd, 16) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail("listen on {} failed (os error {})", text, error);
-  }
-  return fd;
-}
-
-struct TimedReport {
-  Clock::time_point due;
-  Report report;
-};
-
-struct HidClient {
-  int fd = -1;
-  std::string partial_report;
-  RequestAssembler assembler;
-  std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<Report>> arriving;
-  std::deque<TimedReport> inbound;
-  std::deque<TimedReport> outbound;
-  std::string unsent;
-  Clock::time_point inbound_free{};
-  Clock::time_point outbound_free{};
-};
-
-struct ControlClient {
-  int fd = -1;
-  std::string partial_line;
-  std::string unsent;
-};
-
-}  // namespace
 
 struct Simulator::Impl : ControlTarget {
   fs::path dir;
   DriveView view;
   PedalState pedal;
   std::map<std::uint8_t, ReplyFault> faults;
-  bool pacing = false;
+  Pacing pacing;
   bool storage = false;
   bool unplugged = false;
 
-  int wake_fd = -1;
   int hid_listener = -1;
   int control_listener = -1;
   std::vector<HidClient> clients;
   std::vector<ControlClient> controls;
   std::optional<Aftermath> pending_aftermath;
-  std::optional<Clock::time_point> pacing_from;
   struct HeldReply {
     int client_fd;
     std::uint8_t request_type;
@@ -117,15 +52,11 @@ struct Simulator::Impl : ControlTarget {
 
   std::uint8_t unasked_seq = 0;
   std::uint8_t last_request_seq = 0;
-  std::uint32_t viz_tick = 0;
-  std::uint32_t telemetry_tick = 0;
-  std::optional<Clock::time_point> viz_due;
-  std::optional<Clock::time_point> telemetry_due;
+  StreamClock streams;
 
   std::thread thread;
   std::atomic<bool> stopping{false};
-  std::mutex tasks_mutex;
-  std::deque<std::function<void()>> tasks;
+  TaskQueue tasks;
 
   std::mutex log_mutex;
   std::condition_variable log_changed;
@@ -137,49 +68,9 @@ struct Simulator::Impl : ControlTarget {
     for (ControlClient& control : controls) ::close(control.fd);
     close_listener(hid_listener, dir / "hid.sock");
     close_listener(control_listener, dir / "control.sock");
-    if (wake_fd >= 0) ::close(wake_fd);
   }
 
-  static void close_listener(int& fd, const fs::path& path) {
-    if (fd < 0) return;
-    ::close(fd);
-    fd = -1;
-    ::unlink(path.c_str());
-  }
-
-  // ---- running work on the pedal's thread --------------------------------
-
-  void run_on_thread(std::function<void()> work) {
-    if (std::this_thread::get_id() == thread.get_id() || !thread.joinable()) {
-      work();
-      return;
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    {
-      std::lock_guard lock(tasks_mutex);
-      tasks.push_back([&] {
-        work();
-        done.set_value();
-      });
-    }
-    wake();
-    finished.wait();
-  }
-
-  void wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wake_fd, &one, sizeof(one));
-  }
-
-  void run_tasks() {
-    std::deque<std::function<void()>> now;
-    {
-      std::lock_guard lock(tasks_mutex);
-      now.swap(tasks);
-    }
-    for (auto& task : now) task();
-  }
+  void run_on_thread(const std::function<void()>& work) { tasks.run_on(thread, work); }
 
   void update_connection_count() {
     std::lock_guard lock(log_mutex);
@@ -195,6 +86,15 @@ struct Simulator::Impl : ControlTarget {
     if (!fd) return fd.failure();
     hid_listener = *fd;
     return {};
+  }
+
+  void accept_hid() {
+    for (const int fd : accept_waiting(hid_listener)) {
+      HidClient client;
+      client.fd = fd;
+      clients.push_back(std::move(client));
+    }
+    update_connection_count();
   }
 
   void close_client(std::size_t index) {
@@ -213,57 +113,16 @@ struct Simulator::Impl : ControlTarget {
     close_listener(hid_listener, dir / "hid.sock");
   }
 
-  void queue_reports(HidClient& client, const std::vector<Report>& reports, bool unasked) {
-    if (unasked &&
-        client.outbound.size() * kReportSize + client.unsent.size() > kUnaskedBacklogLimit)
-      return;  // a host that stops reading loses input reports, as with a real device
-    const auto now = Clock::now();
-    // Paced replies count from when their request finished arriving on the wire, so
-    // the thread's own wake-up delay is not added on top.
-    const auto start = pacing_from.value_or(now);
-    for (const Report& report : reports) {
-      Clock::time_point due = now;
-      if (pacing) {
-        due = std::max(start, client.outbound_free) + kReportTime;
-        client.outbound_free = due;
-      }
-      client.outbound.push_back({due, report});
-    }
-  }
-
   void send_unasked(Message message) {
     message.seq = unasked_seq++;
     const auto reports = split_message(message);
-    for (HidClient& client : clients) queue_reports(client, reports, true);
+    for (HidClient& client : clients) queue_reports(client, reports, true, pacing);
   }
 
   void send_reply(HidClient& client, Message reply, std::uint8_t request_type) {
-    std::optional<std::size_t> report_limit;
-    if (auto found = faults.find(request_type); found != faults.end()) {
-      const ReplyFault& fault = found->second;
-      switch (fault.kind) {
-        case ReplyFault::Kind::short_reply: {
-          const std::size_t size = std::max<std::size_t>(fault.value, 1) * kChunkDataSize;
-          if (reply.payload.size() > size) reply.payload.resize(size);
-          break;
-        }
-        case ReplyFault::Kind::drop:
-          report_limit = fault.value;
-          break;
-        case ReplyFault::Kind::bad_crc: {
-          const std::size_t at = request_type == request::kPresetRead       ? 258
-                                 : request_type == request::kEditBufferRead ? 257
-                                                                            : 0;
-          if (at && reply.payload.size() > at) ++reply.payload[at];
-          break;
-        }
-        default:
-          break;
-      }
-    }
-    auto reports = split_message(reply);
-    if (report_limit && *report_limit < reports.size()) reports.resize(*report_limit);
-    queue_reports(client, reports, false);
+    const auto fault = faults.find(request_type);
+    const ReplyFault* shaping = fault == faults.end() ? nullptr : &fault->second;
+    queue_reports(client, faulted_reports(std::move(reply), request_type, shaping), false, pacing);
   }
 
   void record(const Message& request, std::vector<Report> reports) {
@@ -278,79 +137,22 @@ struct Simulator::Impl : ControlTarget {
     record(request, std::move(reports));
 
     const auto fault = faults.find(request.type);
-    const auto faulted = [&](ReplyFault::Kind kind) {
-      return fault != faults.end() && fault->second.kind == kind;
-    };
-    if (faulted(ReplyFault::Kind::silent)) return;
-    if (faulted(ReplyFault::Kind::status) || faulted(ReplyFault::Kind::replace)) {
-      std::vector<std::uint8_t> payload = faulted(ReplyFault::Kind::status)
-                                              ? std::vector<std::uint8_t>{fault->second.value}
-                                              : fault->second.payload;
-      send_reply(
-          client,
-          Message{static_cast<std::uint8_t>(request.type | 0x80), request.seq, std::move(payload)},
-          request.type);
-      return;
+    const bool faulted = fault != faults.end();
+    if (faulted && fault->second.kind == ReplyFault::Kind::silent) return;
+    if (faulted) {
+      if (auto substitute = substitute_reply(request, fault->second)) {
+        send_reply(client, std::move(*substitute), request.type);
+        return;
+      }
     }
     Answer answer = answer_request(pedal, request);
-    if (answer.reply && faulted(ReplyFault::Kind::hold))
+    if (answer.reply && faulted && fault->second.kind == ReplyFault::Kind::hold)
       held.push_back({client.fd, request.type, std::move(*answer.reply)});
     else if (answer.reply)
       send_reply(client, std::move(*answer.reply), request.type);
     for (Message& notification : answer.notifications) send_unasked(std::move(notification));
-    schedule_streams();
+    streams.schedule(pedal);
     if (answer.aftermath != Aftermath::none) pending_aftermath = answer.aftermath;
-  }
-
-  void take_report(HidClient& client, const Report& report) {
-    const auto key = std::make_pair(report[0], report[1]);
-    const auto chunk_index = report[2] | (report[3] << 8);
-    auto& gathered = client.arriving[key];
-    if (chunk_index == 0) gathered.clear();
-    gathered.push_back(report);
-    if (auto message = client.assembler.feed(report)) {
-      auto reports = std::move(gathered);
-      client.arriving.erase(key);
-      handle_request(client, *message, std::move(reports));
-    }
-  }
-
-  bool read_client(HidClient& client) {
-    char buffer[16384];
-    for (;;) {
-      const ssize_t got = ::recv(client.fd, buffer, sizeof(buffer), 0);
-      if (got == 0) return false;
-      if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-      client.partial_report.append(buffer, static_cast<std::size_t>(got));
-      const auto now = Clock::now();
-      while (client.partial_report.size() >= kReportSize) {
-        Report report;
-        std::memcpy(report.data(), client.partial_report.data(), kReportSize);
-        client.partial_report.erase(0, kReportSize);
-        Clock::time_point due = now;
-        if (pacing) {
-          due = std::max(now, client.inbound_free) + kReportTime;
-          client.inbound_free = due;
-        }
-        client.inbound.push_back({due, report});
-      }
-    }
-  }
-
-  bool write_client(HidClient& client) {
-    const auto now = Clock::now();
-    while (!client.outbound.empty() && client.outbound.front().due <= now) {
-      const Report& report = client.outbound.front().report;
-      client.unsent.append(reinterpret_cast<const char*>(report.data()), report.size());
-      client.outbound.pop_front();
-    }
-    while (!client.unsent.empty()) {
-      const ssize_t sent =
-          ::send(client.fd, client.unsent.data(), client.unsent.size(), MSG_NOSIGNAL);
-      if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-      client.unsent.erase(0, static_cast<std::size_t>(sent));
-    }
-    return true;
   }
 
   // Reports are taken at once; under pacing their arrival time on the wire, not the
@@ -360,12 +162,19 @@ struct Simulator::Impl : ControlTarget {
       while (!clients[i].inbound.empty() && !pending_aftermath) {
         const TimedReport arrived = clients[i].inbound.front();
         clients[i].inbound.pop_front();
-        pacing_from = arrived.due;
-        take_report(clients[i], arrived.report);
-        pacing_from.reset();
+        pacing.from = arrived.due;
+        if (auto request = take_report(clients[i], arrived.report))
+          handle_request(clients[i], request->message, std::move(request->reports));
+        pacing.from.reset();
       }
     }
   }
+
+  void send_due_frames() {
+    streams.send_due(pedal, [this](Message frame) { send_unasked(std::move(frame)); });
+  }
+
+  // ---- modes -------------------------------------------------------------
 
   void settle_aftermath() {
     if (!pending_aftermath) return;
@@ -378,45 +187,10 @@ struct Simulator::Impl : ControlTarget {
     }
   }
 
-  // ---- streams -----------------------------------------------------------
-
-  static Clock::duration viz_period(std::uint8_t rate_div) {
-    return rate_div == 0 ? Clock::duration(kFramePeriod) : rate_div * Clock::duration(kFramePeriod);
-  }
-
-  void schedule_streams() {
-    const auto now = Clock::now();
-    if (pedal.viz.enabled && !viz_due) viz_due = now + viz_period(pedal.viz.rate_div);
-    if (!pedal.viz.enabled) viz_due.reset();
-    if (pedal.telemetry.enabled && !telemetry_due) telemetry_due = now + kFramePeriod;
-    if (!pedal.telemetry.enabled) telemetry_due.reset();
-  }
-
-  void send_frame(StreamSubscription& stream, Message frame) {
-    if (stream.stalled) return;
-    if (pedal.stamp_frames) stamp_send_time(frame);
-    ++stream.frames_sent;
-    send_unasked(std::move(frame));
-  }
-
-  void send_due_frames() {
-    const auto now = Clock::now();
-    if (viz_due && *viz_due <= now) {
-      send_frame(pedal.viz, viz_frame(pedal, viz_tick++));
-      viz_due = std::max(*viz_due + viz_period(pedal.viz.rate_div), now);
-    }
-    if (telemetry_due && *telemetry_due <= now) {
-      send_frame(pedal.telemetry, telemetry_frame(pedal, telemetry_tick++));
-      telemetry_due = std::max(*telemetry_due + Clock::duration(kFramePeriod), now);
-    }
-  }
-
-  // ---- modes -------------------------------------------------------------
-
   void stop_streams() {
     pedal.viz.enabled = false;
     pedal.telemetry.enabled = false;
-    schedule_streams();
+    streams.schedule(pedal);
   }
 
   Result<void> enter_storage() {
@@ -439,7 +213,7 @@ struct Simulator::Impl : ControlTarget {
     drop_hid();
     stop_streams();
     pedal.engaged_slot = 255;
-    pedal.state = kStateValid;
+    pedal.state = STATE_VALID;
     [[maybe_unused]] auto opened = open_hid();
   }
 
@@ -456,7 +230,7 @@ struct Simulator::Impl : ControlTarget {
     unplugged = false;
     return open_hid();
   }
-  void set_pacing(bool on) override { pacing = on; }
+  void set_pacing(bool on) override { pacing.on = on; }
   void set_fault(std::uint8_t type, ReplyFault fault) override { faults[type] = fault; }
   void clear_fault(std::uint8_t type) override { faults.erase(type); }
   void clear_faults() override {
@@ -479,7 +253,7 @@ struct Simulator::Impl : ControlTarget {
     held = std::move(keep);
   }
   void send_reports(const std::vector<Report>& reports) override {
-    for (HidClient& client : clients) queue_reports(client, reports, false);
+    for (HidClient& client : clients) queue_reports(client, reports, false, pacing);
   }
   void send_message(const Message& message) override { send_reports(split_message(message)); }
   std::uint8_t last_seq() override { return last_request_seq; }
@@ -506,151 +280,109 @@ struct Simulator::Impl : ControlTarget {
   }
   std::size_t request_count(std::uint8_t type) override {
     std::lock_guard lock(log_mutex);
-    return static_cast<std::size_t>(
-        std::count_if(log.begin(), log.end(), [type](const ReceivedRequest& r) { return r.type == type; }));
+    return static_cast<std::size_t>(std::count_if(
+        log.begin(), log.end(), [type](const ReceivedRequest& r) { return r.type == type; }));
   }
 
   // ---- the loop ----------------------------------------------------------
 
-  void accept_hid() {
-    for (;;) {
-      const int fd = ::accept4(hid_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) break;
-      HidClient client;
-      client.fd = fd;
-      clients.push_back(std::move(client));
+  // Serves each connection and closes those `serve` finds gone.
+  template <typename Connection, typename Serve>
+  void serve_each(std::vector<Connection>& connections, Serve serve) {
+    for (std::size_t i = 0; i < connections.size();) {
+      if (serve(connections[i])) {
+        ++i;
+      } else {
+        close_connection(connections, i);
+      }
     }
-    update_connection_count();
+  }
+
+  void close_connection(std::vector<HidClient>&, std::size_t index) { close_client(index); }
+  void close_connection(std::vector<ControlClient>&, std::size_t index) {
+    ::close(controls[index].fd);
+    controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(index));
   }
 
   void accept_control() {
-    for (;;) {
-      const int fd = ::accept4(control_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) break;
+    for (const int fd : accept_waiting(control_listener))
       controls.push_back(ControlClient{fd, {}, {}});
-    }
-  }
-
-  bool serve_control(ControlClient& control) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::recv(control.fd, buffer, sizeof(buffer), 0);
-      if (got == 0) return false;
-      if (got < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-        break;
-      }
-      control.partial_line.append(buffer, static_cast<std::size_t>(got));
-      if (control.partial_line.size() > 1 << 16) return false;
-    }
-    std::size_t end;
-    while ((end = control.partial_line.find('\n')) != std::string::npos) {
-      std::string line = control.partial_line.substr(0, end);
-      control.partial_line.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      control.unsent += run_control_command(*this, line) + "\n";
-    }
-    return flush_control(control);
-  }
-
-  static bool flush_control(ControlClient& control) {
-    while (!control.unsent.empty()) {
-      const ssize_t sent =
-          ::send(control.fd, control.unsent.data(), control.unsent.size(), MSG_NOSIGNAL);
-      if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-      control.unsent.erase(0, static_cast<std::size_t>(sent));
-    }
-    return true;
   }
 
   std::optional<Clock::time_point> next_deadline() const {
-    std::optional<Clock::time_point> next;
-    auto consider = [&](Clock::time_point when) {
-      if (!next || when < *next) next = when;
-    };
-    if (viz_due) consider(*viz_due);
-    if (telemetry_due) consider(*telemetry_due);
+    std::optional<Clock::time_point> next = streams.next_due();
     for (const HidClient& client : clients) {
-      if (!client.outbound.empty()) consider(client.outbound.front().due);
+      if (client.outbound.empty()) continue;
+      const auto due = client.outbound.front().due;
+      if (!next || due < *next) next = due;
     }
     return next;
+  }
+
+  // Waits for a socket, a wake-up or the next due report or frame.
+  void wait_for_work(std::vector<pollfd>& fds) {
+    fds.clear();
+    fds.push_back({tasks.wake_fd(), POLLIN, 0});
+    fds.push_back({control_listener, POLLIN, 0});
+    fds.push_back({hid_listener, POLLIN, 0});  // -1 while HID is gone: ignored by poll
+    for (const HidClient& client : clients)
+      fds.push_back(
+          {client.fd, static_cast<short>(POLLIN | (client.unsent.empty() ? 0 : POLLOUT)), 0});
+    for (const ControlClient& control : controls)
+      fds.push_back(
+          {control.fd, static_cast<short>(POLLIN | (control.unsent.empty() ? 0 : POLLOUT)), 0});
+
+    timespec timeout{};
+    timespec* wait = nullptr;
+    if (auto deadline = next_deadline()) {
+      const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+      wait = &timeout;
+    }
+    if (::ppoll(fds.data(), fds.size(), wait, nullptr) < 0) fds.clear();
+  }
+
+  void serve_sockets(const std::vector<pollfd>& fds) {
+    if (fds[1].revents & POLLIN) accept_control();
+    if (hid_listener >= 0 && (fds[2].revents & POLLIN)) accept_hid();
+
+    // Clients are matched to their poll entries by descriptor, since the lists
+    // may have changed while tasks ran.
+    auto revents_of = [&](int fd) -> short {
+      for (std::size_t i = 3; i < fds.size(); ++i)
+        if (fds[i].fd == fd) return fds[i].revents;
+      return 0;
+    };
+    serve_each(clients, [&](HidClient& client) {
+      const short events = revents_of(client.fd);
+      bool alive = true;
+      if (events & (POLLIN | POLLHUP | POLLERR)) alive = read_reports(client, pacing);
+      if (alive && (events & POLLOUT)) alive = write_reports(client);
+      return alive;
+    });
+    const auto run = [this](std::string_view line) { return run_control_command(*this, line); };
+    serve_each(controls, [&](ControlClient& control) {
+      const short events = revents_of(control.fd);
+      bool alive = true;
+      if (events & (POLLIN | POLLHUP | POLLERR)) alive = serve_control(control, run);
+      if (alive && (events & POLLOUT)) alive = flush_control(control);
+      return alive;
+    });
   }
 
   void loop() {
     ::prctl(PR_SET_TIMERSLACK, 1UL);  // paced reports are due to the millisecond
     std::vector<pollfd> fds;
     while (!stopping.load()) {
-      run_tasks();
+      tasks.run_queued();
       take_arrived_reports();
       settle_aftermath();
       send_due_frames();
-      for (std::size_t i = 0; i < clients.size();) {
-        if (!write_client(clients[i])) {
-          close_client(i);
-        } else {
-          ++i;
-        }
-      }
-
-      fds.clear();
-      fds.push_back({wake_fd, POLLIN, 0});
-      fds.push_back({control_listener, POLLIN, 0});
-      fds.push_back({hid_listener, POLLIN, 0});  // -1 while HID is gone: ignored by poll
-      for (const HidClient& client : clients)
-        fds.push_back(
-            {client.fd, static_cast<short>(POLLIN | (client.unsent.empty() ? 0 : POLLOUT)), 0});
-      for (const ControlClient& control : controls)
-        fds.push_back(
-            {control.fd, static_cast<short>(POLLIN | (control.unsent.empty() ? 0 : POLLOUT)), 0});
-
-      timespec timeout{};
-      timespec* wait = nullptr;
-      if (auto deadline = next_deadline()) {
-        const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-        wait = &timeout;
-      }
-      if (::ppoll(fds.data(), fds.size(), wait, nullptr) < 0) continue;
-
-      if (fds[0].revents & POLLIN) {
-        std::uint64_t count;
-        [[maybe_unused]] auto got = ::read(wake_fd, &count, sizeof(count));
-      }
-      if (fds[1].revents & POLLIN) accept_control();
-      if (hid_listener >= 0 && (fds[2].revents & POLLIN)) accept_hid();
-
-      // Clients are matched to their poll entries by descriptor, since the lists
-      // may have changed while tasks ran.
-      auto revents_of = [&](int fd) -> short {
-        for (std::size_t i = 3; i < fds.size(); ++i)
-          if (fds[i].fd == fd) return fds[i].revents;
-        return 0;
-      };
-      for (std::size_t i = 0; i < clients.size();) {
-        const short events = revents_of(clients[i].fd);
-        bool alive = true;
-        if (events & (POLLIN | POLLHUP | POLLERR)) alive = read_client(clients[i]);
-        if (alive && (events & POLLOUT)) alive = write_client(clients[i]);
-        if (!alive) {
-          close_client(i);
-        } else {
-          ++i;
-        }
-      }
-      for (std::size_t i = 0; i < controls.size();) {
-        const short events = revents_of(controls[i].fd);
-        bool alive = true;
-        if (events & (POLLIN | POLLHUP | POLLERR)) alive = serve_control(controls[i]);
-        if (alive && (events & POLLOUT)) alive = flush_control(controls[i]);
-        if (!alive) {
-          ::close(controls[i].fd);
-          controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-          ++i;
-        }
-      }
+      serve_each(clients, [](HidClient& client) { return write_reports(client); });
+      wait_for_work(fds);
+      if (!fds.empty()) serve_sockets(fds);
     }
   }
 };
@@ -659,7 +391,7 @@ Simulator::Simulator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Simulator::~Simulator() {
   impl_->stopping = true;
-  impl_->wake();
+  impl_->tasks.wake();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
@@ -672,9 +404,8 @@ Result<std::unique_ptr<Simulator>> Simulator::start(fs::path dir, SimulatorOptio
   impl->dir = fs::absolute(dir).lexically_normal();
   impl->view.dir = impl->dir;
   impl->pedal = std::move(options.initial_state);
-  impl->pacing = options.pace_full_speed;
-  impl->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (impl->wake_fd < 0) return fail("eventfd failed (os error {})", errno);
+  impl->pacing.on = options.pace_full_speed;
+  if (auto opened = impl->tasks.open(); !opened) return opened.failure();
 
   if (auto shown = impl->view.show_without_pedal(); !shown) return shown.failure();
   if (options.start_in_storage_mode) {
@@ -704,7 +435,7 @@ PedalState Simulator::state() {
 void Simulator::change_state(const std::function<void(PedalState&)>& change) {
   impl_->run_on_thread([&] {
     change(impl_->pedal);
-    impl_->schedule_streams();
+    impl_->streams.schedule(impl_->pedal);
   });
 }
 

@@ -9,7 +9,7 @@
 namespace vesparo::pedalsim {
 
 // Bytes 0-179 of the default sound.
-inline constexpr std::array<std::uint8_t, 180> kDefaultSoundBytes{
+inline constexpr std::array<std::uint8_t, 180> DEFAULT_SOUND_BYTES{
     63,  0,   0,   24,  100, 0,   0,   0, 50,  0,   24, 0,   0,   0,   0,  50,  0,   127, 0,   63,
     0,   20,  63,  0,   0,   20,  20,  0, 0,   20,  20, 0,   0,   20,  20, 0,   100, 0,   0,   10,
     0,   10,  0,   0,   127, 0,   0,   0, 127, 0,   0,  0,   127, 0,   63, 0,   0,   63,  63,  0,
@@ -28,7 +28,7 @@ struct ByteRange {
 };
 
 // The sound controls that vary between stored sounds, with their ranges.
-inline constexpr std::array<ByteRange, 75> kVariedSoundBytes{{
+inline constexpr std::array<ByteRange, 75> VARIED_SOUND_BYTES{{
     {0, 0, 127},   {1, 0, 127},   {2, 0, 99},    {3, 0, 48},    {4, 0, 127},   {5, 0, 127},
     {6, 0, 127},   {7, 0, 9},     {9, 0, 19},    {10, 0, 48},   {11, 0, 127},  {15, 0, 100},
     {16, 0, 10},   {17, 0, 127},  {18, 0, 127},  {19, 0, 127},  {20, 0, 2},    {21, 0, 127},

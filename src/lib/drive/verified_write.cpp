@@ -120,10 +120,12 @@ Failure remove_broken_file(const fs::path& target, std::string error) {
   return Failure{std::move(error)};
 }
 
-Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
-                              std::span<const std::uint8_t> content, const DriveFileAccess& files) {
-  const std::uint64_t total = content.size();
+namespace {
 
+// Writes `content` through to the device in chunks, then flushes and closes it.
+Result<void> write_through(const AppHandle& app, const fs::path& target,
+                           std::span<const std::uint8_t> content, const DriveFileAccess& files) {
+  const std::uint64_t total = content.size();
   std::unique_ptr<DriveFileWriter> writer;
   if (auto error = files.create(target, writer)) {
     return remove_broken_file(target, fmt::format("create failed: {}", os_text(error)));
@@ -154,8 +156,14 @@ Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
   if (auto error = writer->close()) {
     return remove_broken_file(target, fmt::format("write failed: {}", os_text(error)));
   }
-  writer.reset();
+  return {};
+}
 
+// Reads the written file back from the device, past the cache, and compares it with
+// `content` chunk by chunk.
+Result<void> read_back(const AppHandle& app, const fs::path& target,
+                       std::span<const std::uint8_t> content, const DriveFileAccess& files) {
+  const std::uint64_t total = content.size();
   std::unique_ptr<DriveFileReader> reader;
   if (auto error = files.open_for_read_back(target, reader)) {
     return remove_broken_file(target, fmt::format("re-open failed: {}", os_text(error)));
@@ -192,6 +200,14 @@ Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
     emit_storage_progress(app, total, "verify", offset);
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
+                              std::span<const std::uint8_t> content, const DriveFileAccess& files) {
+  if (auto written = write_through(app, target, content, files); !written) return written;
+  return read_back(app, target, content, files);
 }
 
 Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,

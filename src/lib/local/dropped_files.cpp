@@ -12,6 +12,8 @@
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
+#include <variant>
+
 namespace vesparo {
 
 namespace fs = std::filesystem;
@@ -84,6 +86,101 @@ Outcome copy_sidecar(const fs::path& source, const fs::path& written, Outcome ou
   return outcome;
 }
 
+// What every kind shares: the source opened, the destination folder made, and the
+// name the copy starts from.
+struct OpenedDrop {
+  fs::path source;
+  fs::path destination;
+  platform::ReadableFile file;
+  std::string stem;
+  std::string_view extension;
+};
+
+Outcome read_failed(const std::error_code& error) {
+  return failed(fmt::format("read failed: {}", os_text(error)));
+}
+
+Outcome import_preset(OpenedDrop& drop) {
+  if (drop.file.size() != PRESET_IMAGE_SIZE) {
+    return failed(fmt::format("not a preset (.vps must be exactly {} bytes, got {})",
+                              PRESET_IMAGE_SIZE, drop.file.size()));
+  }
+  std::vector<std::uint8_t> bytes(PRESET_IMAGE_SIZE);
+  if (auto read_error = drop.file.read_at(0, bytes)) return read_failed(read_error);
+  Result<std::string> written =
+      write_unique_file(drop.destination, drop.stem, drop.extension, bytes);
+  if (!written) return failed(written.error());
+  return saved_as(*written, "");
+}
+
+Outcome import_wav(OpenedDrop& drop, std::string_view kind, TableMethod method) {
+  FileSource wav(drop.file);
+  if (Result<WavHeader> header = parse_wav(wav); !header) {
+    return failed(fmt::format("not a valid WAV: {}", header.error()));
+  }
+  Result<ConvertedWav> trial = convert_for_kind(kind, wav, method);
+  std::string note = trial ? std::move(trial->note)
+                           : fmt::format("copied \u2014 not importable yet: {}", trial.error());
+  // A recording of any length is copied a piece at a time, never held whole.
+  Result<std::string> written =
+      copy_unique_file(drop.destination, drop.stem, drop.extension, drop.file);
+  if (!written) return failed(written.error());
+  return saved_as(*written, std::move(note));
+}
+
+// Copied first, checked afterwards, so a broken image still lands where the user can
+// look at it; but a file longer than any image is no image at all, and is not copied.
+Outcome import_firmware(OpenedDrop& drop) {
+  if (drop.file.size() > FIRMWARE_IMAGE_MAX_BYTES) {
+    return failed(fmt::format("too large for a firmware image ({} bytes, at most {})",
+                              drop.file.size(), FIRMWARE_IMAGE_MAX_BYTES));
+  }
+  std::vector<std::uint8_t> bytes(drop.file.size());
+  if (auto read_error = drop.file.read_at(0, bytes)) return read_failed(read_error);
+  Result<std::string> written =
+      write_unique_file(drop.destination, drop.stem, drop.extension, bytes);
+  if (!written) return failed(written.error());
+  std::string note;
+  if (Result<std::string> description = check_update_image(bytes); !description) {
+    note = fmt::format("copied \u2014 invalid: {}", description.error());
+  } else if (Result<SidecarCheck> sidecar = check_sha256_sidecar(drop.source, bytes); !sidecar) {
+    note = fmt::format("copied \u2014 {}", sidecar.error());
+  } else if (*sidecar == SidecarCheck::matched) {
+    note = fmt::format("{}, sha256 OK \u2713", *description);
+  } else {
+    note = *description;
+  }
+  // The answered path is text, where folder names that are no valid UTF-8 read as
+  // replacement characters; the copy's own name came from text, so it is exact.
+  const fs::path copy = drop.destination / fs::path(*written).filename();
+  return copy_sidecar(drop.source, copy, saved_as(*written, std::move(note)));
+}
+
+// Opens the dropped file for `kind` and makes its folder in the library; an outcome
+// when that fails.
+std::variant<OpenedDrop, Outcome> open_drop(const fs::path& library, const fs::path& path,
+                                            const DropKind& kind) {
+  OpenedDrop drop;
+  drop.destination = kind.folder.empty() ? library : library / kind.folder;
+  drop.extension = kind.extension;
+  std::error_code error;
+  fs::create_directories(drop.destination, error);
+  if (error) return failed(fmt::format("create dir failed: {}", os_text(error)));
+
+  if (auto resolve_error = resolve_existing(path, drop.source)) {
+    return failed(fmt::format("source not found: {}", os_text(resolve_error)));
+  }
+  fs::path canonical_destination;
+  if (!resolve_existing(drop.destination, canonical_destination) &&
+      drop.source.parent_path() == canonical_destination) {
+    return failed("already in the library");
+  }
+  if (auto read_error = open_source_file(drop.source, drop.file)) return read_failed(read_error);
+  drop.stem = drop.source.filename().empty() ? "file" : path_text(drop.source.stem());
+  return drop;
+}
+
+// Each kind reads only what its check needs; the size is known before any of it.
 Outcome import_one(const fs::path& library, const DropItem& item, TableMethod method) {
   const fs::path path = path_argument(item.path);
   std::error_code status_error;
@@ -93,82 +190,12 @@ Outcome import_one(const fs::path& library, const DropItem& item, TableMethod me
   const DropKind* kind = find_drop_kind(item.kind);
   if (kind == nullptr) return failed(fmt::format("unknown drop kind: {}", item.kind));
 
-  const fs::path destination = kind->folder.empty() ? library : library / kind->folder;
-  std::error_code error;
-  fs::create_directories(destination, error);
-  if (error) return failed(fmt::format("create dir failed: {}", os_text(error)));
-
-  fs::path source;
-  if (auto resolve_error = resolve_existing(path, source)) {
-    return failed(fmt::format("source not found: {}", os_text(resolve_error)));
-  }
-  fs::path canonical_destination;
-  if (!resolve_existing(destination, canonical_destination) &&
-      source.parent_path() == canonical_destination) {
-    return failed("already in the library");
-  }
-  platform::ReadableFile file;
-  if (auto read_error = open_source_file(source, file)) {
-    return failed(fmt::format("read failed: {}", os_text(read_error)));
-  }
-  const std::string stem = source.filename().empty() ? "file" : path_text(source.stem());
-
-  // Each kind reads only what its check needs; the size is known before any of it.
-  if (kind->kind == "preset") {
-    if (file.size() != PRESET_IMAGE_SIZE) {
-      return failed(fmt::format("not a preset (.vps must be exactly {} bytes, got {})",
-                                PRESET_IMAGE_SIZE, file.size()));
-    }
-    std::vector<std::uint8_t> bytes(PRESET_IMAGE_SIZE);
-    if (auto read_error = file.read_at(0, bytes)) {
-      return failed(fmt::format("read failed: {}", os_text(read_error)));
-    }
-    Result<std::string> written = write_unique_file(destination, stem, kind->extension, bytes);
-    if (!written) return failed(written.error());
-    return saved_as(*written, "");
-  }
-
-  if (kind->kind == "sample" || kind->kind == "table") {
-    FileSource wav(file);
-    if (Result<WavHeader> header = parse_wav(wav); !header) {
-      return failed(fmt::format("not a valid WAV: {}", header.error()));
-    }
-    Result<ConvertedWav> trial = convert_for_kind(kind->kind, wav, method);
-    std::string note = trial ? std::move(trial->note)
-                             : fmt::format("copied \u2014 not importable yet: {}", trial.error());
-    // A recording of any length is copied a piece at a time, never held whole.
-    Result<std::string> written = copy_unique_file(destination, stem, kind->extension, file);
-    if (!written) return failed(written.error());
-    return saved_as(*written, std::move(note));
-  }
-
-  // Firmware: copied first, checked afterwards, so a broken image still lands where the
-  // user can look at it; but a file longer than any image is no image at all, and is
-  // not copied.
-  if (file.size() > FIRMWARE_IMAGE_MAX_BYTES) {
-    return failed(fmt::format("too large for a firmware image ({} bytes, at most {})", file.size(),
-                              FIRMWARE_IMAGE_MAX_BYTES));
-  }
-  std::vector<std::uint8_t> bytes(file.size());
-  if (auto read_error = file.read_at(0, bytes)) {
-    return failed(fmt::format("read failed: {}", os_text(read_error)));
-  }
-  Result<std::string> written = write_unique_file(destination, stem, kind->extension, bytes);
-  if (!written) return failed(written.error());
-  std::string note;
-  if (Result<std::string> description = check_update_image(bytes); !description) {
-    note = fmt::format("copied \u2014 invalid: {}", description.error());
-  } else if (Result<SidecarCheck> sidecar = check_sha256_sidecar(source, bytes); !sidecar) {
-    note = fmt::format("copied \u2014 {}", sidecar.error());
-  } else if (*sidecar == SidecarCheck::matched) {
-    note = fmt::format("{}, sha256 OK \u2713", *description);
-  } else {
-    note = *description;
-  }
-  // The answered path is text, where folder names that are no valid UTF-8 read as
-  // replacement characters; the copy's own name came from text, so it is exact.
-  const fs::path copy = destination / fs::path(*written).filename();
-  return copy_sidecar(source, copy, saved_as(*written, std::move(note)));
+  auto opened = open_drop(library, path, *kind);
+  if (auto* outcome = std::get_if<Outcome>(&opened)) return std::move(*outcome);
+  OpenedDrop& drop = std::get<OpenedDrop>(opened);
+  if (kind->kind == "preset") return import_preset(drop);
+  if (kind->kind == "sample" || kind->kind == "table") return import_wav(drop, kind->kind, method);
+  return import_firmware(drop);
 }
 
 }  // namespace

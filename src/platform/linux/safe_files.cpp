@@ -94,6 +94,25 @@ bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+std::chrono::system_clock::time_point modified_time(const struct stat& state) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(state.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
+}
+
+// Opens a regular file for reading and says what it is; a link, a folder or anything
+// else is refused. Non-blocking, so a pipe under a file's name cannot stall the caller.
+std::error_code open_regular_file(const std::filesystem::path& path, int& fd, struct stat& state) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return last_error();
+  if (::fstat(file.get(), &state) != 0) return last_error();
+  if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  fd = file.release();
+  return {};
+}
+
 }  // namespace
 
 std::error_code write_temporary_file(const std::filesystem::path& folder,
@@ -192,21 +211,14 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
 
 std::error_code read_regular_file(const std::filesystem::path& path, std::size_t limit,
                                   FileContent& content) {
-  // Non-blocking, so a pipe under a preset's name cannot stall the caller.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return last_error();
-  Descriptor file(fd);
+  int fd = -1;
   struct stat state {};
-  if (::fstat(file.get(), &state) != 0) return last_error();
-  if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  if (auto error = open_regular_file(path, fd, state)) return error;
+  Descriptor file(fd);
 
   content.bytes.clear();
   content.complete = true;
-  content.modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(state.st_mtim.tv_sec) +
-          std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
+  content.modified = modified_time(state);
   std::vector<std::uint8_t> chunk(65536);
   for (;;) {
     ssize_t step = ::read(file.get(), chunk.data(), chunk.size());
@@ -231,13 +243,6 @@ std::error_code read_regular_file(const std::filesystem::path& path, std::size_t
 namespace vesparo::platform {
 
 namespace {
-
-std::chrono::system_clock::time_point modified_time(const struct stat& state) {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(state.st_mtim.tv_sec) +
-          std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
-}
 
 constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
 
@@ -282,19 +287,13 @@ ReadableFile::~ReadableFile() {
 }
 
 std::error_code ReadableFile::open(const std::filesystem::path& path) {
-  // Non-blocking, so a pipe under a file's name cannot stall the caller.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return last_error();
-  Descriptor file(fd);
+  int fd = -1;
   struct stat state {};
-  if (::fstat(file.get(), &state) != 0) return last_error();
-  if (S_ISDIR(state.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (!S_ISREG(state.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  if (auto error = open_regular_file(path, fd, state)) return error;
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = fd;
   size_ = static_cast<std::uint64_t>(state.st_size);
   modified_ = modified_time(state);
-  file.release();
   return {};
 }
 

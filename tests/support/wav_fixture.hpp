@@ -18,13 +18,18 @@ namespace vesparo::fixture {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The low `bytes` bytes of `value`, least significant first.
+template <typename Byte>
+void put_le(std::vector<Byte>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<Byte>(value >> (8 * i)));
+}
+
 inline void put_u16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  put_le(out, v, 2);
 }
 
 inline void put_u32(Bytes& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  put_le(out, v, 4);
 }
 
 inline void put_text(Bytes& out, std::string_view text) {
@@ -109,9 +114,10 @@ class Riff {
     return *this;
   }
 
-  Bytes bytes() const {
+  // The file, its RIFF size the true one unless `declared` says otherwise.
+  Bytes bytes(std::optional<std::uint32_t> declared = {}) const {
     Bytes out = bytes_;
-    const auto size = static_cast<std::uint32_t>(out.size() - 8);
+    const auto size = declared ? *declared : static_cast<std::uint32_t>(out.size() - 8);
     std::memcpy(out.data() + 4, &size, 4);
     return out;
   }
