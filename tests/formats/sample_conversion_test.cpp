@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "disk_like_source.hpp"
-#include "pitch/pitch_detection.hpp"
 #include "formats/audio_limits.hpp"
 #include "formats/slot_file_status.hpp"
 #include "formats/wav_file.hpp"
+#include "pitch/pitch_detection.hpp"
 #include "support/wav_fixture.hpp"
 
 namespace vesparo {

@@ -2,8 +2,8 @@
 // The text commands of the control socket (documented in README.md), as a table
 // of names and handlers.
 
-#include "control_words.hpp"
 #include "base/result.hpp"
+#include "control_words.hpp"
 #include "pedal_state.hpp"
 #include "sim_framing.hpp"
 
