@@ -20,8 +20,10 @@ import {
   START_TIMEOUT_MS,
   startProgram,
   waitFor,
-} from '../support/program.mjs';
-import { click, hiddenOf, textOf } from '../support/page.mjs';
+  click,
+  hiddenOf,
+  textOf,
+} from '../support/index.mjs';
 
 const programPath = path.join(buildDir, 'tests/updater/vesparo-librarian-local-release');
 const keys = path.join(buildDir, 'tests/updater/local-release');

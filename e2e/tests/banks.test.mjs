@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
+import { artefactDir, libraryIn, waitFor, pedalProgramForSuite } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

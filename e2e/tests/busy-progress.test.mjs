@@ -6,9 +6,7 @@ import { existsSync } from 'node:fs';
 import { readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, invokeInPage, START_TIMEOUT_MS } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
+import { bundleForPage, artefactDir, invokeInPage, START_TIMEOUT_MS, pedalProgramForSuite } from '../support/index.mjs';
 
 // The frame's own busy helper, so the overlay is shown exactly as the pages show it.
 const BUSY_SOURCE = `

@@ -4,10 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { logText, pageBuffer } from '../support/page.mjs';
-import { pedalImage, pedalParam } from '../support/simulator.mjs';
+import { artefactDir, waitFor, pedalProgramForSuite, logText, pageBuffer, pedalImage, pedalParam } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

@@ -3,11 +3,15 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite, programForSuite } from '../support/suite.mjs';
-import { cell } from '../support/page.mjs';
-import { pedalParam } from '../support/simulator.mjs';
+import {
+  bundleForPage,
+  artefactDir,
+  waitFor,
+  pedalProgramForSuite,
+  programForSuite,
+  cell,
+  pedalParam,
+} from '../support/index.mjs';
 
 const WAIT_MS = 10_000;
 

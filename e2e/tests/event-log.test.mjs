@@ -8,9 +8,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir } from '../support/program.mjs';
-import { programForSuite } from '../support/suite.mjs';
+import { bundleForPage, artefactDir, programForSuite } from '../support/index.mjs';
 
 const EVENT_LOG_SOURCE = `export { logEvent, EVENT_LOG_LINES } from './main/eventLog';`;
 

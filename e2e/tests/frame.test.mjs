@@ -3,8 +3,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, startProgram } from '../support/program.mjs';
-import { programForSuite } from '../support/suite.mjs';
+import { artefactDir, startProgram, programForSuite } from '../support/index.mjs';
 
 const VIEWS = ['edit', 'library', 'storage', 'firmware'];
 const ROOTS = { edit: 'editor', library: 'page-library', storage: 'page-storage', firmware: 'page-firmware' };

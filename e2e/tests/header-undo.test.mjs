@@ -4,11 +4,16 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { cell, logText } from '../support/page.mjs';
-import { pedalImage, pedalParam } from '../support/simulator.mjs';
+import {
+  bundleForPage,
+  artefactDir,
+  waitFor,
+  pedalProgramForSuite,
+  cell,
+  logText,
+  pedalImage,
+  pedalParam,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const WAIT_MS = 15_000;

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdir, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
-import { programForSuite } from '../support/suite.mjs';
+import { artefactDir, libraryIn, waitFor, programForSuite } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;

@@ -6,10 +6,17 @@ import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { pageBuffer, textOf, waitForText } from '../support/page.mjs';
-import { pedalImage } from '../support/simulator.mjs';
+import {
+  artefactDir,
+  invokeInPage,
+  libraryIn,
+  waitFor,
+  pedalProgramForSuite,
+  pageBuffer,
+  textOf,
+  waitForText,
+  pedalImage,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;

@@ -13,7 +13,7 @@ import {
   removeHome,
   runToEnd,
   startProgram,
-} from '../support/program.mjs';
+} from '../support/index.mjs';
 
 describe('start-up and end', () => {
   it("keeps the page's local storage across a restart and ends with status 0", async () => {

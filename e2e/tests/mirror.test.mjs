@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, root } from '../support/program.mjs';
-import { programForSuite } from '../support/suite.mjs';
+import { artefactDir, root, programForSuite } from '../support/index.mjs';
 
 // The page's own bundler, from the page's toolchain.
 const esbuild = createRequire(path.join(root, 'web/package.json'))('esbuild');

@@ -5,8 +5,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
+import { artefactDir, waitFor, pedalProgramForSuite } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

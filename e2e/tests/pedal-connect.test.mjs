@@ -5,9 +5,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
+import { artefactDir, waitFor, pedalProgramForSuite, click, hiddenOf, textOf, waitForConnState } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { click, textOf } from '../support/page.mjs';
+import { artefactDir, waitFor, pedalProgramForSuite, click, textOf } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

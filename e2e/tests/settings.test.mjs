@@ -6,11 +6,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { bundleForPage } from '../support/pageBundle.mjs';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { pageBuffer } from '../support/page.mjs';
-import { pedalParam } from '../support/simulator.mjs';
+import { bundleForPage, artefactDir, waitFor, pedalProgramForSuite, pageBuffer, pedalParam } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

@@ -2,7 +2,7 @@
 // the program as closing its window does: status 0, and the page's storage written.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { makeHome, removeHome, startProgram } from '../support/program.mjs';
+import { makeHome, removeHome, startProgram } from '../support/index.mjs';
 
 describe('ending on a signal', () => {
   it('keeps what the page stored just before SIGTERM, SIGINT or SIGHUP and ends with status 0', async () => {

@@ -7,9 +7,16 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, invokeInPage, libraryIn, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { textOf, visibleText, waitForText } from '../support/page.mjs';
+import {
+  artefactDir,
+  invokeInPage,
+  libraryIn,
+  waitFor,
+  pedalProgramForSuite,
+  textOf,
+  visibleText,
+  waitForText,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 60_000;

@@ -5,10 +5,16 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { startWithPedal } from '../support/withPedal.mjs';
-import { click, hiddenOf, textOf, waitForConnState } from '../support/page.mjs';
+import {
+  artefactDir,
+  waitFor,
+  pedalProgramForSuite,
+  startWithPedal,
+  click,
+  hiddenOf,
+  textOf,
+  waitForConnState,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;

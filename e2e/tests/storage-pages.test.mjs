@@ -6,10 +6,18 @@ import { existsSync } from 'node:fs';
 import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { dropFiles, drag, dropSocketEnv, dropTestProgramPath } from '../support/drops.mjs';
-import { artefactDir, libraryIn, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { hiddenOf, textOf } from '../support/page.mjs';
+import {
+  dropFiles,
+  drag,
+  dropSocketEnv,
+  dropTestProgramPath,
+  artefactDir,
+  libraryIn,
+  waitFor,
+  pedalProgramForSuite,
+  hiddenOf,
+  textOf,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;

@@ -5,11 +5,15 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { artefactDir, waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
-import { waitUntilConnected } from '../support/withPedal.mjs';
-import { pageBuffer, visibleText } from '../support/page.mjs';
-import { pedalImage } from '../support/simulator.mjs';
+import {
+  artefactDir,
+  waitFor,
+  pedalProgramForSuite,
+  waitUntilConnected,
+  pageBuffer,
+  visibleText,
+  pedalImage,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;

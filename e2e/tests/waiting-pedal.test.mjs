@@ -5,8 +5,7 @@
 // the simulator's control socket.
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { waitFor } from '../support/program.mjs';
-import { pedalProgramForSuite } from '../support/suite.mjs';
+import { waitFor, pedalProgramForSuite } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;

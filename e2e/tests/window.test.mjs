@@ -3,8 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { artefactDir, invokeInPage, makeHome, removeHome, startProgram, waitFor } from '../support/program.mjs';
-import { startSimulator } from '../support/simulator.mjs';
+import { artefactDir, invokeInPage, makeHome, removeHome, startProgram, waitFor, startSimulator } from '../support/index.mjs';
 
 describe('the window against the simulated pedal', () => {
   let simulator;
