@@ -7,10 +7,10 @@
 #include <cmath>
 #include <random>
 
+#include "conversion/sample_conversion.hpp"
+#include "conversion/wavetable_conversion.hpp"
 #include "formats/rate_conversion.hpp"
-#include "formats/sample_conversion.hpp"
 #include "formats/wav_file.hpp"
-#include "formats/wavetable_conversion.hpp"
 #include "peer_process.hpp"
 #include "pitch/pitch_detection.hpp"
 #include "support/wav_fixture.hpp"

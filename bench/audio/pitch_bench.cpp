@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "aubio_output.hpp"
-#include "formats/sample_conversion.hpp"
+#include "conversion/sample_conversion.hpp"
 #include "peer_process.hpp"
 #include "pitch/pitch_detection.hpp"
 #include "support/wav_fixture.hpp"

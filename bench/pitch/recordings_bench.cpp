@@ -21,7 +21,7 @@
 
 #include "../audio/aubio_output.hpp"
 #include "../audio/peer_process.hpp"
-#include "formats/sample_conversion.hpp"
+#include "conversion/sample_conversion.hpp"
 #include "formats/wav_file.hpp"
 #include "pitch/fundamental.hpp"
 #include "pitch/pitch_detection.hpp"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "conversion/wavetable_conversion.hpp"
 #include "formats/slot_file_status.hpp"
 #include "formats/wav_file.hpp"
-#include "formats/wavetable_conversion.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);

@@ -9,7 +9,7 @@
 
 #include "base/number_text.hpp"
 #include "base/utf8_text.hpp"
-#include "disk_like_source.hpp"
+#include "support/disk_like_source.hpp"
 #include "support/wav_fixture.hpp"
 
 namespace vesparo {

@@ -1,7 +1,7 @@
 #include "lib/drive/slot_commands.hpp"
 
 #include "base/text_forms.hpp"
-#include "formats/sample_conversion.hpp"
+#include "conversion/sample_conversion.hpp"
 #include "formats/slot_file_status.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/drive/drive_folders.hpp"

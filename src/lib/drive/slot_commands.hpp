@@ -3,8 +3,8 @@
 // local library, copying out and emptying.
 
 #include "base/result.hpp"
+#include "conversion/wavetable_conversion.hpp"
 #include "formats/converted_wav.hpp"
-#include "formats/wavetable_conversion.hpp"
 #include "lib/app/app_handle.hpp"
 #include "lib/drive/drive_records.hpp"
 #include "lib/drive/verified_write.hpp"

@@ -1,9 +1,9 @@
 #include "lib/local/dropped_files.hpp"
 
 #include "base/text_forms.hpp"
+#include "conversion/wavetable_conversion.hpp"
 #include "formats/firmware_image.hpp"
 #include "formats/wav_file.hpp"
-#include "formats/wavetable_conversion.hpp"
 #include "lib/drive/firmware_files.hpp"
 #include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"

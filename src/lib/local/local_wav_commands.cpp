@@ -1,8 +1,8 @@
 #include "lib/local/local_wav_commands.hpp"
 
 #include "base/text_forms.hpp"
+#include "conversion/wavetable_conversion.hpp"
 #include "formats/wav_file.hpp"
-#include "formats/wavetable_conversion.hpp"
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"

@@ -1,4 +1,4 @@
-#include "formats/sample_conversion.hpp"
+#include "conversion/sample_conversion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "disk_like_source.hpp"
 #include "formats/audio_limits.hpp"
 #include "formats/slot_file_status.hpp"
 #include "formats/wav_file.hpp"
 #include "pitch/pitch_detection.hpp"
+#include "support/disk_like_source.hpp"
 #include "support/wav_fixture.hpp"
 
 namespace vesparo {

@@ -1,4 +1,4 @@
-#include "formats/sample_conversion.hpp"
+#include "conversion/sample_conversion.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "formats/wavetable_conversion.hpp"
+#include "conversion/wavetable_conversion.hpp"
 
 #include <fmt/format.h>
 
