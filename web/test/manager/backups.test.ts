@@ -242,7 +242,12 @@ describe('restore', () => {
       rows[n] = manifestSlot(n, empty);
       files[n] = { file_name: rows[n]!.file, vps: empty };
     }
+    // A sound without a name is a sound, not an empty slot.
+    const unnamed = sound('', 64);
+    rows[64] = manifestSlot(64, unnamed);
+    files[64] = { file_name: rows[64]!.file, vps: unnamed };
     await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    expect(el('restore-list').querySelectorAll('tr')[64]!.textContent).toBe('064(unnamed)');
     const shown = el('restore-list').querySelectorAll('tr')[120]!;
     expect(shown.textContent).toBe('120(empty)');
     shown.click();
@@ -254,6 +259,7 @@ describe('restore', () => {
     expect(written).not.toContain(120);
     expect(written).not.toContain(127);
     expect(page.bridge.slots[120]).toEqual(sound('S120', 120));
+    expect(page.bridge.slots[64]).toEqual(unnamed);
   });
 
   it.each([

@@ -3,6 +3,7 @@ import { editState } from '../../src/main/preset/editState';
 import { presetName } from '../../src/main/preset/presetImage';
 import { undoHistory } from '../../src/main/history/undoHistory';
 import { overwriteLibraryFile, saveToLibrary } from '../../src/main/history/librarySave';
+import { overwriteSlot } from '../../src/main/history/headerSave';
 import {
   deleteLibraryEntry,
   filterRenameInput,
@@ -222,6 +223,18 @@ describe('library actions that fail show why in the notice line', () => {
     await act();
     await vi.runAllTimersAsync();
     expect(notice()).toBe(shownText);
+  });
+
+  it('a failure stays while another action succeeds', async () => {
+    connected(sound('CURRENT'));
+    page.bridge.answers.set('library_save', async () => {
+      throw 'write failed: No space left on device (os error 28)';
+    });
+    await saveToLibrary();
+    await overwriteSlot(9);
+    await vi.runAllTimersAsync();
+    expect(page.bridge.slots[9]).toEqual(sound('CURRENT'));
+    expect(notice()).toBe('Save to the library failed: write failed: No space left on device (os error 28)');
   });
 });
 
