@@ -163,17 +163,21 @@ TEST(CommandThread, ClosingAnswersTheQueuedCallsLetsTheRunningOneFinishAndRefuse
     ASSERT_TRUE(commands->dispatch(call("status_read", "{}", answers.responder(i))));
   }
   // The queued calls are answered while the running one still waits.
+  CommandThread* const closing_thread = commands.get();
   auto closing = std::async(std::launch::async, [&] { commands.reset(); });
   ASSERT_TRUE(answers.wait_for(5));
   EXPECT_EQ(answers.counts().count(0), 0u);
+  // A call that arrives now is answered at once, on the caller's thread, not queued.
+  ASSERT_TRUE(closing_thread->dispatch(call("status_read", "{}", answers.responder(6))));
+  EXPECT_EQ(answers.counts().count(6), 1u);
   gate.open();
   closing.get();
 
   const std::string closing_text = fmt::format(R"(err:"{}")", PROGRAM_CLOSING_TEXT);
   auto given = answers.answers();
-  ASSERT_EQ(given.size(), 6u);
+  ASSERT_EQ(given.size(), 7u);
   EXPECT_EQ(given.at(0), "ok:1");
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(given.at(i), closing_text) << i;
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(given.at(i), closing_text) << i;
   for (auto [id, count] : answers.counts()) EXPECT_EQ(count, 1) << id;
   EXPECT_EQ(bodies.load(), 0);
 }

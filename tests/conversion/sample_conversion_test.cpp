@@ -122,16 +122,20 @@ TEST(ConvertSampleWav, ResamplesOtherRatesTo24k) {
     std::size_t frames;
     std::size_t samples;
     const char* note;
+    std::optional<std::string_view> comment = {};
   };
   const Case cases[] = {
       {96000, 1000000, 172032,
        "normalized・96000Hz→24000Hz・trimmed to first 172032 samples・f0 440.00Hz"},
       {32000, 10000, 7500, "normalized・32000Hz→24000Hz・f0 440.00Hz"},
+      // 16-bit mono with a valid pitch comment is still not ready at a rate the pedal
+      // does not play.
+      {32000, 10000, 7500, "normalized・32000Hz→24000Hz・f0 440.00Hz", "0,9999,440.00"},
       {1, 1000, 172032, "normalized・1Hz→24000Hz・trimmed to first 172032 samples・f0 77.78Hz"},
   };
   for (const auto& c : cases) {
     const auto signal = fixture::sine(440.0, c.rate == 1 ? 1000.0 : c.rate, c.frames, 0.4f);
-    const ConvertedWav out = convert(fixture::wav_file({.rate = c.rate}, signal));
+    const ConvertedWav out = convert(fixture::wav_file({.rate = c.rate}, signal, c.comment));
     EXPECT_EQ(out.note, c.note) << c.rate;
     const Written written = read_back(out);
     EXPECT_EQ(written.header.sample_rate, 24000u) << c.rate;

@@ -153,6 +153,10 @@ TEST_F(VerifiedWrite, PlacementKeepsTheOldFileUntilTheNewOneIsVerified) {
   EXPECT_EQ(failed.error(), "verify mismatch near offset 0 (removed the broken file — try again)");
   EXPECT_EQ(removals, 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+  // Nor over a file of the same name: a re-import that fails keeps the only copy whole.
+  ASSERT_FALSE(place_verified_file(app_, dir_, "old.wav", pattern(1000), remove_old, broken));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+  EXPECT_EQ(read_bytes(dir_ / "old.wav"), (Bytes{1, 2, 3}));
 
   // A removal that fails comes after the new file took its name.
   auto refuse = [](const fs::path&) -> Result<void> { return fail("remove old wav failed: nope"); };

@@ -50,6 +50,12 @@ TEST(UpdateImageHeader, EachRuleWithItsText) {
     Bytes bytes;
     std::string expected;
   };
+  // A firmware image with one byte of its magic changed.
+  const auto off_at = [](std::size_t at) {
+    Bytes bytes = image(0xF0, 0, 1);
+    bytes[at] ^= 0x01;
+    return bytes;
+  };
   const std::vector<Case> cases = {
       {image(0xF0, 0, 0), "error: shorter than 8-byte header + payload"},
       {Bytes{}, "error: shorter than 8-byte header + payload"},
@@ -67,6 +73,10 @@ TEST(UpdateImageHeader, EachRuleWithItsText) {
       {nor_image(0x00010000, 1000), "error: NOR payload 1000 is not a multiple of 64KB"},
       {image(0xA7, 0, 16), "error: unknown type nibble 0xA (F=firmware / D=NOR data)"},
       {image(0x0F, 0, 16), "error: unknown type nibble 0x0 (F=firmware / D=NOR data)"},
+      {off_at(0), "error: bad magic (86 77 EF FC ≠ 87 77 EF FC)"},
+      {off_at(1), "error: bad magic (87 76 EF FC ≠ 87 77 EF FC)"},
+      {off_at(2), "error: bad magic (87 77 EE FC ≠ 87 77 EF FC)"},
+      {off_at(3), "error: bad magic (87 77 EF FD ≠ 87 77 EF FC)"},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.bytes), c.expected);
 

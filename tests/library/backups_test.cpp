@@ -95,6 +95,9 @@ TEST_F(BackupTest, EdgeCasesOfSaving) {
   EXPECT_EQ(save_all("big", Json::array(), std::string(BACKUP_MANIFEST_MAX_BYTES + 1, ' ')).error(),
             "manifest too large (1048577 bytes, at most 1048576)");
   EXPECT_FALSE(fs::exists(backups() / "big"));
+  Answer largest = save_all("largest", Json::array(), std::string(BACKUP_MANIFEST_MAX_BYTES, ' '));
+  ASSERT_TRUE(largest.ok) << largest.error();
+  EXPECT_EQ(fs::file_size(backups() / "largest" / "manifest.json"), BACKUP_MANIFEST_MAX_BYTES);
 }
 
 // Two backups within one second of the stamp each get a folder of their own; nothing is
