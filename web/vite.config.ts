@@ -14,5 +14,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['test/**/*.test.ts'],
+    // A hung test still fails, but a slow one on a loaded two-core machine (the wave tables
+    // take seconds to generate and compare there) does not.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });
