@@ -127,27 +127,57 @@ export async function connectToPage(endpoint) {
   return { browser, page };
 }
 
-// `program` and `env` for a test build of the program and what it reads besides.
-export async function startProgram({ home, simulator, program = programPath, env = {}, screen } = {}) {
-  const port = await freePort();
-  const child = spawn(program, [], {
-    env: { ...programEnvironment({ home, port, simulator, screen }), ...env },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  let ended = null;
-  const exited = new Promise((resolve) => {
+// The engine binds the debugging port itself and says how that went: a port taken
+// between choosing and binding shows only here, and the program then starts again on
+// another.
+const DEBUGGING_PORT_BOUND = 'Remote debugging server started successfully';
+const DEBUGGING_PORT_TAKEN = 'Cannot start http server for devtools';
+const START_ATTEMPTS = 5;
+
+function launch(program, env) {
+  const child = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const launched = { child, stderr: '', ended: null };
+  child.stderr.on('data', (chunk) => (launched.stderr += chunk));
+  launched.exited = new Promise((resolve) => {
     child.on('exit', (code, signal) => {
-      ended = { code, signal };
-      resolve(ended);
+      launched.ended = { code, signal };
+      resolve(launched.ended);
     });
   });
+  return launched;
+}
+
+// `program` and `env` for a test build of the program and what it reads besides.
+export async function startProgram({ home, simulator, program = programPath, env = {}, screen } = {}) {
+  let launched;
+  let port;
+  for (let attempt = 1; ; attempt++) {
+    port = await freePort();
+    launched = launch(program, { ...programEnvironment({ home, port, simulator, screen }), ...env });
+    const outcome = await waitFor(
+      async () =>
+        (launched.stderr.includes(DEBUGGING_PORT_BOUND) && 'bound') ||
+        (launched.stderr.includes(DEBUGGING_PORT_TAKEN) && 'taken') ||
+        (launched.ended && 'ended'),
+      START_TIMEOUT_MS,
+      'the debugging port',
+    );
+    if (outcome === 'ended') {
+      throw new Error(`the program ended (${JSON.stringify(launched.ended)}): ${launched.stderr}`);
+    }
+    if (outcome === 'bound') break;
+    launched.child.kill('SIGKILL');
+    await launched.exited;
+    if (attempt === START_ATTEMPTS) throw new Error(`the debugging port was taken ${attempt} times running`);
+  }
+  const { child, exited } = launched;
+  const stderr = () => launched.stderr;
+  const ended = () => launched.ended;
 
   const endpoint = `http://127.0.0.1:${port}`;
   await waitFor(
     async () => {
-      if (ended) throw new Error(`the program ended (${JSON.stringify(ended)}): ${stderr}`);
+      if (ended()) throw new Error(`the program ended (${JSON.stringify(ended())}): ${stderr()}`);
       const response = await fetch(`${endpoint}/json/version`);
       return response.ok;
     },
@@ -155,6 +185,13 @@ export async function startProgram({ home, simulator, program = programPath, env
     'the debugging port',
   );
   const { browser, page } = await connectToPage(endpoint);
+  // An exception the page did not catch is a fault whatever the test looks at.
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.stack || error.message));
+  const checkPageErrors = () => {
+    const errors = pageErrors.splice(0);
+    if (errors.length > 0) throw new Error(`uncaught page error:\n${errors.join('\n')}`);
+  };
 
   return {
     child,
@@ -162,16 +199,20 @@ export async function startProgram({ home, simulator, program = programPath, env
     page,
     endpoint,
     exited,
-    stderr: () => stderr,
-    // Ends the program the way the page would, so the engine writes its storage.
+    stderr,
+    // Throws with the page's uncaught errors since the last call, if there were any.
+    checkPageErrors,
+    // Ends the program the way the page would, so the engine writes its storage; then
+    // throws if the page had an uncaught error not yet checked.
     async quit() {
-      if (!ended) {
+      if (!ended()) {
         await page.evaluate(() => window.__VESPARO_BRIDGE__.invoke('plugin:process|exit', { code: 0 })).catch(() => {});
       }
       await browser.close().catch(() => {});
       const timer = setTimeout(() => child.kill('SIGKILL'), START_TIMEOUT_MS);
       const result = await exited;
       clearTimeout(timer);
+      checkPageErrors();
       return result;
     },
   };

@@ -1,7 +1,8 @@
 // One program for a describe block: started in a fresh home folder before its
-// tests, ended and its home removed after them.
+// tests, ended and its home removed after them. A test during which the page had
+// an uncaught error fails.
 import { mkdir } from 'node:fs/promises';
-import { after, before } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 import { artefactDir, makeHome, removeHome, startProgram } from './program.mjs';
 import { READY, startWithPedal } from './withPedal.mjs';
 
@@ -15,9 +16,14 @@ export function programForSuite() {
     await mkdir(artefactDir, { recursive: true });
   });
 
+  afterEach(() => program.app?.checkPageErrors());
+
   after(async () => {
-    if (program.app) await program.app.quit();
-    if (program.home) await removeHome(program.home);
+    try {
+      if (program.app) await program.app.quit();
+    } finally {
+      if (program.home) await removeHome(program.home);
+    }
   });
 
   return program;
@@ -35,6 +41,8 @@ export function pedalProgramForSuite({ ready, ...options } = {}) {
     Object.assign(suite, await startWithPedal(options));
     if (ready) await READY[ready](suite.page);
   });
+
+  afterEach(() => suite.app?.checkPageErrors());
 
   after(async () => {
     if (suite.stop) await suite.stop();

@@ -13,9 +13,12 @@ export async function startWithPedal({ storage = false, pace = false, beforeStar
   let sim;
   let app;
   const stop = async () => {
-    if (app) await app.quit();
-    if (sim) await sim.stop();
-    await removeHome(home);
+    try {
+      if (app) await app.quit();
+    } finally {
+      if (sim) await sim.stop();
+      await removeHome(home);
+    }
   };
   try {
     sim = await startSimulator({ storage, pace });

@@ -176,10 +176,17 @@ describe('the header and undo against the simulated pedal', () => {
           .getAnimations()
           .map((a) => a.playState),
       );
+    // The end of this flash, not of one still running from before: an end counts only
+    // after a start seen here.
     await page.evaluate(() => {
+      const header = document.getElementById('app-header');
+      let started = false;
       window.__flashEnded = false;
-      document.getElementById('app-header').addEventListener('animationend', (event) => {
-        if (event.target === event.currentTarget) window.__flashEnded = true;
+      header.addEventListener('animationstart', (event) => {
+        if (event.target === event.currentTarget) started = true;
+      });
+      header.addEventListener('animationend', (event) => {
+        if (event.target === event.currentTarget && started) window.__flashEnded = true;
       });
     });
     assert.equal(await sim.control('select 3'), 'ok');

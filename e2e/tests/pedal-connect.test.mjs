@@ -65,10 +65,14 @@ describe('the pedal on the page', () => {
     const { page, sim } = pedal;
     await waitFor(async () => (await frameCounts(page)).telem > 0, GUARD_MS, 'telemetry frames');
     const first = await frameCounts(page);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const second = await frameCounts(page);
-    assert.ok(second.viz > first.viz, `scope frames ${first.viz} → ${second.viz}`);
-    assert.ok(second.telem > first.telem, `telemetry frames ${first.telem} → ${second.telem}`);
+    await waitFor(
+      async () => {
+        const now = await frameCounts(page);
+        return now.viz > first.viz && now.telem > first.telem;
+      },
+      GUARD_MS,
+      'both counts to climb',
+    );
     assert.match(await textOf(page, 'viz-count'), /^\d+ \(type=\d+, engage=\d+, rms=\d+\)$/);
     const sent = await streams(sim);
     assert.equal(sent.viz.state, 'on');
@@ -118,9 +122,10 @@ describe('the pedal on the page', () => {
     const stopped = await streams(sim);
     assert.equal(stopped.viz.state, 'off');
     assert.equal(stopped.telemetry.state, 'off');
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // Once the pedal is closed nothing more can reach it, so the streams read after that
+    // are the last word.
+    await waitFor(async () => (await sim.control('connections')) === 'ok 0', GUARD_MS, 'the pedal closed');
     assert.deepEqual(await streams(sim), stopped);
-    assert.equal(await sim.control('connections'), 'ok 0');
   });
 
   it('shows a pedal that vanishes as closed, and connects again once it is back', async () => {
