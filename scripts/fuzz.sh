@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (or those named) under AddressSanitizer and UBSan, from the
-# seed corpus in fuzz/corpus, for a given time or number of runs each. Not part of the
-# test command: meant for long runs by hand.
+# seed corpus in fuzz/corpus, for a given time or number of runs each. The test command
+# runs the targets of fuzz/ for a few seconds each; long runs are made by hand.
 #
 #   scripts/fuzz.sh [--time SECONDS | --runs COUNT] [--jobs N] [target...]
 #

@@ -7,7 +7,8 @@ build_dir=${BUILD_DIR:-$root/build}
 # Every build below fails on a compiler warning.
 export VESPARO_WARNINGS_AS_ERRORS=ON
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# Everything the suites below run is built, whatever an earlier configure left in the cache.
+bash "$root/scripts/build.sh" -DVESPARO_BUILD_TESTS=ON -DVESPARO_BUILD_FUZZ=ON -DVESPARO_BUILD_SHELL=ON
 
 failed=()
 run_suite() {
@@ -16,7 +17,9 @@ run_suite() {
   if ! "$@"; then failed+=("$name"); fi
 }
 
-run_suite "native tests" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# A build that holds no tests fails rather than passes.
+run_suite "native tests" ctest --test-dir "$build_dir" --no-tests=error --output-on-failure -j "$(nproc)"
+run_suite "fuzz targets" bash "$root/scripts/fuzz.sh" --time 10 firmware_image_fuzz command_arguments_fuzz
 run_suite "sanitizer tests" bash "$root/scripts/sanitizer-tests.sh"
 run_suite "windows platform tests (wine)" bash "$root/scripts/windows-tests.sh"
 run_suite "format check" bash "$root/scripts/format-check.sh"

@@ -23,4 +23,4 @@ cleanup() {
 }
 trap cleanup EXIT
 # The summary shows the tests this system cannot run (links and junctions under Wine).
-GTEST_BRIEF=1 ctest --test-dir "$build_dir" --output-on-failure --verbose
+GTEST_BRIEF=1 ctest --test-dir "$build_dir" --no-tests=error --output-on-failure --verbose
