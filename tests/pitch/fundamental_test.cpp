@@ -53,7 +53,7 @@ TEST(FundamentalFromTotals, FindsTheFundamentalUnderAStrongerHarmonic) {
       {"A3, 4th strongest", 18, {3000, 4000, 6000, 13000, 4000}},
       // Higher harmonics strongest, as in a bright, thin tone.
       {"A2, 5th strongest", 6, {3000, 4000, 5000, 6000, 14000, 4000}},
-      {"E2, 7th strongest", 1, {2500, 3000, 3500, 4000, 5000, 6000, 14000, 3000}},
+      {"C3, 8th strongest", 9, {4000, 4000, 4000, 5000, 6000, 7000, 8000, 14000}},
   };
   for (const Tone& tone : tones) {
     const auto detector = run(harmonics(pitch_band_frequency(tone.band), tone.amplitudes));
