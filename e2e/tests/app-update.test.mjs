@@ -239,7 +239,8 @@ describe('the update offer against a local release server', { skip: !existsSync(
     {
       server: 'trickles a byte at a time',
       file: 'trickle/package.deb',
-      env: { VESPARO_TEST_DEADLINE_MS: '3000' },
+      // Each byte comes well within the stall time-out; only the deadline ends it.
+      env: { VESPARO_TEST_STALL_MS: '2000', VESPARO_TEST_DEADLINE_MS: '3000' },
       error: 'update download failed: not complete after 3 seconds',
     },
     {
