@@ -1,11 +1,11 @@
-// The update offer in the real window: a build of the program whose configuration
-// names a release server on 127.0.0.1 and a test key, with a stand-in installer
-// that copies the package it is handed into a folder of the test's.
+// The update offer in the real window: a build of the program that trusts a test key and
+// asks the release server started here (on a free port of 127.0.0.1), with a stand-in
+// installer that copies the package it is handed into a folder of the test's.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -31,11 +31,7 @@ const serverScript = path.join(root, 'tests/updater/release_server.py');
 // The check runs 3 s after start-up; the rest is a guard against a hang.
 const GUARD_MS = 30_000;
 
-function configuredPort() {
-  const app = JSON.parse(readFileSync(path.join(keys, 'app.json'), 'utf8'));
-  return Number(new URL(app.plugins.updater.endpoints[0]).port);
-}
-
+// Resolves to the server and the port it took.
 function startReleaseServer(www) {
   const child = spawn(
     'python3',
@@ -47,8 +43,6 @@ function startReleaseServer(www) {
       path.join(keys, 'cert.pem'),
       '--key',
       path.join(keys, 'key.pem'),
-      '--port',
-      String(configuredPort()),
       '--lifetime',
       '600',
     ],
@@ -57,7 +51,7 @@ function startReleaseServer(www) {
   return new Promise((resolve, reject) => {
     child.on('error', reject);
     child.on('exit', (code) => reject(new Error(`the release server ended (${code})`)));
-    child.stdout.once('data', () => resolve(child));
+    child.stdout.once('data', (line) => resolve({ child, port: Number(String(line).trim()) }));
   });
 }
 
@@ -81,19 +75,29 @@ describe('the update offer against a local release server', { skip: !existsSync(
     };
   }
 
-  const at = (file) => `https://127.0.0.1:${configuredPort()}/${file}`;
+  const at = (file) => `https://127.0.0.1:${server.port}/${file}`;
 
-  async function start() {
-    const home = await makeHome();
+  // The program with its own temporary folder; `env` may shorten its download limits.
+  async function start({ home, env = {} } = {}) {
+    home ??= await makeHome();
     const installs = path.join(home, 'installs');
-    await mkdir(installs);
+    const temporary = path.join(home, 'tmp');
+    await mkdir(installs, { recursive: true });
+    await mkdir(temporary, { recursive: true });
     const app = await startProgram({
       home,
       program: programPath,
-      env: { VESPARO_STAND_IN_INSTALLS: installs },
+      env: {
+        VESPARO_STAND_IN_INSTALLS: installs,
+        VESPARO_LOCAL_RELEASE_PORT: String(server.port),
+        TMPDIR: temporary,
+        ...env,
+      },
     });
-    return { home, installs, app };
+    return { home, installs, temporary, app };
   }
+
+  const updateFolders = async (temporary) => (await readdir(temporary)).filter((name) => name.startsWith('vesparo-update-'));
 
   before(async () => {
     await mkdir(artefactDir, { recursive: true });
@@ -120,8 +124,8 @@ describe('the update offer against a local release server', { skip: !existsSync(
   });
 
   after(async () => {
-    server?.removeAllListeners('exit');
-    server?.kill();
+    server?.child.removeAllListeners('exit');
+    server?.child.kill();
     if (www) await rm(www, { recursive: true, force: true });
   });
 
@@ -214,6 +218,118 @@ describe('the update offer against a local release server', { skip: !existsSync(
       assert.equal(await hiddenOf(page, 'hdr-update'), false);
     } finally {
       await app.quit();
+      await removeHome(home);
+    }
+  });
+
+  // Each hostile server ends the download with its own text; nothing of it stays on the
+  // disk, and the badge starts a new attempt at once.
+  const hostileServers = [
+    {
+      server: 'sends without end, announcing no length',
+      file: 'endless/package.deb',
+      env: { VESPARO_TEST_MAX_PACKAGE_BYTES: String(2 << 20) },
+      error: `update download failed: the server sent more than the ${2 << 20} bytes an update may have`,
+    },
+    {
+      server: 'announces 8 GiB',
+      file: 'overlong/package.deb',
+      error: `update download refused: the package announces ${8 * 2 ** 30} bytes, more than the ${256 << 20} an update may have`,
+    },
+    {
+      server: 'trickles a byte at a time',
+      file: 'trickle/package.deb',
+      // Each byte comes well within the stall time-out; only the deadline ends it.
+      env: { VESPARO_TEST_STALL_MS: '2000', VESPARO_TEST_DEADLINE_MS: '3000' },
+      error: 'update download failed: not complete after 3 seconds',
+    },
+    {
+      server: 'goes silent after the headers',
+      file: 'stalled/package.deb',
+      env: { VESPARO_TEST_STALL_MS: '2000' },
+      error: 'update download failed: nothing arrived for 2 seconds',
+    },
+    {
+      server: 'sends more than the disk holds',
+      file: 'package.deb',
+      smallDisk: true,
+      error: (temporary) => `update download failed: the disk holding ${temporary} is full`,
+    },
+  ];
+  for (const hostile of hostileServers) {
+    it(`gives up a download from a server that ${hostile.server}`, async (t) => {
+      await publish(release(at(hostile.file), 'Fixes.'));
+      const home = await makeHome();
+      const temporary = path.join(home, 'tmp');
+      if (hostile.smallDisk) {
+        // Smaller than the package: the download fills it.
+        await mkdir(temporary);
+        try {
+          execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', temporary], { stdio: 'ignore' });
+        } catch {
+          await removeHome(home);
+          return t.skip('mounting a small file system needs root');
+        }
+      }
+      const { app } = await start({ home, env: hostile.env });
+      try {
+        const { page } = app;
+        const error = typeof hostile.error === 'function' ? hostile.error(temporary) : hostile.error;
+        const failures = async () =>
+          (await textOf(page, 'event-log'))
+            .split('app update failed: ')
+            .slice(1)
+            .map((line) => line.split('\n')[0]);
+        await waitFor(async () => !(await hiddenOf(page, 'update-modal')), GUARD_MS, 'the update dialog');
+        await click(page, 'update-now');
+        await waitFor(async () => (await failures()).length === 1, GUARD_MS, 'the failure');
+        assert.deepEqual(await failures(), [error]);
+        assert.equal(await hiddenOf(page, 'busy-overlay'), true);
+        assert.deepEqual(await updateFolders(temporary), []);
+
+        await click(page, 'hdr-update');
+        await waitFor(async () => (await failures()).length === 2, GUARD_MS, 'the second failure');
+        assert.deepEqual(await failures(), [error, error]);
+      } finally {
+        await app.quit();
+        if (hostile.smallDisk) execFileSync('umount', ['-l', temporary], { stdio: 'ignore' });
+        await removeHome(home);
+      }
+    });
+  }
+
+  it('ends a download when the program exits, and clears what a kill left at the next start', async () => {
+    await publish(release(at('trickle/package.deb'), 'Fixes.'));
+    const startDownload = async () => {
+      const started = await start({ home });
+      await waitFor(async () => !(await hiddenOf(started.app.page, 'update-modal')), GUARD_MS, 'the update dialog');
+      await click(started.app.page, 'update-now');
+      await waitFor(async () => (await updateFolders(started.temporary)).length === 1, GUARD_MS, 'the download');
+      return started;
+    };
+    const home = await makeHome();
+    let app;
+    try {
+      let temporary;
+      ({ app, temporary } = await startDownload());
+      await invokeInPage(app.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
+      const guard = new Promise((resolve) => setTimeout(() => resolve('still running'), GUARD_MS));
+      assert.deepEqual(await Promise.race([app.exited, guard]), { code: 0, signal: null });
+      await app.browser.close().catch(() => {});
+      assert.deepEqual(await updateFolders(temporary), []);
+
+      ({ app } = await startDownload());
+      app.child.kill('SIGKILL');
+      await app.exited;
+      await app.browser.close().catch(() => {});
+      const left = await updateFolders(temporary);
+      assert.equal(left.length, 1);
+
+      await publish('{}');
+      ({ app } = await start({ home }));
+      assert.deepEqual(await updateFolders(temporary), []);
+    } finally {
+      await app?.quit();
       await removeHome(home);
     }
   });

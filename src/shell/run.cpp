@@ -12,6 +12,7 @@
 #include "shell/context_thread.hpp"
 #include "shell/facilities.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/updater/update_folder.hpp"
 
 #include <QString>
 #include <QtGlobal>
@@ -58,21 +59,23 @@ struct Backend {
   LinkState state;
 };
 
-// The leftovers of an interrupted run: half-written library files and downloads.
+// The leftovers of an interrupted run: half-written library files and downloads, and
+// update packages.
 void remove_leftovers() {
   if (auto data_dir = platform::application_data_dir()) {
     remove_leftover_files(*data_dir / "library");
   }
   remove_leftover_downloads();
+  remove_leftover_update_folders();
 }
 
 // The facilities in their order (opener, self-update, process) and the back end's
 // page channel and events, still without a connection.
-ShellBuilder make_builder(Backend& backend, std::unique_ptr<PackageInstaller> installer) {
+ShellBuilder make_builder(Backend& backend, UpdaterSetup updater) {
   ShellBuilder builder;
   builder.facilities.push_back(std::make_unique<OpenerFacility>());
   builder.facilities.push_back(
-      std::make_unique<UpdaterFacility>(backend.events, std::move(installer)));
+      std::make_unique<UpdaterFacility>(backend.events, std::move(updater)));
   builder.facilities.push_back(std::make_unique<ProcessFacility>());
   builder.page_channel = backend.channel;
   builder.events = &backend.events;
@@ -118,10 +121,12 @@ ApplicationEnd run_window(int& argc, char** argv, ShellBuilder builder, AppConte
 }  // namespace
 
 int run(int argc, char** argv) {
-  return run(argc, argv, make_system_package_installer());
+  return run(
+      argc, argv,
+      UpdaterSetup{.installer = make_system_package_installer(), .limits = {}, .endpoints = {}});
 }
 
-int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
+int run(int argc, char** argv, UpdaterSetup updater) {
   // What a restart needs, kept before an update can replace the program file and
   // before the window's toolkit takes its own options out of argv.
   const auto program_file = own_program_file();
@@ -130,7 +135,7 @@ int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer) {
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
   remove_leftovers();
-  ShellBuilder builder = make_builder(*backend, std::move(installer));
+  ShellBuilder builder = make_builder(*backend, std::move(updater));
 
   // Both are joined once the window is gone, so a command in progress (a drive write)
   // finishes before the process ends or starts again.

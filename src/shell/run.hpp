@@ -1,7 +1,7 @@
 #pragma once
 // Start-up: assembles the shell, builds the context on its own thread, runs the window.
 
-#include "shell/updater/package_installer.hpp"
+#include "shell/updater/updater_facility.hpp"
 
 #include <memory>
 
@@ -11,8 +11,8 @@ namespace vesparo::shell {
 // the process with status 101 after saying why on standard error.
 int run(int argc, char** argv);
 
-// The same with another installer for verified updates (a stand-in in test builds).
-int run(int argc, char** argv, std::unique_ptr<PackageInstaller> installer);
+// The same with the updater as a test build sets it up.
+int run(int argc, char** argv, UpdaterSetup updater);
 
 inline constexpr int FATAL_EXIT_STATUS = 101;
 inline constexpr char CONTEXT_FAILED_TEXT[] =

@@ -82,7 +82,8 @@ class MinisignTest : public ::testing::Test {
   }
   static std::string package() { return read_text(*dir / "package.deb"); }
 
-  // Feeds the content in uneven chunks, as a download arrives.
+  // Feeds the content in uneven chunks, as a download arrives, then hands over the
+  // whole, as a mapping of the downloaded file would.
   static Result<void> verify(const MinisignPublicKey& k, MinisignSignature s,
                              std::string_view content) {
     auto verifier = MinisignVerifier::create(k, std::move(s));
@@ -91,7 +92,8 @@ class MinisignTest : public ::testing::Test {
       auto slice = content.substr(at, chunk);
       verifier->update({reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()});
     }
-    return verifier->finish();
+    return verifier->finish(
+        {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
   }
 
   static inline fs::path* dir = nullptr;

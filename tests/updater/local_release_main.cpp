@@ -1,15 +1,20 @@
-// The program as built for the end-to-end update tests: its configuration names a
-// release server on 127.0.0.1 and a test key, it trusts that server's throw-away
-// certificate, and a stand-in takes the verified package instead of the system's
-// installer: it copies the package into $VESPARO_STAND_IN_INSTALLS.
+// The program as built for the end-to-end update tests: its configuration holds a test
+// key, it trusts the release server's throw-away certificate, and a stand-in takes the
+// verified package instead of the system's installer: it copies the package into
+// $VESPARO_STAND_IN_INSTALLS. The environment names the server's port
+// ($VESPARO_LOCAL_RELEASE_PORT, on 127.0.0.1) and may shorten the download's limits
+// ($VESPARO_TEST_MAX_PACKAGE_BYTES, $VESPARO_TEST_STALL_MS, $VESPARO_TEST_DEADLINE_MS).
 #include "shell/run.hpp"
 
 #include <QCoreApplication>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -38,8 +43,29 @@ class StandInInstaller final : public vesparo::shell::PackageInstaller {
   }
 };
 
+std::optional<long long> number_from_environment(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  return std::stoll(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return vesparo::shell::run(argc, argv, std::make_unique<StandInInstaller>());
+  vesparo::shell::UpdaterSetup updater{
+      .installer = std::make_unique<StandInInstaller>(), .limits = {}, .endpoints = {}};
+  if (auto port = number_from_environment("VESPARO_LOCAL_RELEASE_PORT")) {
+    updater.endpoints = {"https://127.0.0.1:" + std::to_string(*port) + "/release.json"};
+  }
+  auto& limits = updater.limits;
+  if (auto bytes = number_from_environment("VESPARO_TEST_MAX_PACKAGE_BYTES")) {
+    limits.max_package_bytes = *bytes;
+  }
+  if (auto ms = number_from_environment("VESPARO_TEST_STALL_MS")) {
+    limits.stall = std::chrono::milliseconds(*ms);
+  }
+  if (auto ms = number_from_environment("VESPARO_TEST_DEADLINE_MS")) {
+    limits.deadline = std::chrono::milliseconds(*ms);
+  }
+  return vesparo::shell::run(argc, argv, std::move(updater));
 }

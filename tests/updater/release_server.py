@@ -8,6 +8,10 @@ over HTTPS (or plain HTTP without a certificate) on 127.0.0.1 and prints its por
   /unsized/<file>         sends the file without announcing its length
   /redirect/<file>        redirects to <redirect base>/<file>
   /slow/<file>            the file in 64 KiB pieces, 150 ms apart, so progress can be watched
+  /endless/<file>         the file over and over without announcing a length
+  /overlong/<file>        announces 8 GiB, then sends the file over and over
+  /trickle/<file>         announces the file's length, then sends a byte every 0.5 s
+  /stalled/<file>         announces the file's length, then sends nothing
 Stops by itself after --lifetime seconds.
 """
 import argparse
@@ -34,7 +38,8 @@ def main():
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             mode = "whole"
-            for prefix in ("truncated", "unsized", "redirect", "slow"):
+            for prefix in ("truncated", "unsized", "redirect", "slow", "endless", "overlong",
+                           "trickle", "stalled"):
                 if path.startswith("/" + prefix + "/"):
                     mode = prefix
                     path = path[len(prefix) + 1:]
@@ -52,12 +57,31 @@ def main():
                 data = f.read()
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
-            if mode == "unsized":
+            if mode in ("unsized", "endless"):
                 self.close_connection = True
+            elif mode == "overlong":
+                self.send_header("Content-Length", str(8 << 30))
             else:
                 self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            if mode == "slow":
+            try:
+                self.send_body(mode, data)
+            except (BrokenPipeError, ConnectionResetError, OSError):
+                pass  # the client gave up, as it should
+
+        def send_body(self, mode, data):
+            if mode in ("endless", "overlong"):
+                while True:
+                    self.wfile.write(data)
+                    self.wfile.flush()
+            elif mode == "trickle":
+                for byte in data:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            elif mode == "stalled":
+                time.sleep(options.lifetime)
+            elif mode == "slow":
                 for start in range(0, len(data), 65536):
                     self.wfile.write(data[start:start + 65536])
                     self.wfile.flush()

@@ -113,6 +113,8 @@ class UpdaterFacilityTest : public testing::Test {
       run_or_fail("minisign", {"-S", "-s", dir->filePath(QString(key) + ".key"), "-x",
                                dir->filePath(QString(key) + ".sig"), "-m", www + "/package.deb"});
     }
+    run_or_fail("minisign", {"-S", "-l", "-s", dir->filePath("release.key"), "-x",
+                             dir->filePath("release-legacy.sig"), "-m", www + "/package.deb"});
 
     plain_port = start_server({"--root", www});
     https_port = start_server({"--root", www, "--cert", cert, "--key", dir->filePath("key.pem"),
@@ -125,6 +127,8 @@ class UpdaterFacilityTest : public testing::Test {
     write_release("other-key.json", "1.0.2", https("/package.deb"), "other.sig");
     write_release("truncated.json", "1.0.2", https("/truncated/package.deb"), "release.sig");
     write_release("unsized.json", "1.0.2", https("/unsized/package.deb"), "release.sig");
+    write_release("slow.json", "1.0.2", https("/slow/package.deb"), "release.sig");
+    write_release("legacy.json", "1.0.2", https("/package.deb"), "release-legacy.sig");
     write_release("redirected.json", "1.0.2", https("/redirect/package.deb"), "release.sig");
     write_release("plain-package.json", "1.0.2",
                   QString("http://127.0.0.1:%1/package.deb").arg(plain_port).toStdString(),
@@ -169,13 +173,15 @@ class UpdaterFacilityTest : public testing::Test {
   }
 
   // A facility that reads its release description from `endpoint`.
-  std::unique_ptr<UpdaterFacility> facility(const std::string& endpoint) {
+  std::unique_ptr<UpdaterFacility> facility(const std::string& endpoint,
+                                            DownloadLimits limits = {}) {
     context.config.version = "1.0.1";
     context.config.updater.endpoints = {endpoint};
     context.config.updater.pubkey = *pubkey_setting;
     auto installer = std::make_unique<StandInInstaller>();
     installer_ = installer.get();
-    auto made = std::make_unique<UpdaterFacility>(events, std::move(installer));
+    auto made = std::make_unique<UpdaterFacility>(
+        events, UpdaterSetup{.installer = std::move(installer), .limits = limits, .endpoints = {}});
     made->start(FacilityEnvironment{context, no_process});
     return made;
   }
@@ -299,6 +305,29 @@ TEST_F(UpdaterFacilityTest, APackageOfUnannouncedLengthStartsWithoutOne) {
             (nlohmann::json{{"event", "Started"}, {"data", nlohmann::json::object()}}));
   ASSERT_EQ(installer_->installed.size(), 1u);
   EXPECT_EQ(installer_->installed[0], *package);
+}
+
+TEST_F(UpdaterFacilityTest, APackageSignedInTheLegacyFormIsCheckedAgainstTheFileOnDisk) {
+  auto updater = facility(https("/legacy.json"));
+  check_newer(*updater);
+  auto answer = call(*updater, "download_and_install", {{"rid", 1}});
+  EXPECT_TRUE(answer.ok) << answer.value;
+  ASSERT_EQ(installer_->installed.size(), 1u);
+  EXPECT_EQ(installer_->installed[0], *package);
+}
+
+TEST_F(UpdaterFacilityTest, ProgressGathersWhatArrivesWithinItsInterval) {
+  // The slow road sends the package in several pieces, so each would be an event.
+  DownloadLimits limits;
+  limits.progress_interval = std::chrono::hours(1);
+  auto updater = facility(https("/slow.json"), limits);
+  check_newer(*updater);
+  EXPECT_TRUE(call(*updater, "download", {{"rid", 1}}).ok);
+  EXPECT_EQ(events.progress,
+            (std::vector<nlohmann::json>{
+                {{"event", "Started"}, {"data", {{"contentLength", package->size()}}}},
+                {{"event", "Progress"}, {"data", {{"chunkLength", package->size()}}}},
+                {{"event", "Finished"}, {"data", nlohmann::json::object()}}}));
 }
 
 TEST_F(UpdaterFacilityTest, AReleaseNoNewerThanTheRunningOneIsNoUpdate) {

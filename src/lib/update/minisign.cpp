@@ -147,20 +147,15 @@ Result<MinisignVerifier> MinisignVerifier::create(const MinisignPublicKey& key,
 }
 
 void MinisignVerifier::update(std::span<const std::uint8_t> data) {
-  if (hash_) {
-    crypto_generichash_update(&hash_->state, data.data(), data.size());
-  } else {
-    whole_.insert(whole_.end(), data.begin(), data.end());
-  }
+  if (hash_) crypto_generichash_update(&hash_->state, data.data(), data.size());
 }
 
-Result<void> MinisignVerifier::finish() {
-  std::vector<std::uint8_t> message;
+Result<void> MinisignVerifier::finish(std::span<const std::uint8_t> whole_file) {
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  std::span<const std::uint8_t> message = whole_file;
   if (hash_) {
-    message.resize(crypto_generichash_BYTES_MAX);
-    crypto_generichash_final(&hash_->state, message.data(), message.size());
-  } else {
-    message = std::move(whole_);
+    crypto_generichash_final(&hash_->state, hash.data(), hash.size());
+    message = hash;
   }
   if (crypto_sign_verify_detached(signature_.signature.data(), message.data(), message.size(),
                                   key_.key.data()) != 0) {

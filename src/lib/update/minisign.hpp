@@ -41,7 +41,9 @@ Result<MinisignSignature> read_minisign_signature(std::string_view text);
 // The key id as minisign prints it: 16 upper-case hex digits.
 std::string key_id_text(const KeyId& id);
 
-// Checks a file as it arrives, chunk by chunk.
+// Checks a file as it arrives, chunk by chunk. A legacy signature covers the file itself
+// rather than its hash, so that form is checked at the end against the whole file, handed
+// over from where it lies (a mapping of the file on disk) instead of a copy kept here.
 class MinisignVerifier {
  public:
   // Fails at once when the signature was not made with this key.
@@ -52,8 +54,11 @@ class MinisignVerifier {
   ~MinisignVerifier();
 
   void update(std::span<const std::uint8_t> data);
-  // Whether everything passed to update is what the key's owner signed. Call once.
-  Result<void> finish();
+  // Whether finish reads `whole_file`.
+  bool needs_whole_file() const { return !signature_.prehashed; }
+  // Whether everything passed to update is what the key's owner signed; `whole_file` is
+  // those same bytes in one piece, read only when needs_whole_file(). Call once.
+  Result<void> finish(std::span<const std::uint8_t> whole_file = {});
 
  private:
   struct HashState;
@@ -62,7 +67,6 @@ class MinisignVerifier {
   MinisignPublicKey key_;
   MinisignSignature signature_;
   std::unique_ptr<HashState> hash_;  // prehashed signatures
-  std::vector<std::uint8_t> whole_;  // legacy signatures need the whole file
 };
 
 }  // namespace vesparo::update

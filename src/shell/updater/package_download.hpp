@@ -5,9 +5,11 @@
 #include "base/result.hpp"
 #include "lib/update/minisign.hpp"
 #include "lib/update/release.hpp"
+#include "shell/updater/update_folder.hpp"
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,13 +17,22 @@
 
 class QNetworkAccessManager;
 class QObject;
-class QTemporaryDir;
 
 namespace vesparo::shell {
 
+// Where a download is given up, and how often the page hears of it.
+struct DownloadLimits {
+  // The program's package is some megabytes; a server that sends more sends no package.
+  qint64 max_package_bytes = qint64{256} << 20;
+  std::chrono::milliseconds stall{30'000};        // without a byte arriving
+  std::chrono::milliseconds deadline{1'200'000};  // for the whole package
+  // Progress events leave at most this often, each with what arrived meanwhile.
+  std::chrono::milliseconds progress_interval{100};
+};
+
 struct VerifiedPackage {
   // The folder goes, with the package, when the last copy of this value goes.
-  std::shared_ptr<QTemporaryDir> folder;
+  std::shared_ptr<UpdateFolder> folder;
   std::filesystem::path file;
 };
 
@@ -33,10 +44,11 @@ struct DownloadEvents {
 
 using PackageDone = std::function<void(Result<VerifiedPackage>)>;
 
-// `done` runs once, on the window thread, unless `context` is destroyed first. A
-// signature of another key is refused before anything is downloaded.
+// `done` runs once, on the window thread, unless `context` is destroyed first, which
+// also ends the download. A signature of another key is refused before anything is
+// downloaded.
 void download_verified_package(QNetworkAccessManager& network, const update::Release& release,
-                               const update::MinisignPublicKey& key, QObject* context,
-                               DownloadEvents events, PackageDone done);
+                               const update::MinisignPublicKey& key, const DownloadLimits& limits,
+                               QObject* context, DownloadEvents events, PackageDone done);
 
 }  // namespace vesparo::shell

@@ -21,10 +21,16 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
 }  // namespace
 
 UpdaterFacility::UpdaterFacility(EventSink& events)
-    : UpdaterFacility(events, make_system_package_installer()) {}
+    : UpdaterFacility(events, UpdaterSetup{.installer = make_system_package_installer(),
+                                           .limits = {},
+                                           .endpoints = {}}) {}
 
-UpdaterFacility::UpdaterFacility(EventSink& events, std::unique_ptr<PackageInstaller> installer)
-    : events_(events), installer_(std::move(installer)), context_(std::make_unique<QObject>()) {}
+UpdaterFacility::UpdaterFacility(EventSink& events, UpdaterSetup setup)
+    : events_(events),
+      installer_(std::move(setup.installer)),
+      limits_(setup.limits),
+      endpoints_override_(std::move(setup.endpoints)),
+      context_(std::make_unique<QObject>()) {}
 
 UpdaterFacility::~UpdaterFacility() {
   // Callbacks of requests still under way refer to this facility.
@@ -33,7 +39,7 @@ UpdaterFacility::~UpdaterFacility() {
 
 void UpdaterFacility::start(const FacilityEnvironment& environment) {
   const auto& config = environment.context.config;
-  endpoints_ = config.updater.endpoints;
+  endpoints_ = endpoints_override_.value_or(config.updater.endpoints);
   pubkey_ = config.updater.pubkey;
   running_text_ = config.version;
   running_ = update::parse_release_version(config.version);
@@ -97,7 +103,7 @@ void UpdaterFacility::download(std::int64_t rid, bool then_install, const Reply&
           },
       .finished = [this] { emit_progress("Finished", nlohmann::ordered_json::object()); },
   };
-  download_verified_package(*network_, offers_[rid].release, *key, context_.get(),
+  download_verified_package(*network_, offers_[rid].release, *key, limits_, context_.get(),
                             std::move(events),
                             [this, rid, then_install, reply](Result<VerifiedPackage> package) {
                               busy_ = false;

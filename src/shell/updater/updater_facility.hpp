@@ -4,8 +4,9 @@
 //   download {rid}, install {rid}, download_and_install {rid} -> null once done
 // While a package downloads, the page receives `DOWNLOAD_PROGRESS_EVENT` with
 // {event: "Started", data: {contentLength?}}, then {event: "Progress", data:
-// {chunkLength}} per chunk, then {event: "Finished", data: {}}. Only a package
-// whose minisign signature the configured key verifies reaches the installer.
+// {chunkLength}} for what arrived since the last one, then {event: "Finished", data: {}}.
+// Only a package whose minisign signature the configured key verifies reaches the
+// installer.
 
 #include "lib/app/event_sink.hpp"
 #include "lib/update/version.hpp"
@@ -28,10 +29,18 @@ namespace vesparo::shell {
 
 inline constexpr std::string_view DOWNLOAD_PROGRESS_EVENT = "updater://download-progress";
 
+// What a test build changes about the updater: a stand-in installer, a release server
+// of its own and short limits.
+struct UpdaterSetup {
+  std::unique_ptr<PackageInstaller> installer;
+  DownloadLimits limits;
+  std::optional<std::vector<std::string>> endpoints;  // else the configuration's
+};
+
 class UpdaterFacility final : public Facility {
  public:
   explicit UpdaterFacility(EventSink& events);  // installs through the system's installer
-  UpdaterFacility(EventSink& events, std::unique_ptr<PackageInstaller> installer);
+  UpdaterFacility(EventSink& events, UpdaterSetup setup);
   ~UpdaterFacility() override;
 
   std::string_view name() const override { return "updater"; }
@@ -51,6 +60,8 @@ class UpdaterFacility final : public Facility {
 
   EventSink& events_;
   std::unique_ptr<PackageInstaller> installer_;
+  DownloadLimits limits_;
+  std::optional<std::vector<std::string>> endpoints_override_;
   std::unique_ptr<QObject> context_;  // ends the callbacks of requests still running
   QPointer<QNetworkAccessManager> network_;
   std::vector<std::string> endpoints_;
