@@ -25,4 +25,4 @@ export function answerCloseRequest(): boolean {
   return false;
 }
 
-joinStartup({ name: 'close-question', phase: 'listen', place: 50, run: () => onCloseRequest(answerCloseRequest) });
+joinStartup({ name: 'close-question', phase: 'listen', place: 90, run: () => onCloseRequest(answerCloseRequest) });
