@@ -4,6 +4,7 @@
 #include "shell/page_scheme.hpp"
 #include "shell/window_fit.hpp"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,8 +15,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-
-#include <algorithm>
 
 namespace vesparo::shell {
 
@@ -63,6 +62,18 @@ class NewWindowCatcher final : public QWebEnginePage {
  private:
   AppPage::ExternalOpener opener_;
 };
+
+// How long a close waits for the page's answer before the window closes anyway
+// (a page that hangs must not keep the window open).
+constexpr int CLOSE_ANSWER_WAIT_MS = 3000;
+
+// Re-checks of the frame after the window shows: the window system may set its
+// frame extents after the last move or resize it sends.
+constexpr int FRAME_CHECKS_MS[] = {0, 100, 400, 1200};
+
+constexpr char CLOSE_QUESTION[] =
+    "(function () { var b = window.__VESPARO_BRIDGE__; return !b || !b.closeRequested || "
+    "b.closeRequested(); })()";
 
 }  // namespace
 
@@ -116,30 +127,69 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile, Br
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (fitted_with_frame_) return;
-  fitted_with_frame_ = true;
-  // The window system's frame is known only once the window is up.
-  QTimer::singleShot(0, this, [this] { fit_frame_into_screen(); });
+  if (shown_) return;
+  shown_ = true;
+  for (const int after : FRAME_CHECKS_MS) {
+    QTimer::singleShot(after, this, [this] { refit_when_frame_changed(); });
+  }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (shown_) QTimer::singleShot(0, this, [this] { refit_when_frame_changed(); });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (shown_) QTimer::singleShot(0, this, [this] { refit_when_frame_changed(); });
+}
+
+void MainWindow::refit_when_frame_changed() {
+  const QMargins frame = frame_margins(frameGeometry(), geometry());
+  if (fitted_ && frame == fitted_frame_) return;
+  fit_frame_into_screen();
 }
 
 void MainWindow::fit_frame_into_screen() {
   if (isMaximized() || isFullScreen() || screen() == nullptr) return;
-  const QRect available = screen()->availableGeometry();
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
-  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
-  const WindowFit fit = fit_to_screen(size(), minimumSize(), available, frame);
-  if (fit.size != size()) {
-    setMinimumSize(fit.minimum);
-    resize(fit.size);
+  fitted_ = true;
+  fitted_frame_ = frame_margins(outer, inner);
+  const WindowPlace place =
+      place_on_screen(outer, inner, minimumSize(), screen()->availableGeometry());
+  if (place.fit.size != size()) {
+    setMinimumSize(place.fit.minimum);
+    resize(place.fit.size);
   }
-  const QSize outer_size = fit.size.grownBy(frame);
-  const int x = std::clamp(outer.left(), available.left(),
-                           std::max(available.left(), available.right() + 1 - outer_size.width()));
-  const int y = std::clamp(outer.top(), available.top(),
-                           std::max(available.top(), available.bottom() + 1 - outer_size.height()));
-  if (x != outer.left() || y != outer.top()) move(x, y);
+  if (place.frame_position != outer.topLeft()) move(place.frame_position);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (close_agreed_) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (close_asked_) return;
+  close_asked_ = true;
+  const int question = ++close_question_;
+  QTimer::singleShot(CLOSE_ANSWER_WAIT_MS, this, [this, question] {
+    if (close_asked_ && question == close_question_) close_now();
+  });
+  page_->runJavaScript(QString::fromLatin1(CLOSE_QUESTION), QWebEngineScript::MainWorld,
+                       [this, question](const QVariant& answer) {
+                         if (question != close_question_) return;
+                         close_asked_ = false;
+                         // No answer (no page, no bridge) closes as a window always did.
+                         if (!answer.isValid() || answer.toBool()) close_now();
+                       });
+}
+
+void MainWindow::close_now() {
+  close_asked_ = false;
+  close_agreed_ = true;
+  close();
 }
 
 // The page must go before the profile it uses; the view owns the page.

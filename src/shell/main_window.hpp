@@ -4,6 +4,7 @@
 #include "shell/app_context.hpp"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QWebEnginePage>
 
 #include <functional>
@@ -42,11 +43,24 @@ class MainWindow final : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Asks the page first: it may hold a long job that closing would cut short.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void fit_frame_into_screen();
+  void refit_when_frame_changed();
+  void close_now();
 
-  bool fitted_with_frame_ = false;
+  // The frame the window was last fitted with; the window system adds its frame
+  // some time after the window shows, so the fit is made again when it changes.
+  QMargins fitted_frame_;
+  bool fitted_ = false;
+  bool shown_ = false;
+  bool close_agreed_ = false;
+  int close_question_ = 0;  // numbers the close questions, so a late guard acts on its own
+  bool close_asked_ = false;
   QWebEngineView* view_ = nullptr;
   AppPage* page_ = nullptr;
 };

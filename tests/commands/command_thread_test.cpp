@@ -182,6 +182,77 @@ TEST(CommandThread, ClosingAnswersTheQueuedCallsLetsTheRunningOneFinishAndRefuse
   EXPECT_EQ(bodies.load(), 0);
 }
 
+TEST(CommandThread, ADisconnectGoesAheadOfTheQueueAndTheQueuedCallsToThePedalFailAtOnce) {
+  using namespace command_rows;
+  Gate gate;
+  std::promise<void> started;
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  auto note = [&](const char* name) {
+    std::lock_guard lock(mutex);
+    ran.emplace_back(name);
+  };
+  CommandRow disconnect_row = short_command(
+      "disconnect",
+      [&](LinkState&) -> Result<int> {
+        note("disconnect");
+        return 0;
+      },
+      from_state);
+  disconnect_row.ends_link = true;
+  CommandTable table({
+      short_command(
+          "preset_write",
+          [&](LinkState&) -> Result<int> {
+            started.set_value();
+            gate.wait();
+            note("preset_write");
+            return 1;
+          },
+          from_state),
+      short_command(
+          "preset_read",
+          [&](LinkState&) -> Result<int> {
+            note("preset_read");
+            return 2;
+          },
+          from_state),
+      short_command(
+          "library_list",
+          [&](const AppHandle&) -> Result<int> {
+            note("library_list");
+            return 3;
+          },
+          from_app),
+      disconnect_row,
+  });
+  CommandFixture fixture;
+  CountingAnswers answers;
+  CommandThread commands(fixture.context, table);
+  ASSERT_TRUE(commands.dispatch(call("preset_write", "{}", answers.responder(1))));
+  started.get_future().wait();
+  ASSERT_TRUE(commands.dispatch(call("preset_read", "{}", answers.responder(2))));
+  ASSERT_TRUE(commands.dispatch(call("library_list", "{}", answers.responder(3))));
+  ASSERT_TRUE(commands.dispatch(call("preset_read", "{}", answers.responder(4))));
+  ASSERT_TRUE(commands.dispatch(call("disconnect", "{}", answers.responder(5))));
+  ASSERT_TRUE(commands.dispatch(call("preset_read", "{}", answers.responder(6))));
+
+  // While the call on the wire still waits, the queued calls to the pedal are answered.
+  ASSERT_TRUE(answers.wait_for(2));
+  const std::string disconnected = fmt::format(R"(err:"{}")", DISCONNECTED_TEXT);
+  EXPECT_EQ(answers.answers(), (std::map<int, std::string>{{2, disconnected}, {4, disconnected}}));
+  gate.open();
+  ASSERT_TRUE(answers.wait_for(6));
+  auto given = answers.answers();
+  EXPECT_EQ(given.at(1), "ok:1");
+  EXPECT_EQ(given.at(3), "ok:3");
+  EXPECT_EQ(given.at(5), "ok:0");
+  EXPECT_EQ(given.at(6), "ok:2");  // asked for after the disconnect: runs after it
+  EXPECT_EQ(
+      ran, (std::vector<std::string>{"preset_write", "disconnect", "library_list", "preset_read"}));
+  for (auto [id, count] : answers.counts()) EXPECT_EQ(count, 1) << id;
+}
+
 // The product's table on the command thread against the simulated pedal.
 class CommandThreadWithPedal : public testing::WithSimulatedPedal {
  protected:
@@ -239,6 +310,26 @@ TEST_F(CommandThreadWithPedal, AnUnplugFailsTheWaitingRequestAndEveryOneBehindIt
   queue(4, "disconnect");
   ASSERT_TRUE(answers_.wait_for(5));
   EXPECT_EQ(answers_.answers().at(4), "ok:null");
+}
+
+TEST_F(CommandThreadWithPedal,
+       ADisconnectLetsTheHeldRequestKeepItsTimeOutAndNothingQueuedReachesThePedal) {
+  simulator_->set_fault(PRESET_WRITE, {pedalsim::ReplyFault::Kind::hold, 0, {}});
+  const std::string image = nlohmann::json(std::vector<int>(256, 0)).dump();
+  queue(1, "preset_write", R"({"slot":9,"vps":)" + image + "}");
+  queue(2, "preset_write", R"({"slot":10,"vps":)" + image + "}");
+  queue(3, "preset_meta_read", R"({"slot":10})");
+  ASSERT_TRUE(simulator_->wait_for_requests(1, 20s));
+  const auto before = simulator_->requests().size();
+  queue(4, "disconnect");
+  ASSERT_TRUE(answers_.wait_for(3));  // the connect's and the two queued ones, at once
+  EXPECT_EQ(answers_.counts().count(1), 0u);
+  ASSERT_TRUE(answers_.wait_for(5));
+  auto given = answers_.answers();
+  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x)")) << given.at(1);
+  for (int id : {2, 3}) EXPECT_EQ(given.at(id), R"(err:"disconnected")") << id;
+  EXPECT_EQ(given.at(4), "ok:null");
+  EXPECT_EQ(simulator_->requests().size(), before);
 }
 
 }  // namespace

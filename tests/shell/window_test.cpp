@@ -44,6 +44,8 @@ constexpr char TEST_PAGE[] = R"(<!doctype html>
     window.__VESPARO_BRIDGE__.listen(name, (e) => window.__seen.push(e));
   }
   window.__VESPARO_BRIDGE__.invoke('plugin:app|version').then((v) => { window.__ready = v; });
+  window.__asked = 0;
+  window.__VESPARO_BRIDGE__.onCloseRequest(() => { window.__asked++; return window.__mayClose; });
 </script>
 </body></html>)";
 
@@ -218,6 +220,34 @@ TEST_F(WindowTest, ZoomHotKeysAreOff) {
   run_until([] { return false; }, 500);
   EXPECT_EQ(window->page()->zoomFactor(), 1.0);
   EXPECT_EQ(evaluate(window->page(), "JSON.stringify(window.devicePixelRatio)"), 1.0);
+}
+
+TEST_F(WindowTest, TheCloseAsksThePageFirstAndClosesOnlyWhenThePageAgrees) {
+  struct Case {
+    const char* answer;
+    const char* set_up;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a long job runs: the page asks the user", "window.__mayClose = false; 'null'", false},
+      {"nothing runs", "window.__mayClose = true; 'null'", true},
+      {"no question handed over", "window.__VESPARO_BRIDGE__.onCloseRequest(null); 'null'", true},
+  };
+  auto asked = [&] { return evaluate(window->page(), "JSON.stringify(window.__asked)"); };
+  for (const auto& c : cases) {
+    if (!window->isVisible()) window->show();
+    evaluate(window->page(), c.set_up);
+    const auto before = asked();
+    window->close();
+    if (c.closes) {
+      EXPECT_TRUE(run_until([&] { return !window->isVisible(); }, 10000)) << c.answer;
+    } else {
+      ASSERT_TRUE(run_until([&] { return asked() != before; })) << c.answer;
+      run_until([] { return false; }, 300);
+      EXPECT_TRUE(window->isVisible()) << c.answer;
+    }
+  }
+  EXPECT_EQ(asked(), 2);  // the page without a question is not asked
 }
 
 }  // namespace

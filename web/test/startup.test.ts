@@ -201,6 +201,7 @@ describe("the page's start-up order", () => {
     'connect-buttons',
     'storage-mode-buttons',
     'scope-fullscreen',
+    'close-question',
     'editor-cards',
     'quick-fields',
     'settings-cards',

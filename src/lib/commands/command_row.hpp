@@ -35,6 +35,11 @@ struct CommandRow {
   // Takes the parameters as `run` does and answers the first bad one; resolves null where
   // `run` would call the body. Lets the decoding be exercised without the body's effects.
   std::function<void(Invocation&, const CommandContext&)> take_only;
+  // Talks to the pedal (takes the link state).
+  bool uses_link = false;
+  // Ends the link: on the command thread it goes ahead of every queued call that
+  // uses the link, and those fail at once.
+  bool ends_link = false;
 };
 
 namespace command_rows {
@@ -169,7 +174,8 @@ CommandRow make_row(std::string name, Runs runs, Body body, Params... params) {
     auto call = [&](auto&&) { invocation.responder.resolve(nullptr); };
     take_parameters(call, taker, invocation.responder, std::tuple<>{}, params...);
   };
-  return CommandRow{std::move(name), runs, std::move(run), std::move(take_only)};
+  constexpr bool uses_link = (std::is_same_v<Params, command_rows::FromState> || ...);
+  return CommandRow{std::move(name), runs, std::move(run), std::move(take_only), uses_link};
 }
 
 }  // namespace detail

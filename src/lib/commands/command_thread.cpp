@@ -24,12 +24,25 @@ bool CommandThread::dispatch(Invocation invocation) {
   const CommandRow* row = table_.find(invocation.name);
   if (row == nullptr) return false;
   if (row->runs != Runs::on_caller) return dispatch_from(table_, std::move(invocation), context_);
+  std::deque<Invocation> dropped;
   {
     std::unique_lock lock(mutex_);
     if (!closing_) {
-      queue_.push_back(std::move(invocation));
+      if (row->ends_link) {
+        std::deque<Invocation> kept;
+        for (auto& queued : queue_) {
+          const CommandRow* queued_row = table_.find(queued.name);
+          (queued_row != nullptr && queued_row->uses_link ? dropped : kept)
+              .push_back(std::move(queued));
+        }
+        queue_.swap(kept);
+        queue_.push_front(std::move(invocation));
+      } else {
+        queue_.push_back(std::move(invocation));
+      }
       lock.unlock();
       wake_.notify_one();
+      for (auto& call : dropped) call.responder.reject(DISCONNECTED_TEXT);
       return true;
     }
   }

@@ -15,6 +15,8 @@ namespace vesparo {
 
 // The answer of a call still queued when the program closes.
 inline constexpr const char* PROGRAM_CLOSING_TEXT = "the program is closing";
+// The answer of a call to the pedal still queued when a disconnect arrives.
+inline constexpr const char* DISCONNECTED_TEXT = "disconnected";
 
 class CommandThread {
  public:
@@ -29,7 +31,9 @@ class CommandThread {
 
   // False for an unknown name, with nothing answered. A short command joins the queue
   // and is answered from this thread; a long one goes to the task pool at once, so it
-  // never waits behind a short one.
+  // never waits behind a short one. A command that ends the link goes ahead of the
+  // queue: the queued calls to the pedal fail at once with DISCONNECTED_TEXT, others
+  // keep their place, and the call running keeps its own time-out.
   bool dispatch(Invocation invocation);
 
  private:

@@ -6,6 +6,14 @@
 #include "lib/link/device_list.hpp"
 
 namespace vesparo {
+namespace {
+
+CommandRow link_ending(CommandRow row) {
+  row.ends_link = true;
+  return row;
+}
+
+}  // namespace
 
 std::vector<CommandRow> link_command_rows() {
   using namespace command_rows;
@@ -18,7 +26,7 @@ std::vector<CommandRow> link_command_rows() {
             return connect(app, state, std::move(path));
           },
           from_app, from_state, arg<OptionalText>("path")),
-      short_command("disconnect", disconnect, from_state),
+      link_ending(short_command("disconnect", disconnect, from_state)),
   };
 }
 

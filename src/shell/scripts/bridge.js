@@ -10,6 +10,7 @@
   var nextListenerId = 1;
   var native = null;
   var waiting = [];
+  var closeQuestion = null;
 
   function decode(text) {
     return text === '' ? null : JSON.parse(text);
@@ -76,8 +77,29 @@
     });
   }
 
+  // The page's answer to the window's close: true closes now, false leaves the
+  // question to the page (it ends the program itself when the user agrees).
+  function onCloseRequest(handler) {
+    closeQuestion = typeof handler === 'function' ? handler : null;
+  }
+
+  function closeRequested() {
+    if (!closeQuestion) return true;
+    try {
+      return closeQuestion() !== false;
+    } catch (error) {
+      console.error(error);
+      return true;
+    }
+  }
+
   Object.defineProperty(window, '__VESPARO_BRIDGE__', {
-    value: Object.freeze({ invoke: invoke, listen: listen }),
+    value: Object.freeze({
+      invoke: invoke,
+      listen: listen,
+      onCloseRequest: onCloseRequest,
+      closeRequested: closeRequested,
+    }),
     writable: false,
     configurable: false,
     enumerable: false,

@@ -131,6 +131,8 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   // busy
   'busy.placing': 'Placing into the slot… (convert → write; large samples take a few seconds)',
   'busy.fw_install': 'Placing the firmware image… (write + verify over USB — about a minute)',
+  'storage.switch_ignored':
+    'The pedal did not switch to storage mode; it is still connected. Check the pedal screen and try again.',
   'busy.storage_switch': 'Switching to storage mode… (the pedal re-plugs its USB; a few seconds)',
   'busy.eject': 'Ejecting…',
   'busy.eject_wait': 'Ejected — waiting for the pedal to switch back… (a few seconds)',
@@ -214,6 +216,13 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'restore.done_all': 'Done: {ok} restored',
   'restore.done_failed': ', {n} failed',
   'restore.done_empty': ', {n} empty in the backup, left as they are',
+  'restore.stopped': 'Stopped: {ok} restored',
+
+  // closing the window while a long job runs
+  'close.backup': 'Backup all slots is still running; closing now saves no backup.',
+  'close.restore': 'Restore ALL is still running; closing now leaves the rest of the slots as they are.',
+  'close.drive': 'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
+  'close.ask': 'Close the window anyway?',
 
   // bank
   'bank.current.title': 'Current bank',

@@ -49,6 +49,7 @@ import './manager/libraryList';
 import './manager/restoreDialog';
 import './manager/backups';
 import './manager/libraryStartup';
+import './closeQuestion';
 import './testHandles';
 import { onDomReady } from './startup';
 

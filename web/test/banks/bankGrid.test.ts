@@ -72,6 +72,21 @@ describe('the grid', () => {
     expect(document.querySelectorAll('#bank-grid .fs-now')).toHaveLength(0);
   });
 
+  it.each([
+    ['MIDI to a slot no cell of the bank holds', { slot: 9, cause: 1 }, 0x82, []],
+    ['MIDI to the slot the marked cell holds', { slot: 12, cause: 1 }, 0x82, ['R']],
+    ['a footswitch to cell L', { slot: 11, cause: 0 }, 0x80, ['L']],
+  ])('after a preset change (%s) only a cell holding the playing slot is marked', async (_what, change, byte, marked) => {
+    banks.editState.editingSlot = 12;
+    banks.status.applyStatusByte(0x82);
+    expect(cell(0, 'R').classList.contains('fs-now')).toBe(true);
+    bridge.emit('hid://preset-change', change);
+    await step();
+    banks.status.applyStatusByte(byte);
+    const shown = [...document.querySelectorAll<HTMLElement>('#bank-grid .bank-cell.fs-now')].map((c) => c.dataset.fs);
+    expect(shown).toEqual(marked);
+  });
+
   it('keeps the marks in the bank the preset was engaged in after the table’s bank changes', async () => {
     bridge.emit('hid://preset-change', { slot: 11, cause: 0 });
     await step();

@@ -3,7 +3,9 @@ import { connection } from '../../src/main/connection';
 import { withPresetName } from '../../src/main/preset/presetImage';
 import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
 import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
-import { openRestoreModal, restoreAll, restoreSelected, restoreState } from '../../src/main/manager/restoreDialog';
+import { cancelRestore, openRestoreModal, restoreAll, restoreSelected, restoreState } from '../../src/main/manager/restoreDialog';
+import { disconnectPedal } from '../../src/main/pedal/connect';
+import { runningLongJobs } from '../../src/main/longJobs';
 import { connected, sound, useLibraryPage } from './libraryFixture';
 import { el, logLines } from '../support';
 
@@ -100,15 +102,21 @@ describe('backup all slots', () => {
     return page.bridge.calls.find((c) => c.command === 'backup_save_all')?.args as never;
   }
 
-  it('names the folder the back end made when the stamp was already taken', async () => {
+  it('names the folder the back end made when the stamp was already taken; runs as a long job until saved', async () => {
     connected();
     vi.setSystemTime(new Date(2026, 2, 4, 5, 6, 7));
-    page.bridge.answers.set('backup_save_all', async () => '/lib/backups/20260304_050607-2');
+    let jobsWhileSaving: string[] = [];
+    page.bridge.answers.set('backup_save_all', async () => {
+      jobsWhileSaving = runningLongJobs();
+      return '/lib/backups/20260304_050607-2';
+    });
     page.bridge.answers.set('backup_list', async () => []);
     const run = backupAllSlots();
     await vi.runAllTimersAsync();
     await run;
     expect(el('backup-status').textContent).toBe('OK \u2192 20260304_050607-2');
+    expect(jobsWhileSaving).toEqual(['backup']);
+    expect(runningLongJobs()).toEqual([]);
   });
 
   it('pauses both streams, reads every slot, saves once and resumes the streams', async () => {
@@ -260,6 +268,44 @@ describe('restore', () => {
     expect(written).not.toContain(127);
     expect(page.bridge.slots[120]).toEqual(sound('S120', 120));
     expect(page.bridge.slots[64]).toEqual(unnamed);
+  });
+
+  it.each([
+    ['Cancel', () => cancelRestore()],
+    ['Disconnect', () => void disconnectPedal()],
+  ])('%s stops Restore ALL after the slot on the wire and says how many were restored', async (stopper, stop) => {
+    const { rows, files } = fullManifest();
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    page.bridge.answers.set('disconnect', async () => null);
+    const write = page.bridge.answers.get('preset_write')!;
+    let release = (): void => {};
+    page.bridge.answers.set('preset_write', () => {
+      const { slot, vps } = page.bridge.args<{ slot: number; vps: number[] }>();
+      if (slot !== 5) return write();
+      return new Promise((resolve) => {
+        release = () => {
+          page.bridge.slots[slot] = vps.slice();
+          resolve(null);
+        };
+      });
+    });
+    await restoreAll();
+    const run = restoreAll();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(runningLongJobs()).toEqual(['restore']);
+    const before = page.bridge.commands().length;
+    stop();
+    await vi.advanceTimersByTimeAsync(0);
+    // Nothing waits behind the held write: the disconnect goes out at once, the streams untouched.
+    expect(page.bridge.commands().slice(before)).toEqual(stopper === 'Disconnect' ? ['disconnect'] : []);
+    release();
+    await run;
+    const writes = page.bridge.calls.filter((c) => c.command === 'preset_write').map((c) => (c.args as { slot: number }).slot);
+    expect(writes).toEqual([0, 1, 2, 3, 4, 5]);
+    expect(el('restore-status').textContent).toBe('Stopped: 6 restored');
+    expect(el('restore-modal').hidden).toBe(false);
+    expect(el('restore-cancel').textContent).toBe('Close');
+    expect(runningLongJobs()).toEqual([]);
   });
 
   it.each([

@@ -266,6 +266,36 @@ describe('entering storage mode', () => {
     expect(managerClosed()).toBe(true);
   });
 
+  it('keeps the storage-mode state line when the watcher opened the manager before the switch was answered', async () => {
+    const page = await startPage('storage');
+    bridge.answers.set('mode_switch_to_storage', async () => {
+      drive = { bsd: '/dev/sdb1', mount: '/media/VESPARO' };
+      await page.manager.openStorageManager('/media/VESPARO');
+      return null;
+    });
+    const run = page.storageMode.enterStorageMode();
+    await vi.advanceTimersByTimeAsync(30 * 400);
+    await run;
+    expect(managerOpenOn('/media/VESPARO')).toBe(true);
+    expect(el('conn-state').textContent).toBe('storage mode (/media/VESPARO)');
+  });
+
+  it('a switch the pedal ignored leaves it connected over HID and says so', async () => {
+    const page = await startPage('storage');
+    bridge.answers.set('mode_switch_to_storage', async () => null);
+    bridge.answers.set('msc_status', async () => null);
+    bridge.answers.set('status_read', async () => ({ slot: 3, state: 0x80 }));
+    const run = page.storageMode.enterStorageMode();
+    await vi.advanceTimersByTimeAsync(30 * 400);
+    await run;
+    expect(el('conn-state').textContent).toBe('connected');
+    expect(el('page-notice').hidden).toBe(false);
+    expect(el('page-notice-text').textContent).toBe(
+      'The pedal did not switch to storage mode; it is still connected. Check the pedal screen and try again.',
+    );
+    expect(managerClosed()).toBe(true);
+  });
+
   it('stops at a refused switch with only a log line', async () => {
     const page = await startPage('storage');
     bridge.answers.set('mode_switch_to_storage', async () => {

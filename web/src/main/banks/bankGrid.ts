@@ -159,17 +159,31 @@ export function renderSwitchLeds(): void {
   }
 }
 
+/**
+ * Marks the engaged switch's cell as playing, and only while that cell holds the
+ * sound the pedal plays: after a program change from MIDI the switch the status
+ * byte names may still be the old one.
+ */
+function markPlayingCell(): void {
+  for (const cell of document.querySelectorAll('#bank-grid .bank-cell.fs-now')) cell.classList.remove('fs-now');
+  const label = bankState.engagedSwitch;
+  const table = bankState.bankAssign;
+  const entry = BANK_GRID_SWITCHES.find((e) => e.label === label);
+  const bank = engagedBankNow();
+  if (!entry || !table || bank === null) return;
+  const playing = editState.editingSlot;
+  if (playing !== null && cellSlot(table.assigns, bank, entry.pos) !== playing) return;
+  for (const cell of document.querySelectorAll<HTMLElement>('#bank-grid .bank-cell')) {
+    if (cell.dataset.bank === String(bank) && cell.dataset.fs === entry.label) cell.classList.add('fs-now');
+  }
+}
+
 /** Runs for every status byte; touches the grid only when the label changes. */
 export function setEngagedSwitch(label: string | null): void {
   if (label === bankState.engagedSwitch) return;
   bankState.engagedSwitch = label;
-  for (const cell of document.querySelectorAll('#bank-grid .bank-cell.fs-now')) cell.classList.remove('fs-now');
   renderSwitchLeds();
-  if (label === null || !bankState.bankAssign) return;
-  const bank = engagedBankNow();
-  for (const cell of document.querySelectorAll<HTMLElement>('#bank-grid .bank-cell')) {
-    if (cell.dataset.bank === String(bank) && cell.dataset.fs === label) cell.classList.add('fs-now');
-  }
+  markPlayingCell();
 }
 
 on('bankTableChanged', renderBanks);
@@ -178,3 +192,5 @@ on('editChanged', () => {
   if (editState.editBuffer) renderSwitchLeds();
 });
 on('switchEngaged', setEngagedSwitch);
+// The pedal plays another sound: a cell that no longer holds it stops being marked.
+on('presetChanged', markPlayingCell);

@@ -6,6 +6,7 @@ import { byId } from '../dom';
 import { SLOT_COUNT } from '../preset/presetImage';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
+import { startLongJob } from '../longJobs';
 import { errorText } from '../notice';
 import { subscribeTelemetry, subscribeViz } from '../pedal/streams';
 import { joinStartup } from '../startup';
@@ -34,6 +35,7 @@ function setStatus(text: string): void {
 export async function backupAllSlots(): Promise<void> {
   if (backupState.backupRunning) return;
   backupState.backupRunning = true;
+  const job = startLongJob('backup');
   try {
     await subscribeViz(false);
     await subscribeTelemetry(false);
@@ -59,6 +61,7 @@ export async function backupAllSlots(): Promise<void> {
     setStatus(`failed: ${errorText(error)}`);
     logEvent(`backup failed: ${String(error)}`);
   } finally {
+    job.end();
     backupState.backupRunning = false;
     await subscribeViz(true);
     await subscribeTelemetry(true);

@@ -1,12 +1,12 @@
 // The restore dialog: the slots of one backup, written back one or all.
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
-import { callsAhead } from '../callsAhead';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../preset/presetImage';
 import { slotLabel } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
+import { startLongJob, type LongJob } from '../longJobs';
 import { failureText } from '../notice';
 import { joinStartup } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
@@ -34,6 +34,9 @@ export const restoreState: RestoreState = {
 };
 
 const RESTORE_ALL_LABEL = 'Restore ALL\u2026';
+
+/** The Restore ALL running now: Cancel and Disconnect stop it after the slot on the wire. */
+let restoreAllJob: LongJob | null = null;
 
 function shownName(name: string): string {
   return name === '' ? '(unnamed)' : name;
@@ -137,6 +140,7 @@ export async function restoreSelected(): Promise<void> {
 }
 
 export async function restoreAll(): Promise<void> {
+  if (restoreAllJob) return;
   const button = byId('restore-all');
   if (!isArmed(restoreState.restoreAllArmedAt)) {
     restoreState.restoreAllArmedAt = now();
@@ -148,48 +152,53 @@ export async function restoreAll(): Promise<void> {
   }
   restoreState.restoreAllArmedAt = 0;
   if (button) button.textContent = RESTORE_ALL_LABEL;
+  const job = startLongJob('restore');
+  restoreAllJob = job;
   let ok = 0;
   let failed = 0;
   let leftEmpty = 0;
   const rows = restoreState.restoreRows;
-  const restorable = rows.map(restorableRow);
-  // Rows without a whole slot, or empty in the backup, are never written.
-  const toWrite = (index: number): ManifestSlot | null => {
-    const row = restorable[index];
-    return row && !wasEmpty(row) ? row : null;
-  };
-  const showRestoring = (index: number): void => {
-    const row = toWrite(index);
-    if (row) setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
-  };
-  // A few rows are written ahead; the outcomes are still taken row by row.
-  const entries = callsAhead(rows.length, (index) => {
-    const row = toWrite(index);
-    return row ? restoreSlotEntry(row) : Promise.resolve(false);
-  });
-  let index = 0;
-  showRestoring(index);
-  for await (const entry of entries) {
-    const row = restorable[index];
-    if (!row) {
-      failed++;
-    } else if (wasEmpty(row)) {
-      leftEmpty++;
-    } else if (!entry.ok) {
-      failed++;
-      logEvent(`restore failed (slot ${row.slot}): ${String(entry.error)}`);
-    } else if (entry.value) {
-      ok++;
-    } else {
-      failed++;
+  // One slot at a time, nothing asked for ahead: a stop then leaves only the slot on the wire.
+  try {
+    for (const raw of rows) {
+      if (job.stopped) break;
+      const row = restorableRow(raw);
+      if (!row) {
+        failed++;
+        continue;
+      }
+      if (wasEmpty(row)) {
+        leftEmpty++;
+        continue;
+      }
+      setStatus(`restoring ${row.slot}/${rows.length}\u2026`);
+      try {
+        if (await restoreSlotEntry(row)) ok++;
+        else failed++;
+      } catch (error) {
+        failed++;
+        logEvent(`restore failed (slot ${row.slot}): ${String(error)}`);
+      }
     }
-    showRestoring(++index);
+  } finally {
+    job.end();
+    restoreAllJob = null;
   }
   const failedText = failed ? translate('restore.done_failed', { n: failed }) : '';
   const emptyText = leftEmpty ? translate('restore.done_empty', { n: leftEmpty }) : '';
-  setStatus(translate('restore.done_all', { ok }) + failedText + emptyText);
-  logEvent(`RESTORE ALL: ${ok} OK${failed ? `, ${failed} failed` : ''}`);
+  const head = job.stopped ? translate('restore.stopped', { ok }) : translate('restore.done_all', { ok });
+  setStatus(head + failedText + emptyText);
+  logEvent(`RESTORE ALL${job.stopped ? ' (stopped)' : ''}: ${ok} OK${failed ? `, ${failed} failed` : ''}`);
   setRestoreCancelLabel(true);
+}
+
+/** Cancel and the backdrop: while Restore ALL runs they stop it and the dialog stays to report. */
+export function cancelRestore(): void {
+  if (restoreAllJob) {
+    restoreAllJob.stop();
+    return;
+  }
+  closeRestoreModal();
 }
 
 function closeRestoreModal(): void {
@@ -206,7 +215,7 @@ joinStartup({
   run: () => {
     onClick('restore-write', () => void restoreSelected());
     onClick('restore-all', () => void restoreAll());
-    onClick('restore-cancel', closeRestoreModal);
-    closeOnBackdrop('restore-modal', closeRestoreModal);
+    onClick('restore-cancel', cancelRestore);
+    closeOnBackdrop('restore-modal', cancelRestore);
   },
 });

@@ -11,6 +11,7 @@ import { readEditBuffer, resetSessionState } from '../editor/editBuffer';
 import { emit } from '../events';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
+import { pedalJobRunning, stopPedalJobs } from '../longJobs';
 import { readDeviceInfo, readGlobals, readStatus } from './deviceReads';
 import { findPedal } from './findPedal';
 import { listenToPedal } from './hidListeners';
@@ -219,7 +220,11 @@ export async function connectPedal(auto = false): Promise<void> {
 
 export async function disconnectPedal(): Promise<void> {
   stopStreamWatchdog();
-  await switchStreamsOff();
+  // A long job's calls hold the link: the disconnect goes ahead of them (the back end
+  // fails the queued ones at once) rather than switching the streams off behind them.
+  const jobHoldsLink = pedalJobRunning();
+  stopPedalJobs();
+  if (!jobHoldsLink) await switchStreamsOff();
   try {
     await invoke('disconnect');
   } catch (error) {

@@ -3,10 +3,12 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { showBusy } from '../busy';
+import { connection } from '../connection';
 import { setConnState } from '../connState';
 import { byId, onClick } from '../dom';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
+import { clearNotice, showNotice } from '../notice';
 import { on } from '../events';
 import { confirmUnsavedSwitch } from '../history/unsavedSwitch';
 import { joinStartup } from '../startup';
@@ -32,14 +34,33 @@ export function renderStorageModeButtons(): void {
   }
 }
 
+/** True when the pedal still answers over HID: it never left for storage mode. */
+async function linkStillOpen(): Promise<boolean> {
+  try {
+    await invoke('status_read');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 async function waitForDrive(): Promise<void> {
   for (let poll = 0; poll < MOUNT_WAIT_POLLS; poll++) {
+    // The drive watcher may have opened the manager already.
+    if (connection.storageMount !== null) return;
     await pause(MOUNT_WAIT_PAUSE_MS);
     const drive = await mountedDrive().catch(() => null);
     if (drive) {
       await openStorageManager(drive.mount);
       return;
     }
+  }
+  if (connection.storageMount !== null) return;
+  if (await linkStillOpen()) {
+    setConnState('conn.connected');
+    logEvent('MODE_SWITCH: ペダルは HID のまま(ストレージモードに入らなかった)');
+    showNotice('storage-mode', translate('storage.switch_ignored'));
+    return;
   }
   setConnState('conn.storage_mount_missing');
 }
@@ -54,8 +75,10 @@ export async function enterStorageMode(): Promise<void> {
       logEvent(`mode switch failed: ${String(error)}`);
       return;
     }
-    // The pedal leaves HID by itself; no disconnect is sent.
-    setConnState('conn.storage_switching');
+    clearNotice('storage-mode');
+    // The pedal leaves HID by itself; no disconnect is sent. The drive watcher
+    // may have opened the manager while the switch was answered.
+    if (connection.storageMount === null) setConnState('conn.storage_switching');
     logEvent('MODE_SWITCH → ストレージモードへ。マウントを待ってマネージャを開く');
     await waitForDrive();
   } finally {

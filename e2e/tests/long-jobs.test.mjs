@@ -1,0 +1,126 @@
+// Long jobs against a pedal that holds a write: Disconnect ends the link after the
+// write on the wire and nothing queued behind it reaches the pedal; Cancel stops
+// Restore ALL after the slot on the wire; the window's close asks while a job runs.
+// What reached the pedal is counted by the simulator itself.
+import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { describe, it } from 'node:test';
+import {
+  click,
+  libraryIn,
+  pedalImage,
+  pedalProgramForSuite,
+  textOf,
+  visibleText,
+  waitFor,
+  waitForConnState,
+  waitForText,
+} from '../support/index.mjs';
+
+const GUARD_MS = 60_000;
+const BACKUP = '20260101_120000';
+const ROWS = 24;
+
+async function countOf(sim, type) {
+  const answer = await sim.control(`requests ${type}`);
+  const m = /^ok (\d+)$/.exec(answer);
+  if (!m) throw new Error(`requests answered ${answer}`);
+  return Number(m[1]);
+}
+
+const writesReceived = (sim) => countOf(sim, 'PRESET_WRITE');
+
+// Opens the backup's restore dialog and starts Restore ALL while the pedal holds every write.
+async function startHeldRestore({ page, sim }) {
+  await click(page, 'nav-library');
+  await page.evaluate(() => document.querySelector('#backup-list .lib-load').click());
+  await waitForText(page, 'restore-status', /^Pick a slot to restore/);
+  assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
+  const before = await writesReceived(sim);
+  await click(page, 'restore-all');
+  await click(page, 'restore-all');
+  await waitFor(async () => (await writesReceived(sim)) === before + 1, GUARD_MS, 'the first write on the wire');
+  return before + 1;
+}
+
+describe('long jobs and the link', () => {
+  const pedal = pedalProgramForSuite({
+    // A backup of ROWS slots, each file the pedal's own current sound.
+    beforeStart: async (sim, home) => {
+      const image = await pedalImage(sim, 'edit-buffer');
+      const dir = path.join(libraryIn(home), 'backups', BACKUP);
+      await mkdir(dir, { recursive: true });
+      const rows = Array.from({ length: ROWS }, (_, n) => ({
+        slot: n,
+        name: `R${n}`,
+        color: 0,
+        file: `slot${String(n).padStart(3, '0')}_R${n}.vps`,
+      }));
+      for (const row of rows) await writeFile(path.join(dir, row.file), Buffer.from(image));
+      await writeFile(path.join(dir, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
+    },
+    ready: 'sound read',
+  });
+
+  it('Cancel stops Restore ALL after the slot on the wire and reports it', async () => {
+    const { page, sim } = pedal;
+    const reached = await startHeldRestore(pedal);
+    await click(page, 'restore-cancel');
+    assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
+    // The slot on the wire counts as restored when its answer came within its time-out.
+    await waitForText(page, 'restore-status', /^Stopped: (1 restored|0 restored, 1 failed)$/, GUARD_MS);
+    assert.match(await visibleText(page, 'restore-status'), /^Stopped: /);
+    assert.equal(await textOf(page, 'restore-cancel'), 'Close');
+    assert.equal(await writesReceived(sim), reached);
+    await click(page, 'restore-cancel');
+    assert.equal(await page.evaluate(() => document.getElementById('restore-modal').hidden), true);
+  });
+
+  it('the window’s close asks while Restore ALL runs, and not once it has ended', async () => {
+    const { page, sim } = pedal;
+    await startHeldRestore(pedal);
+    const closeNow = () => page.evaluate(() => window.__VESPARO_BRIDGE__.closeRequested());
+    assert.equal(await closeNow(), false);
+    assert.match(await visibleText(page, 'confirm-msg'), /^Restore ALL is still running; .* Close the window anyway\?$/);
+    await click(page, 'confirm-cancel');
+    await click(page, 'restore-cancel');
+    assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
+    await waitForText(page, 'restore-status', /^Stopped: /, GUARD_MS);
+    assert.equal(await closeNow(), true);
+    assert.equal(await page.evaluate(() => document.getElementById('confirm-modal').hidden), true);
+  });
+
+  it('Disconnect goes ahead of the reads Backup ALL keeps queued: none of them reaches the pedal', async () => {
+    const { page, sim } = pedal;
+    await click(page, 'nav-library');
+    assert.equal(await sim.control('hold PRESET_READ'), 'ok');
+    const readsBefore = await countOf(sim, 'PRESET_READ');
+    await click(page, 'backup-all');
+    await waitFor(async () => (await countOf(sim, 'PRESET_READ')) === readsBefore + 1, GUARD_MS, 'the first read on the wire');
+    await click(page, 'hid-disconnect');
+    await waitForConnState(page, 'disconnected', GUARD_MS);
+    await waitForText(page, 'backup-status', /^failed: /, GUARD_MS);
+    assert.equal(await countOf(sim, 'PRESET_READ'), readsBefore + 1);
+    assert.equal(await sim.control('release PRESET_READ'), 'ok');
+    await click(page, 'hid-connect');
+    await waitForConnState(page, 'connected', GUARD_MS);
+    await waitFor(
+      async () => !(await page.evaluate(() => document.getElementById('backup-all').disabled)),
+      GUARD_MS,
+      'the sound read again',
+    );
+  });
+
+  it('Disconnect goes ahead of Restore ALL: the held write keeps its time-out, nothing after it reaches the pedal', async () => {
+    const { page, sim } = pedal;
+    const reached = await startHeldRestore(pedal);
+    await click(page, 'hid-disconnect');
+    // The write on the wire waits out its 3 s; then the link ends.
+    await waitForConnState(page, 'disconnected', GUARD_MS);
+    await waitFor(async () => (await sim.control('connections')) === 'ok 0', GUARD_MS, 'the pedal’s link closed');
+    await waitForText(page, 'restore-status', /^Stopped: 0 restored, 1 failed$/, GUARD_MS);
+    assert.equal(await writesReceived(sim), reached);
+    assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
+  });
+});

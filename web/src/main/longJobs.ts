@@ -1,0 +1,60 @@
+// The long jobs a user would lose part-way by closing the window or ending the
+// link: Backup ALL, Restore ALL and a write to the pedal's drive. The window's
+// close asks first while one runs; a job that talks to the pedal stops asking
+// for more once it is told to stop (Cancel, Disconnect).
+
+export type LongJobKind = 'backup' | 'restore' | 'drive';
+
+export interface LongJob {
+  readonly kind: LongJobKind;
+  /** Set once the job should stop after the call on the wire. */
+  readonly stopped: boolean;
+  stop(): void;
+  /** The job has ended; it no longer counts as running. */
+  end(): void;
+}
+
+const running = new Set<LongJob>();
+
+export function startLongJob(kind: LongJobKind): LongJob {
+  let stopped = false;
+  const job: LongJob = {
+    kind,
+    get stopped() {
+      return stopped;
+    },
+    stop() {
+      stopped = true;
+    },
+    end() {
+      running.delete(job);
+    },
+  };
+  running.add(job);
+  return job;
+}
+
+/** Runs `work` as a long job of `kind`, ended however it settles. */
+export async function asLongJob<T>(kind: LongJobKind, work: () => Promise<T>): Promise<T> {
+  const job = startLongJob(kind);
+  try {
+    return await work();
+  } finally {
+    job.end();
+  }
+}
+
+/** The kinds running now, each once, in the order they started. */
+export function runningLongJobs(): LongJobKind[] {
+  return [...new Set([...running].map((job) => job.kind))];
+}
+
+/** Tells every job that talks to the pedal to stop after the call on the wire. */
+export function stopPedalJobs(): void {
+  for (const job of running) if (job.kind !== 'drive') job.stop();
+}
+
+/** True while a job holds the link with calls of its own. */
+export function pedalJobRunning(): boolean {
+  return [...running].some((job) => job.kind !== 'drive');
+}

@@ -1,0 +1,72 @@
+// The window's close while a long job runs: the page asks, as a bank switch does;
+// with nothing running the window closes at once.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { applyDictionary } from '../src/i18n';
+import { answerCloseRequest } from '../src/main/closeQuestion';
+import { bindConfirmDialog } from '../src/main/confirmDialog';
+import { invoke } from '../src/main/bridge';
+import { startLongJob, type LongJob, type LongJobKind } from '../src/main/longJobs';
+import { FakeBridge, dialogShown, el, loadPage } from './support';
+
+let bridge: FakeBridge;
+let jobs: LongJob[] = [];
+
+beforeEach(() => {
+  loadPage();
+  applyDictionary();
+  bindConfirmDialog();
+  bridge = new FakeBridge().install();
+  bridge.answers.set('plugin:process|exit', async () => null);
+});
+
+afterEach(() => {
+  for (const job of jobs) job.end();
+  jobs = [];
+  delete window.__VESPARO_BRIDGE__;
+});
+
+describe('closing the window', () => {
+  it.each<[string, LongJobKind[], string | null]>([
+    ['nothing runs', [], null],
+    ['Backup ALL runs', ['backup'], 'Backup all slots is still running; closing now saves no backup.'],
+    ['Restore ALL runs', ['restore'], 'Restore ALL is still running; closing now leaves the rest of the slots as they are.'],
+    [
+      'a drive write runs',
+      ['drive'],
+      'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
+    ],
+  ])('%s', (_what, kinds, told) => {
+    jobs = kinds.map(startLongJob);
+    const closesNow = answerCloseRequest();
+    expect(closesNow).toBe(told === null);
+    expect(dialogShown()).toBe(told !== null);
+    if (told !== null) expect(el('confirm-msg').textContent).toBe(`${told} Close the window anyway?`);
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it('Close anyway ends the program; Cancel leaves the window and the job', () => {
+    jobs = [startLongJob('restore')];
+    answerCloseRequest();
+    el('confirm-cancel').click();
+    expect(bridge.calls).toEqual([]);
+    answerCloseRequest();
+    expect(el('confirm-ok').textContent).toBe('Close anyway');
+    el('confirm-ok').click();
+    expect(bridge.calls).toEqual([{ command: 'plugin:process|exit', args: { code: 0 } }]);
+  });
+
+  it('a drive write counts from the moment it is asked for until it is answered', async () => {
+    let answer = (): void => {};
+    bridge.answers.set('storage_import_wav', () => new Promise((resolve) => (answer = () => resolve('ok'))));
+    bridge.answers.set('storage_slots', async () => []);
+    const listing = invoke('storage_slots');
+    expect(answerCloseRequest()).toBe(true);
+    await listing;
+    const writing = invoke('storage_import_wav');
+    expect(answerCloseRequest()).toBe(false);
+    answer();
+    await writing;
+    el('confirm-cancel').click();
+    expect(answerCloseRequest()).toBe(true);
+  });
+});
