@@ -32,11 +32,6 @@ export interface EditState {
   globalSettings: Map<number, number> | null;
   /** UTIL changes waiting for Apply, global settings and image bytes alike. */
   stagedChanges: Map<number, number>;
-  /**
-   * The pedal changed preset and its sound was not read since: the buffer is
-   * the previous sound, and nothing is saved from it. Written by editBuffer.
-   */
-  soundUnread: boolean;
   /** The error of the latest failed edit-buffer read; null once one succeeds. Written by editBuffer. */
   lastReadError: string | null;
   /** An audition plays a slot in place of the edited sound. Written by the audition. */
@@ -56,7 +51,6 @@ function startValues(): EditState {
     lastPresetChangeAt: 0,
     globalSettings: null,
     stagedChanges: new Map(),
-    soundUnread: false,
     lastReadError: null,
     auditioning: false,
   };
@@ -92,12 +86,4 @@ export function bufferMeta(): BufferMeta {
     name: editState.pendingName,
     base: editState.baselineImage ? editState.baselineImage.slice() : null,
   };
-}
-
-export const SOUND_UNREAD_REASON =
-  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
-
-/** Why nothing may be saved from the page's copy now, or null when a save may go on. */
-export function unreadSoundRefusal(): string | null {
-  return editState.soundUnread ? SOUND_UNREAD_REASON : null;
 }
