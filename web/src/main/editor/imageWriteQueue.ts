@@ -6,7 +6,8 @@ import { invoke } from '../bridge';
 import { sentWithoutAnswer } from '../notice';
 import { readEditBuffer, renderEditor } from './editBuffer';
 import { bufferMeta, editState, type BufferMeta } from '../preset/editState';
-import { untrustedRefusal, writeUnconfirmed } from './presetResync';
+import { untrustedRefusal } from './presetResync';
+import { markSoundUnconfirmed } from '../preset/soundModel';
 import { PRESET_SIZE, type PresetImage } from '../preset/presetImage';
 
 export interface ImageWrite {
@@ -69,7 +70,7 @@ async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
     await invoke('edit_buffer_write', { vps: image });
   } catch (error) {
     const text = String(error);
-    if (sentWithoutAnswer(text)) writeUnconfirmed(text);
+    if (sentWithoutAnswer(text)) markSoundUnconfirmed(text);
     return { kind: 'failed', error: text };
   }
   // The pedal's answer confirms the image: the copy holds it even if the re-read fails.

@@ -7,8 +7,7 @@ import { clearNotice, failureText, showNotice } from '../notice';
 import type { ParamValue } from '../records';
 import { editState } from '../preset/editState';
 import { GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
-import { paramRequestEnded, paramSending, takeEcho } from '../preset/soundModel';
-import { writeUnconfirmed } from './presetResync';
+import { markSoundUnconfirmed, paramRequestEnded, paramSending, takeEcho } from '../preset/soundModel';
 
 export { ECHO_WINDOW_MS } from '../preset/soundModel';
 /** The most pairs one `param_set` request carries. */
@@ -112,7 +111,7 @@ export async function sendParam(id: number, value: number): Promise<void> {
         // The page already shows the value the pedal may not hold: read what it holds.
         logEvent(`param_set (cell) failed: ${String(error)}`);
         showNotice('param-set', failureText('Sending the change to the pedal', error, true));
-        if (editState.editBuffer) writeUnconfirmed(String(error));
+        if (editState.editBuffer) markSoundUnconfirmed(String(error));
       } finally {
         stats.inFlight--;
       }

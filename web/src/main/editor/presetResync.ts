@@ -3,9 +3,9 @@
 // page reads the sound again. A failed read is tried again the way the
 // connect does; until one succeeds the page says so and writes and saves
 // nothing built from the copy.
-import { emit } from '../events';
+import { emit, on } from '../events';
 import { readEditBuffer } from './editBuffer';
-import { markSoundUnconfirmed, markSoundUnread, soundRefusal, soundTrusted } from '../preset/soundModel';
+import { markSoundUnread, soundRefusal, soundTrusted } from '../preset/soundModel';
 import { readNotes, renderReadFailureNotes } from './readFailureNotes';
 
 /** Further reads after a failed one, and the pause before each: as at connect. */
@@ -76,12 +76,11 @@ export function resyncIfUntrusted(reason: string): void {
   if (!soundTrusted() && !running) void resyncSound(reason);
 }
 
-/** A write went out and its answer never came: the pedal may hold it or not, so read what it holds. */
-export function writeUnconfirmed(error: string): void {
-  markSoundUnconfirmed(error);
+// A write went out and its answer never came: the pedal may hold it or not, so read what it holds.
+on('soundUnconfirmed', () => {
   void emit('editChanged', { wholeSound: false });
   void resyncSound('unconfirmed write');
-}
+});
 
 /**
  * Why a write or save built from the copy must not go ahead now, or null.

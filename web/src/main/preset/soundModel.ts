@@ -2,6 +2,7 @@
 // parameter values the page sent that the pedal may still echo. Every road
 // that writes or saves the sound asks here first; the copy itself (buffer,
 // baseline, pending name) is the edit state beside it.
+import { emit } from '../events';
 
 /**
  * In step: the copy is what the pedal holds, as far as the page can know.
@@ -61,13 +62,14 @@ export function markSoundUnread(): void {
 
 /**
  * A write went out and its answer never came: only a read started from now
- * on tells what the pedal holds. An unread copy stays unread (it still needs
- * its new baseline).
+ * on tells what the pedal holds, and the part that reads is told. An unread
+ * copy stays unread (it still needs its new baseline).
  */
 export function markSoundUnconfirmed(error: string): void {
   if (soundModel.trust !== 'unread') soundModel.trust = 'unconfirmed';
   soundModel.unconfirmedBy = error;
   soundModel.firstTrustedRead = soundModel.readsStarted + 1;
+  void emit('soundUnconfirmed');
 }
 
 /** A read of the edit buffer starts; its number goes back to readArrived. */
@@ -132,11 +134,10 @@ export function takeEcho(id: number, value: number): boolean {
   return found >= 0;
 }
 
-/** A new connection starts in step with nothing sent. */
+/** The connection ended: the next one starts in step. What was sent stays, as the link's own record. */
 export function resetSoundModel(): void {
   soundModel.trust = 'in-step';
   soundModel.rebaseOnRead = false;
   soundModel.unconfirmedBy = null;
   soundModel.firstTrustedRead = 0;
-  soundModel.sent.clear();
 }
