@@ -23,7 +23,8 @@ afterEach(() => {
   delete window.__VESPARO_BRIDGE__;
 });
 
-const notice = () => (document.getElementById('page-notice')!.hidden ? null : document.getElementById('page-notice-text')!.textContent);
+const notice = () =>
+  document.getElementById('page-notice')!.hidden ? null : document.getElementById('page-notice-text')!.textContent;
 const writes = () => bridge.commands().filter((c) => /^(edit_buffer_write|preset_write|library_save|library_overwrite)$/.test(c));
 
 /** What makes the copy untrusted; the pedal's sound cannot be read meanwhile. */
@@ -84,11 +85,7 @@ const ROADS: Array<[string, () => Promise<unknown>, string]> = [
     },
     'Load \u201cA.vps\u201d',
   ],
-  [
-    'Set Default',
-    async () => (await import('../../src/main/history/headerSave')).setDefaultSound(),
-    'Set Default',
-  ],
+  ['Set Default', async () => (await import('../../src/main/history/headerSave')).setDefaultSound(), 'Set Default'],
   ['a slot save', async () => (await import('../../src/main/history/headerSave')).overwriteSlot(40), 'Save to slot 40'],
   ['a library save', async () => (await import('../../src/main/history/librarySave')).saveToLibrary(), 'Save to the library'],
   [
@@ -146,20 +143,23 @@ describe('a write whose answer never came', () => {
     ],
   ];
 
-  it.each(FAILURES)('%s marks the copy not confirmed, says so, and shows the pedal’s sound once read', async (_, command, act) => {
-    const baseline = banks.editState.baselineImage!.slice();
-    bridge.failing.set(command, UNANSWERED);
-    bridge.holding.add('edit_buffer_read');
-    await act();
-    await step();
-    expect(banks.sound.soundModel.trust).toBe('unconfirmed');
-    expect(notice()).toMatch(/ not confirmed by the pedal: no response to request 0x15/);
-    bridge.holding.clear();
-    bridge.release('edit_buffer_read');
-    await step();
-    expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
-    expect(banks.sound.soundModel.trust).toBe('in-step');
-    // The pedal kept its preset: its stored sound stays the clean baseline.
-    expect(banks.editState.baselineImage).toEqual(baseline);
-  });
+  it.each(FAILURES)(
+    '%s marks the copy not confirmed, says so, and shows the pedal’s sound once read',
+    async (_, command, act) => {
+      const baseline = banks.editState.baselineImage!.slice();
+      bridge.failing.set(command, UNANSWERED);
+      bridge.holding.add('edit_buffer_read');
+      await act();
+      await step();
+      expect(banks.sound.soundModel.trust).toBe('unconfirmed');
+      expect(notice()).toMatch(/ not confirmed by the pedal: no response to request 0x15/);
+      bridge.holding.clear();
+      bridge.release('edit_buffer_read');
+      await step();
+      expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
+      expect(banks.sound.soundModel.trust).toBe('in-step');
+      // The pedal kept its preset: its stored sound stays the clean baseline.
+      expect(banks.editState.baselineImage).toEqual(baseline);
+    },
+  );
 });

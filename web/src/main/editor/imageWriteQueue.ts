@@ -30,9 +30,7 @@ export interface ImageWrite {
  * sample-editing screen, or there was nothing to write).
  */
 type NotWritten =
-  | { kind: 'failed'; error: string }
-  | { kind: 'refused'; reason: string }
-  | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
+  { kind: 'failed'; error: string } | { kind: 'refused'; reason: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
 
 export type ImageWriteOutcome =
   /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */

@@ -18,8 +18,7 @@ export function renderReadFailureNotes(): void {
     const { trust } = soundModel;
     const shown = trust !== 'in-step' && editState.editBuffer !== null && error !== null;
     unread.hidden = !shown;
-    const key =
-      trust === 'unconfirmed' ? 'edit.unconfirmed' : readNotes.retrying ? 'edit.unread_retrying' : 'edit.unread';
+    const key = trust === 'unconfirmed' ? 'edit.unconfirmed' : readNotes.retrying ? 'edit.unread_retrying' : 'edit.unread';
     unread.textContent = shown ? translate(key, { err: error }) : '';
   }
   const reason = byId('editor-offline-reason');

@@ -43,10 +43,7 @@ export function queueUndo(direction: UndoDirection): Promise<void> {
  * editing begun, which clear the history anyway, leave it nowhere ('dropped').
  */
 type StepResult =
-  | { kind: 'done' }
-  | { kind: 'failed'; error: string }
-  | { kind: 'refused'; reason: string }
-  | { kind: 'dropped' };
+  { kind: 'done' } | { kind: 'failed'; error: string } | { kind: 'refused'; reason: string } | { kind: 'dropped' };
 
 const DONE: StepResult = { kind: 'done' };
 
@@ -135,16 +132,15 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
   const undo = direction === 'undo';
   const dir = direction.toUpperCase();
   const source = undo ? undoHistory.undoStack : undoHistory.redoStack;
-  const entry = source.pop();
-  if (!entry) {
-    logEvent(`${dir}: 履歴なし`);
-    return;
-  }
   // A step checked against a copy the page cannot vouch for could write the previous sound over the pedal's.
   const refusal = untrustedRefusal();
   if (refusal) {
-    source.push(entry);
     refuse(direction, refusal);
+    return;
+  }
+  const entry = source.pop();
+  if (!entry) {
+    logEvent(`${dir}: 履歴なし`);
     return;
   }
   const generation = undoHistory.generation;
