@@ -38,6 +38,14 @@ const UNTRUSTING: Array<[string, () => Promise<void>, RegExp]> = [
     /^the pedal changed preset and its sound has not been read since/,
   ],
   [
+    'the pedal left sample editing',
+    async () => {
+      banks.status.applyStatusByte(0x88);
+      banks.status.applyStatusByte(0x80);
+    },
+    /^the pedal changed preset and its sound has not been read since/,
+  ],
+  [
     'a knob’s value went unanswered',
     async () => {
       bridge.failing.set('param_set', UNANSWERED);
