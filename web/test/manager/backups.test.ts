@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { connection } from '../../src/main/connection';
+import { editState, isDirty } from '../../src/main/preset/editState';
 import { withPresetName } from '../../src/main/preset/presetImage';
 import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
 import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
@@ -306,6 +307,17 @@ describe('restore', () => {
     expect(el('restore-status').textContent).toBe('Restored slot 12 \u201c<b>LEAD</b>\u201d');
     expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
     expect(restoreState.restorePick).toEqual(row);
+  });
+
+  it('restoring the slot being edited makes its restored sound the clean baseline, so the edits show against it', async () => {
+    const row = { slot: 12, name: 'LEAD', color: 0, file: 'slot012_LEAD.vps' };
+    await open(JSON.stringify({ slots: [row] }), [{ file_name: row.file, vps: sound('LEAD') }]);
+    connected(sound('EDITED'));
+    editState.editingSlot = 12;
+    el('restore-list').querySelector('tr')!.click();
+    await restoreSelected();
+    expect(editState.baselineImage).toEqual(sound('LEAD'));
+    expect(isDirty()).toBe(true);
   });
 
   it('a single restore the pedal refuses says why in the dialog', async () => {

@@ -87,3 +87,17 @@ export function bufferMeta(): BufferMeta {
     base: editState.baselineImage ? editState.baselineImage.slice() : null,
   };
 }
+
+/**
+ * A slot was written by another road than the editor's save (a restore, a
+ * library file placed into it). When it is the slot being edited, its new
+ * sound is the clean baseline: the editor then shows its own sound as edited
+ * against it, so an Overwrite never silently undoes that write. True when the
+ * baseline moved.
+ */
+export function slotRewritten(slot: number, image: ArrayLike<number>): boolean {
+  const { editBuffer, editingSlot, loadedLibraryFile } = editState;
+  if (!editBuffer || editingSlot !== slot || loadedLibraryFile !== null) return false;
+  editState.baselineImage = Array.from(image);
+  return true;
+}
