@@ -309,15 +309,18 @@ describe('restore', () => {
     expect(restoreState.restorePick).toEqual(row);
   });
 
-  it('restoring the slot being edited makes its restored sound the clean baseline, so the edits show against it', async () => {
+  it.each([
+    ['the slot being edited: its restored sound becomes the clean baseline', 12, 'LEAD', true],
+    ['another slot: the edited sound keeps its baseline', 13, 'EDITED', false],
+  ])('restoring %s', async (_, editing, baseline, dirty) => {
     const row = { slot: 12, name: 'LEAD', color: 0, file: 'slot012_LEAD.vps' };
     await open(JSON.stringify({ slots: [row] }), [{ file_name: row.file, vps: sound('LEAD') }]);
     connected(sound('EDITED'));
-    editState.editingSlot = 12;
+    editState.editingSlot = editing;
     el('restore-list').querySelector('tr')!.click();
     await restoreSelected();
-    expect(editState.baselineImage).toEqual(sound('LEAD'));
-    expect(isDirty()).toBe(true);
+    expect(editState.baselineImage).toEqual(sound(baseline));
+    expect(isDirty()).toBe(dirty);
   });
 
   it('a single restore the pedal refuses says why in the dialog', async () => {
