@@ -103,8 +103,11 @@ describe('the edit buffer and the live link', () => {
       await page.evaluate(() => window.__VESPARO_EDITOR__.sendParam(24, 12));
       assert.equal(await pedalParam(sim, 24), 12);
     }
-    const held = await pedalImage(sim, 'edit-buffer');
-    held[21] = 9;
-    assert.deepEqual(await pageBuffer(page), held);
+    // A refused send left the copy unconfirmed, so the page read the pedal's sound again: byte 21 is the pedal's own.
+    await waitFor(
+      async () => JSON.stringify(await pageBuffer(page)) === JSON.stringify(await pedalImage(sim, 'edit-buffer')),
+      GUARD_MS,
+      'the page to hold the pedal’s sound',
+    );
   });
 });

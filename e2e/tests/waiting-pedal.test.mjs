@@ -79,12 +79,10 @@ describe('while the pedal keeps a request waiting', () => {
     await waitFor(async () => (await requestCount(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'the write on the wire');
     assert.equal(await sim.control('unplug'), 'ok');
     await waitFor(async () => (await answers(page)).every((a) => a !== null), GUARD_MS, 'every call answered');
-    // The link's own text, not the write's time-out.
-    assert.deepEqual(await answers(page), [
-      { err: 'I/O thread is gone' },
-      { err: 'I/O thread is gone' },
-      { err: 'I/O thread is gone' },
-    ]);
+    // The link's own text, not the write's time-out; the write had gone out, so it reads as unanswered.
+    const [write, ...behind] = await answers(page);
+    assert.match(write.err, /^no response to request 0x12 \(SEQ \d+\): I\/O thread is gone$/);
+    assert.deepEqual(behind, [{ err: 'I/O thread is gone' }, { err: 'I/O thread is gone' }]);
     await waitFor(async () => /^disconnected/.test(await connState(page)), GUARD_MS, 'the page disconnected');
     assert.equal(await sim.control('clear'), 'ok');
     assert.equal(await sim.control('plug'), 'ok');

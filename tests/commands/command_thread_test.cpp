@@ -304,7 +304,10 @@ TEST_F(CommandThreadWithPedal, AnUnplugFailsTheWaitingRequestAndEveryOneBehindIt
   simulator_->unplug();
   ASSERT_TRUE(answers_.wait_for(4));
   auto given = answers_.answers();
-  for (int id : {1, 2, 3}) EXPECT_EQ(given.at(id), R"(err:"I/O thread is gone")") << id;
+  // The write was on the wire and may have landed; the two behind it never left.
+  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x12 (SEQ )")) << given.at(1);
+  EXPECT_TRUE(given.at(1).ends_with(R"(): I/O thread is gone")")) << given.at(1);
+  for (int id : {2, 3}) EXPECT_EQ(given.at(id), R"(err:"I/O thread is gone")") << id;
   for (auto [id, count] : answers_.counts()) EXPECT_EQ(count, 1) << id;
 
   queue(4, "disconnect");

@@ -110,7 +110,8 @@ TEST_F(Connecting, ARequestWaitingAtDisconnectEndsAtOnce) {
   while (wire->writes().empty()) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(disconnect(state).ok());
   ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(waiting.get().error(), "not connected");
+  // It was written: the pedal may have done it, so it reads as unanswered.
+  EXPECT_EQ(waiting.get().error(), "no response to request 0x11 (SEQ 0): not connected");
 }
 
 TEST_F(Connecting, EveryCallAnswersPoisonedLockOnceTheStateIsMarked) {

@@ -253,7 +253,8 @@ TEST_F(IoLoopEvents, ARequestWaitingWhenThePedalGoesFailsAtOnceAndSoDoLaterOnes)
   ASSERT_EQ(arrived.get_future().wait_for(20s), std::future_status::ready);
   wire->push_read_failure("device disconnected");
   ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(waiting.get().error(), "I/O thread is gone");
+  // It went out: the pedal may have done it, so the text says it was not answered.
+  EXPECT_EQ(waiting.get().error(), "no response to request 0x12 (SEQ 0): I/O thread is gone");
   EXPECT_EQ(hid_exchange(state, 0x11, std::vector<std::uint8_t>{1}, 600s).error(),
             "I/O thread is gone");
   // Silence is only a request that reached the pedal and got no reply; this one never left.

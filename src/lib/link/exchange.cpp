@@ -104,8 +104,11 @@ Exchanged exchange(LinkState& state, std::uint8_t type, std::span<const std::uin
   }
 
   if (auto outcome = reply_receiver.receive_for(timeout)) {
-    const bool link_ended = !*outcome;
-    return {std::move(*outcome), link_ended};
+    if (*outcome) return {std::move(*outcome)};
+    // The request went out and the link ended before its answer: the pedal may have done it,
+    // so it reads as unanswered, never as a plain failure.
+    return {fail("no response to request 0x{:02X} (SEQ {}): {}", type, seq, outcome->error()),
+            true};
   }
   return {no_response_error(*table, type, seq, timeout), true};
 }

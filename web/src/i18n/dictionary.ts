@@ -41,6 +41,8 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
     'The pedal changed preset, but its sound could not be read ({err}). Trying again… Until it is read, the sound shown is the previous one and nothing is saved from it.',
   'edit.unread':
     "The pedal changed preset, but its sound could not be read ({err}). The sound shown is the previous one; nothing is saved from it until the pedal's sound is read (recall a preset, or Disconnect and Connect).",
+  'edit.unconfirmed':
+    "The pedal did not confirm a change, and its sound could not be read ({err}). The sound shown may not be the pedal's; nothing is written or saved from it until the pedal's sound is read.",
   'edit.storage_note': 'Storage mode — the pedal is mounted as a USB drive. Eject to reconnect and edit.',
   'edit.standby': 'BYPASS — step on a footswitch, or click a preset in FOOTSWITCH BANKS above, to turn it on and start editing.',
   'edit.sample_note': 'Sample editing on the pedal — this screen is paused. Your sound comes back automatically when you finish.',

@@ -20,6 +20,8 @@ export interface PageEvents {
   editChanged: { wholeSound: boolean };
   /** The user moved a control of the sound from `before` to `after`. */
   paramEdited: { id: number; before: number; after: number };
+  /** A write to the pedal's sound went out and its answer never came: the copy is not confirmed. */
+  soundUnconfirmed: void;
   /** The pedal reported parameter values, now applied to the page's copy. */
   paramsReported: readonly ParamValue[];
   /** The pedal's global settings were read, or found unsupported. */

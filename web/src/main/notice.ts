@@ -13,13 +13,18 @@ export function errorText(error: unknown): string {
   return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
 }
 
+/** The request went out and no answer came: the pedal may or may not have done it. */
+export function sentWithoutAnswer(error: unknown): boolean {
+  return errorText(error).startsWith(NO_ANSWER);
+}
+
 /**
  * "<action> failed: <reason>"; for a write already sent whose answer was lost,
  * "<action> not confirmed by the pedal: <reason>", since it may have landed.
  */
 export function failureText(action: string, error: unknown, sentWrite = false): string {
   const reason = errorText(error);
-  if (sentWrite && reason.startsWith(NO_ANSWER)) return `${action} not confirmed by the pedal: ${reason}`;
+  if (sentWrite && sentWithoutAnswer(reason)) return `${action} not confirmed by the pedal: ${reason}`;
   return `${action} failed: ${reason}`;
 }
 

@@ -101,6 +101,12 @@ export class PedalBridge extends FakeBridge {
       }
       case 'engage_ctrl':
         return null;
+      case 'param_set':
+        for (const { id, value } of args.params as Array<{ id: number; value: number }>) this.buffer[id] = value;
+        return null;
+      case 'library_save':
+      case 'library_overwrite':
+        return `/library/${String(args.fileName ?? args.name)}.vps`;
       case 'msc_status':
         return null;
       default:
@@ -134,6 +140,7 @@ export async function loadBanks() {
   loadPage();
   const events = await import('../../src/main/events');
   const { editState, isDirty } = await import('../../src/main/preset/editState');
+  const sound = await import('../../src/main/preset/soundModel');
   const editBuffer = await import('../../src/main/editor/editBuffer');
   await import('../../src/main/editor/presetResync');
   const picker = await import('../../src/main/banks/slotPicker');
@@ -152,6 +159,7 @@ export async function loadBanks() {
     editBuffer,
     editState,
     isDirty,
+    sound,
     picker,
     saveAs,
     table,

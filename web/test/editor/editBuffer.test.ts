@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readEditBuffer, resetSessionState } from '../../src/main/editor/editBuffer';
 import { editState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
+import { paramSending, soundModel } from '../../src/main/preset/soundModel';
 import { withPresetName } from '../../src/main/preset/presetImage';
 import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
 import { el, flushPromises, logLines } from '../support';
@@ -119,7 +120,7 @@ describe('resetSessionState', () => {
     editState.lastPresetChangeAt = 1234;
     editState.globalSettings = new Map([[256, 1]]);
     editState.stagedChanges.set(256, 2);
-    liveLink.sentParams.set(4, { value: 1, at: 5 });
+    paramSending(4, 1);
     liveLink.pendingParams.set(4, 2);
     el('confirm-modal').hidden = false;
 
@@ -137,7 +138,7 @@ describe('resetSessionState', () => {
       lastPresetChangeAt: 1234,
     });
     expect(editState.stagedChanges.size).toBe(0);
-    expect(liveLink.sentParams.get(4)).toEqual({ value: 1, at: 5 });
+    expect(soundModel.sent.get(4)).toEqual([{ value: 1, endedAt: null }]);
     expect(liveLink.pendingParams.get(4)).toBe(2);
     expect(el('confirm-modal').hidden).toBe(true);
     expect(later.calls).toEqual(['connectionEnded', 'editChanged({"wholeSound":true})', 'drawAdsrShapes(null)']);

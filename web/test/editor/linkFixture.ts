@@ -3,6 +3,7 @@
 import { afterEach, beforeEach } from 'vitest';
 import { resetEditState } from '../../src/main/preset/editState';
 import { liveLink } from '../../src/main/editor/liveLink';
+import { resetSoundModel, soundModel } from '../../src/main/preset/soundModel';
 import { on, type PageEvent } from '../../src/main/events';
 import { FakeBridge, loadPage } from '../support';
 
@@ -57,7 +58,8 @@ export function image(fill: (i: number) => number = (i) => i % 128): number[] {
 
 export function resetEditor(): void {
   resetEditState();
-  liveLink.sentParams.clear();
+  soundModel.sent.clear();
+  resetSoundModel();
   liveLink.pendingParams.clear();
   liveLink.paramSendBusy = false;
 }

@@ -3,6 +3,7 @@ import { editState } from '../../src/main/preset/editState';
 import { ECHO_WINDOW_MS, isOwnEcho, liveLink, sendParam } from '../../src/main/editor/liveLink';
 import { applyParamNotify } from '../../src/main/editor/paramReports';
 import { flushPromises, logLines } from '../support';
+import { soundModel } from '../../src/main/preset/soundModel';
 import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
 
 // The widgets and the mirror note their calls among the events.
@@ -34,26 +35,34 @@ const sent = () => bridge.argsOf('param_set').map((a) => (a as { params: unknown
 
 describe('isOwnEcho', () => {
   it.each([
-    ['the value just sent', 40, 0, 40, true],
-    ['the value sent 199 ms ago', 40, ECHO_WINDOW_MS - 1, 40, true],
-    ['the value sent 200 ms ago', 40, ECHO_WINDOW_MS, 40, false],
-    ['another value within the window', 40, 10, 41, false],
-  ])('%s', async (_, value, age, reported, echo) => {
+    ['the value in flight', 40, false, 0, 40, true],
+    ['the value in flight long after it was sent', 40, false, 5000, 40, true],
+    ['the value answered 199 ms ago', 40, true, ECHO_WINDOW_MS - 1, 40, true],
+    ['the value answered 200 ms ago', 40, true, ECHO_WINDOW_MS, 40, false],
+    ['another value', 40, false, 10, 41, false],
+  ])('%s', async (_, value, answered, age, reported, echo) => {
     vi.useFakeTimers();
     void sendParam(17, value);
+    if (answered) {
+      bridge.answer('param_set');
+      await flushPromises();
+    }
     vi.advanceTimersByTime(age);
     expect(isOwnEcho({ id: 17, value: reported })).toBe(echo);
   });
 
-  it('looks only at the last value sent for the id', async () => {
+  it('knows every value still in flight, each echoed once, so an older echo never passes for the pedal’s own', async () => {
     vi.useFakeTimers();
-    void sendParam(17, 10);
-    void sendParam(17, 11);
+    void sendParam(17, 95);
+    void sendParam(17, 98); // waits behind 95
     bridge.answer('param_set');
     await flushPromises();
-    expect(isOwnEcho({ id: 17, value: 11 })).toBe(true);
-    expect(isOwnEcho({ id: 17, value: 10 })).toBe(false);
-    expect(isOwnEcho({ id: 18, value: 11 })).toBe(false);
+    bridge.answer('param_set');
+    await flushPromises();
+    expect(isOwnEcho({ id: 17, value: 95 })).toBe(true);
+    expect(isOwnEcho({ id: 17, value: 98 })).toBe(true);
+    expect(isOwnEcho({ id: 17, value: 98 })).toBe(false);
+    expect(isOwnEcho({ id: 18, value: 95 })).toBe(false);
   });
 });
 
@@ -105,17 +114,20 @@ describe('sendParam', () => {
     expect(bridge.mostInFlight.get('param_set')).toBe(1);
   });
 
-  it('logs a failed request, keeps the page value, and still sends what waits and what comes next', async () => {
+  it('says a failed request where the user sees it, marks the copy, and still sends what waits and what comes next', async () => {
     editState.editBuffer = image(() => 0);
     editState.editBuffer[30] = 77; // the knob wrote it before sending
     const first = sendParam(30, 77);
     void sendParam(31, 5);
-    bridge.fail('param_set', 'PARAM_SET timed out');
+    bridge.fail('param_set', 'no response to request 0x15 (SEQ 4) within 500ms');
     await flushPromises();
     bridge.answer('param_set');
     await first;
-    expect(logLines()).toEqual(['param_set (cell) failed: PARAM_SET timed out']);
-    expect(editState.editBuffer[30]).toBe(77);
+    expect(logLines()).toEqual(['param_set (cell) failed: no response to request 0x15 (SEQ 4) within 500ms']);
+    expect(document.getElementById('page-notice-text')!.textContent).toBe(
+      'Sending the change to the pedal not confirmed by the pedal: no response to request 0x15 (SEQ 4) within 500ms',
+    );
+    expect(soundModel.trust).toBe('unconfirmed');
     expect(editState.editBuffer[31]).toBe(5);
 
     const next = sendParam(30, 78);

@@ -111,7 +111,7 @@ describe('a failed re-read after the pedal changed preset', () => {
     expect(reads()).toBe(3);
     expect(banks.editState.editBuffer).toEqual(PLAYED);
     expect(note().hidden).toBe(true);
-    expect(banks.editState.soundUnread).toBe(false);
+    expect(banks.sound.soundModel.trust).toBe('in-step');
     expect(flash.count).toBe(1);
     await step(5000);
     expect(reads()).toBe(3);
@@ -135,13 +135,15 @@ describe('a failed re-read after the pedal changed preset', () => {
     bridge.failing.delete('edit_buffer_read');
     bridge.buffer = ON_SCREEN.slice(); // what the earlier read had been sent to fetch
     bridge.release('edit_buffer_read');
-    expect(await earlier).toBe(true);
-    expect(banks.editState.soundUnread).toBe(true);
+    // Sent to fetch the sound before the change: it is neither shown nor trusted.
+    expect(await earlier).toBe(false);
+    expect(banks.editState.editBuffer).toEqual(ON_SCREEN);
+    expect(banks.sound.soundModel.trust).toBe('unread');
     bridge.failing.set('edit_buffer_read', 'timeout waiting for reply');
     bridge.holding.clear();
     bridge.release('edit_buffer_read');
     await step(5000);
-    expect(banks.editState.soundUnread).toBe(true);
+    expect(banks.sound.soundModel.trust).toBe('unread');
     expect(button('hdr-saveas').disabled).toBe(true);
   });
 });

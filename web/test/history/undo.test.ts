@@ -15,6 +15,7 @@ import { onUndoKey } from '../../src/main/history/undoKeys';
 import { pendingUndoRequests, queueUndo } from '../../src/main/history/undoRun';
 import { on } from '../../src/main/events';
 import { onDomReady } from '../../src/main/startup';
+import { onPresetChange } from '../../src/main/pedal/hidListeners';
 import { HeldBridge, freshPage, image } from '../editor/linkFixture';
 import { el, logLines, nextTask } from '../support';
 
@@ -304,7 +305,13 @@ describe('undo and redo', () => {
     editState.editBuffer = image(() => 11);
     const undone = queueUndo('undo');
     await settleAll();
-    clearUndoHistory(); // the pedal changed preset meanwhile
+    // The pedal changes preset meanwhile, and the page reads the new sound on its own road.
+    onPresetChange({ slot: 9, cause: 0 });
+    bridge.answer(
+      'edit_buffer_read',
+      image(() => 50),
+    );
+    await settleAll();
     bridge.answer('edit_buffer_write');
     await settleAll();
     bridge.answer(

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { connection } from '../../src/main/connection';
+import { editState, isDirty } from '../../src/main/preset/editState';
 import { withPresetName } from '../../src/main/preset/presetImage';
 import { backupStamp, manifestSlot, manifestText, safeFileName, type ManifestSlot } from '../../src/main/manager/backupFiles';
 import { backupAllSlots, refreshBackupList, type BackupEntry } from '../../src/main/manager/backups';
@@ -358,6 +359,20 @@ describe('restore', () => {
     expect(el('restore-status').textContent).toBe('Restored slot 12 \u201c<b>LEAD</b>\u201d');
     expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
     expect(restoreState.restorePick).toEqual(row);
+  });
+
+  it.each([
+    ['the slot being edited: its restored sound becomes the clean baseline', 12, 'LEAD', true],
+    ['another slot: the edited sound keeps its baseline', 13, 'EDITED', false],
+  ])('restoring %s', async (_, editing, baseline, dirty) => {
+    const row = { slot: 12, name: 'LEAD', color: 0, file: 'slot012_LEAD.vps' };
+    await open(JSON.stringify({ slots: [row] }), [{ file_name: row.file, vps: sound('LEAD') }]);
+    connected(sound('EDITED'));
+    editState.editingSlot = editing;
+    el('restore-list').querySelector('tr')!.click();
+    await restoreSelected();
+    expect(editState.baselineImage).toEqual(sound(baseline));
+    expect(isDirty()).toBe(dirty);
   });
 
   it('a single restore the pedal refuses says why in the dialog', async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { editState } from '../../src/main/preset/editState';
+import { editState, isDirty } from '../../src/main/preset/editState';
 import { presetName } from '../../src/main/preset/presetImage';
 import { undoHistory } from '../../src/main/history/undoHistory';
 import { overwriteLibraryFile, saveToLibrary } from '../../src/main/history/librarySave';
@@ -287,14 +287,14 @@ describe('library load', () => {
     expect(step).toMatchObject({ kind: 'buffer', label: 'load', metaBefore: { libFile: 'OLD.vps', base: before } });
   });
 
-  it('leaves the file mark and the baseline alone when the re-read fails', async () => {
-    const before = sound('BEFORE');
-    connected(before);
+  it('takes the answered write for the pedal’s sound when the re-read fails: the file’s sound, clean and marked', async () => {
+    connected(sound('BEFORE'));
     editState.loadedLibraryFile = 'OLD.vps';
     loadBridge('fails');
     await loadLibraryEntry(entry('LEAD'));
-    expect(editState.loadedLibraryFile).toBe('OLD.vps');
-    expect(editState.baselineImage).toEqual(before);
+    expect(editState.editBuffer).toEqual(entry('LEAD').vps);
+    expect(editState.loadedLibraryFile).toBe('LEAD.vps');
+    expect(editState.baselineImage).toEqual(entry('LEAD').vps);
     expect(logLines()).toContain('LIBRARY LOAD LEAD.vps "LEAD" EDIT_BUFFER_WRITE OK');
   });
 
@@ -329,7 +329,9 @@ describe('rename', () => {
     ['a name with markup', '<i>x</i>', 'IXI'],
   ])('filters %s as typing does', async (_what, field, written) => {
     page.bridge.answers.set('library_rename', async () => `/lib/${written}.vps`);
+    page.bridge.answers.set('library_overwrite', async () => `/lib/${written}.vps`);
     await listAndSelect([entry('LEAD')]);
+    connected(sound('LEAD'));
     editState.loadedLibraryFile = 'LEAD.vps';
     el<HTMLInputElement>('lib-rename-input').value = field;
     await renameLibraryEntry();
@@ -337,5 +339,10 @@ describe('rename', () => {
     expect(args.name).toBe(written);
     expect(presetName(args.vps)).toBe(written);
     expect(editState.loadedLibraryFile).toBe(`${written}.vps`);
+    // The file the editor holds keeps its new name through the next Overwrite, and the rename alone leaves it clean.
+    expect(isDirty()).toBe(false);
+    await overwriteLibraryFile(`${written}.vps`);
+    const over = page.bridge.calls.find((c) => c.command === 'library_overwrite')?.args as { vps: number[] };
+    expect(presetName(over.vps)).toBe(written);
   });
 });

@@ -10,6 +10,8 @@ import { statusModes } from '../pedal/statusModes';
 import { BANK_POSITION, bankState, recallFootswitch, type SwitchEntry, type SwitchLabel } from './bankState';
 import { writeBankAssign } from './bankTable';
 import { editBufferReadsSettled } from '../editor/editBuffer';
+import { soundResyncSettled } from '../editor/presetResync';
+import { failureText, showNotice } from '../notice';
 import { currentImage, editState, isDirty } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
 import type { PresetImage } from '../preset/presetImage';
@@ -167,6 +169,7 @@ async function recallForRestore(slot: number, fs: string): Promise<void> {
   // and rebases the buffer; the snapshot is written only after that read.
   await waitForPresetChange(since, RESTORE_CHANGE_TIMEOUT_MS);
   await editBufferReadsSettled();
+  await soundResyncSettled();
 }
 
 async function bypassForRestore(): Promise<void> {
@@ -195,6 +198,10 @@ async function writeSnapshotBack(s: AuditionSnapshot): Promise<void> {
     },
   });
   if (outcome.kind === 'failed') throw outcome.error;
+  if (outcome.kind === 'refused') {
+    showNotice('audition', failureText('Putting your sound back after the audition', outcome.reason));
+    throw outcome.reason;
+  }
   if (outcome.kind === 'skipped') throw `edit buffer not written (${outcome.why})`;
 }
 

@@ -54,6 +54,7 @@ export async function doBankSwitch(bank: number, discard: boolean): Promise<void
         },
       });
       if (outcome.kind === 'failed') throw outcome.error;
+      if (outcome.kind === 'refused') throw outcome.reason;
       if (outcome.kind === 'skipped') throw `edit buffer not written (${outcome.why})`;
     }
     const table = bankState.bankAssign;

@@ -6,6 +6,7 @@ import { closeConfirmDialog } from '../confirmDialog';
 import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { editState } from '../preset/editState';
+import { readArrived, readStarting, resetSoundModel } from '../preset/soundModel';
 import { renderReadFailureNotes } from './readFailureNotes';
 import { refreshEditor } from './refreshEditor';
 import { PRESET_SIZE, presetName, type PresetImage } from '../preset/presetImage';
@@ -30,27 +31,17 @@ function rebase(image: PresetImage): void {
 
 /**
  * Reads the pedal's edit buffer into the page. Never rejects; resolves true
- * when the buffer was read. A failed read changes nothing but the log.
+ * when the buffer was read. A failed read changes nothing but the log; so
+ * does a read started before the copy lost trust (a preset change, a write
+ * left unconfirmed), which shows the pedal as it was before that.
  */
 export function readEditBuffer(reason: string, withRebase = false): Promise<boolean> {
-  const read = readOnce(reason, withRebase, ++readsStarted);
+  const read = readOnce(reason, withRebase, readStarting());
   readsInFlight = Promise.all([readsInFlight, read]).then(() => {});
   return read;
 }
 
 let readsInFlight: Promise<void> = Promise.resolve();
-let readsStarted = 0;
-/** The first read whose success shows the pedal's sound again after a preset change. */
-let firstReadAfterChange = Number.POSITIVE_INFINITY;
-
-/**
- * The pedal changed preset: until a read started from now on succeeds, the
- * page's copy is the previous sound. A read already under way does not count.
- */
-export function markSoundUnread(): void {
-  editState.soundUnread = true;
-  firstReadAfterChange = readsStarted + 1;
-}
 
 /** Resolves once every read started so far has ended (a resync the pedal caused, say). */
 export function editBufferReadsSettled(): Promise<void> {
@@ -73,12 +64,14 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   }
   const image = asImage(answer);
   if (typeof image === 'string') return readFailed(reason, image);
+  const arrived = readArrived(number);
+  if (!arrived.take) {
+    logEvent(`EDIT_BUFFER_READ [${reason}] ignored: it was asked for before the pedal's sound changed`);
+    return false;
+  }
   editState.editBuffer = image;
   editState.lastReadError = null;
-  // The first good read after the pedal changed preset is the new preset's sound, whoever asked.
-  const firstOfNewPreset = number >= firstReadAfterChange && editState.soundUnread;
-  if (firstOfNewPreset) editState.soundUnread = false;
-  const rebased = withRebase || firstOfNewPreset || !editState.baselineImage;
+  const rebased = withRebase || arrived.rebase || !editState.baselineImage;
   if (rebased) rebase(image);
   void emit('bufferRead', { rebased });
   renderEditor();
@@ -102,9 +95,9 @@ export function resetSessionState(): void {
   editState.seenEngaged = false;
   editState.baselineImage = null;
   editState.pendingName = null;
-  editState.soundUnread = false;
   editState.lastReadError = null;
   editState.stagedChanges.clear();
+  resetSoundModel();
   editState.globalSettings = null;
   closeConfirmDialog();
   // What the later parts kept of the session goes before the page is drawn empty.

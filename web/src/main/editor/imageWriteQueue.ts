@@ -1,10 +1,13 @@
 // The one road for whole images into the pedal's edit buffer. Each write and
 // the re-read after it finish before the next write starts, so two writers
 // (a quick field and an undo, say) can never interleave or read each other's
-// half-done state.
+// half-done state. Nothing goes out while the page's copy is not trusted.
 import { invoke } from '../bridge';
-import { readEditBuffer } from './editBuffer';
+import { sentWithoutAnswer } from '../notice';
+import { readEditBuffer, renderEditor } from './editBuffer';
 import { bufferMeta, editState, type BufferMeta } from '../preset/editState';
+import { untrustedRefusal } from './presetResync';
+import { markSoundUnconfirmed } from '../preset/soundModel';
 import { PRESET_SIZE, type PresetImage } from '../preset/presetImage';
 
 export interface ImageWrite {
@@ -21,8 +24,13 @@ export interface ImageWrite {
   afterWrite?: (written: PresetImage) => void;
 }
 
-/** Not written: failed, or skipped (the pedal shows its sample-editing screen, or there was nothing to write). */
-type NotWritten = { kind: 'failed'; error: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' | 'sound-unread' };
+/**
+ * Not written: failed; refused, since the page's copy is not trusted (the
+ * reason is the text a user reads); or skipped (the pedal shows its
+ * sample-editing screen, or there was nothing to write).
+ */
+type NotWritten =
+  { kind: 'failed'; error: string } | { kind: 'refused'; reason: string } | { kind: 'skipped'; why: 'sample-mode' | 'no-image' };
 
 export type ImageWriteOutcome =
   /** The pedal holds the image; `readBack` tells whether the re-read succeeded. */
@@ -36,9 +44,14 @@ export function pendingImageWrites(): number {
   return waiting;
 }
 
-/** The image a write's turn builds, checked; or why nothing goes to the pedal. */
+/**
+ * The image a write's turn builds, checked; or why nothing goes to the pedal.
+ * Checked at the turn: the pedal may have changed its sound while it waited.
+ */
 function imageAtTurn(source: PresetImage | (() => PresetImage | null)): { kind: 'ready'; image: PresetImage } | NotWritten {
   if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
+  const refusal = untrustedRefusal();
+  if (refusal) return { kind: 'refused', reason: refusal };
   const built = typeof source === 'function' ? source() : source;
   if (!built) return { kind: 'skipped', why: 'no-image' };
   if (built.length !== PRESET_SIZE) {
@@ -54,10 +67,16 @@ async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
   try {
     await invoke('edit_buffer_write', { vps: image });
   } catch (error) {
-    return { kind: 'failed', error: String(error) };
+    const text = String(error);
+    if (sentWithoutAnswer(text)) markSoundUnconfirmed(text);
+    return { kind: 'failed', error: text };
   }
+  // The pedal's answer confirms the image: the copy holds it even if the re-read fails.
+  const buffer = editState.editBuffer;
+  if (buffer) buffer.splice(0, buffer.length, ...image);
   write.afterWrite?.(image);
   const readBack = await readEditBuffer(write.reason, write.rebase ?? false);
+  if (!readBack) renderEditor();
   return { kind: 'written', image, readBack };
 }
 
@@ -114,8 +133,6 @@ export interface SlotWrite {
 export type SlotWriteOutcome = { kind: 'written'; image: PresetImage } | NotWritten;
 
 async function runSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
-  // Checked at the write's turn: the pedal may have changed preset while it waited.
-  if (editState.soundUnread) return { kind: 'skipped', why: 'sound-unread' };
   const taken = imageAtTurn(write.image);
   if (taken.kind !== 'ready') return taken;
   const { image } = taken;

@@ -3,25 +3,19 @@
 // them from its own reports.
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
+import { clearNotice, failureText, showNotice } from '../notice';
 import type { ParamValue } from '../records';
 import { editState } from '../preset/editState';
 import { GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
+import { markSoundUnconfirmed, paramRequestEnded, paramSending, takeEcho } from '../preset/soundModel';
 
-/** How long a sent value is taken for the page's own when the pedal reports it. */
-export const ECHO_WINDOW_MS = 200;
+export { ECHO_WINDOW_MS } from '../preset/soundModel';
 /** The most pairs one `param_set` request carries. */
 const PARAM_SET_MAX_PAIRS = 19;
 /** The pedal's two global settings follow the image bytes. */
 const LAST_PARAM_ID = GLOBAL_PARAM_BASE + 1;
 
-export interface SentParam {
-  value: number;
-  at: number;
-}
-
 export interface LiveLinkState {
-  /** The last value sent per id and when; kept for the page's whole life. */
-  sentParams: Map<number, SentParam>;
   /** A `param_set` of sendParam is in flight. */
   paramSendBusy: boolean;
   /**
@@ -35,28 +29,37 @@ export interface LiveLinkState {
 }
 
 export const liveLink: LiveLinkState = {
-  sentParams: new Map(),
   paramSendBusy: false,
   pendingParams: new Map(),
   stats: { requestsSent: 0, inFlight: 0, mostInFlight: 0 },
 };
 
-function now(): number {
-  return performance.now();
-}
-
 export function isParamId(id: unknown): id is number {
   return Number.isInteger(id) && (id as number) >= 0 && (id as number) <= LAST_PARAM_ID;
 }
 
-export function markSent(id: number, value: number): void {
-  liveLink.sentParams.set(id, { value, at: now() });
+/**
+ * Sends values as one `param_set`, each expected back as an echo; rejects as
+ * `invoke` does once every value's request has ended.
+ */
+export async function setParams(params: ParamValue[]): Promise<void> {
+  for (const { id, value } of params) paramSending(id, value);
+  try {
+    await invoke('param_set', { params });
+  } finally {
+    for (const { id, value } of params) paramRequestEnded(id, value);
+  }
 }
 
-/** The pedal's report repeats the value this page sent for that id less than ECHO_WINDOW_MS ago. */
+/**
+ * The pedal's report repeats a value this page sent for that id and whose
+ * echo has not come yet: still in flight, or answered less than
+ * ECHO_WINDOW_MS ago. Any of the values in flight counts, not only the last,
+ * so an older echo never moves a knob off a newer value; each echo is taken
+ * once.
+ */
 export function isOwnEcho(entry: ParamValue): boolean {
-  const sent = liveLink.sentParams.get(entry.id);
-  return sent !== undefined && sent.value === entry.value && now() - sent.at < ECHO_WINDOW_MS;
+  return takeEcho(entry.id, entry.value);
 }
 
 /** Takes up to one request's worth of waiting values, oldest change first. */
@@ -90,13 +93,13 @@ export async function sendParam(id: number, value: number): Promise<void> {
   let batch: ParamValue[] = [{ id, value }];
   try {
     while (batch.length > 0) {
-      for (const pair of batch) markSent(pair.id, pair.value);
       const { stats } = liveLink;
       stats.requestsSent++;
       stats.inFlight++;
       stats.mostInFlight = Math.max(stats.mostInFlight, stats.inFlight);
       try {
-        await invoke('param_set', { params: batch });
+        await setParams(batch);
+        clearNotice('param-set');
         const buffer = editState.editBuffer;
         for (const pair of batch) {
           // A newer value waiting for the next request is what the page already shows.
@@ -105,8 +108,10 @@ export async function sendParam(id: number, value: number): Promise<void> {
           }
         }
       } catch (error) {
-        // The page keeps its own value; the next read of the buffer brings the pedal's back.
+        // The page already shows the value the pedal may not hold: read what it holds.
         logEvent(`param_set (cell) failed: ${String(error)}`);
+        showNotice('param-set', failureText('Sending the change to the pedal', error, true));
+        if (editState.editBuffer) markSoundUnconfirmed(String(error));
       } finally {
         stats.inFlight--;
       }

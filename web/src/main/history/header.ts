@@ -6,6 +6,7 @@ import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { on } from '../events';
 import { editState, isDirty } from '../preset/editState';
+import { soundTrusted } from '../preset/soundModel';
 import { presetColor, presetName } from '../preset/presetImage';
 import { slotLabel } from '../preset/slotMeta';
 
@@ -63,7 +64,8 @@ function setChip(el: HTMLElement, color: string): void {
 export function renderHeader(): void {
   const el = headerElements();
   if (!el) return;
-  const { editBuffer, loadedLibraryFile, editingSlot, sampleMode, soundUnread } = editState;
+  const { editBuffer, loadedLibraryFile, editingSlot, sampleMode } = editState;
+  const untrusted = !soundTrusted();
 
   if (!editBuffer) {
     if (el.name.value !== '') el.name.value = '';
@@ -96,15 +98,15 @@ export function renderHeader(): void {
 
   const dirty = isDirty();
   setHidden(el.dirty, !dirty);
-  // Nothing is saved from a sound the pedal no longer plays (its re-read failed).
-  setDisabled(el.save, (editingSlot === null && loadedLibraryFile === null) || sampleMode || soundUnread || !dirty);
+  // Nothing is saved from a copy the page cannot vouch for (a re-read failed, a write went unconfirmed).
+  setDisabled(el.save, (editingSlot === null && loadedLibraryFile === null) || sampleMode || untrusted || !dirty);
   setTitle(
     el.save,
     loadedLibraryFile !== null
       ? translate('hdr.overwrite.lib.title', { file: loadedLibraryFile })
       : translate('hdr.overwrite.title'),
   );
-  setDisabled(el.saveAs, sampleMode || soundUnread);
+  setDisabled(el.saveAs, sampleMode || untrusted);
   setDisabled(el.setDefault, sampleMode);
 }
 

@@ -8,7 +8,7 @@ import { logEvent } from '../eventLog';
 import { emit } from '../events';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { joinStartup } from '../startup';
-import { currentImage, editState, SOUND_UNREAD_REASON } from '../preset/editState';
+import { currentImage, editState } from '../preset/editState';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from '../editor/imageWriteQueue';
 import { defaultImage, presetName } from '../preset/presetImage';
 import { overwriteLibraryFile } from './librarySave';
@@ -41,12 +41,12 @@ export async function overwriteSlot(slot: number): Promise<void> {
       logEvent(`save failed (slot ${slot}): ${outcome.error}`);
       showNotice('save', failureText(`Save to slot ${slot}`, outcome.error, true));
       return;
+    case 'refused':
+      logEvent(`save refused (slot ${slot}): ${outcome.reason}`);
+      showNotice('save', failureText(`Save to slot ${slot}`, outcome.reason));
+      return;
     case 'skipped':
       if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
-      if (outcome.why === 'sound-unread') {
-        logEvent(`save refused (slot ${slot}): ${SOUND_UNREAD_REASON}`);
-        showNotice('save', failureText(`Save to slot ${slot}`, SOUND_UNREAD_REASON));
-      }
   }
 }
 
@@ -75,6 +75,9 @@ export async function setDefaultSound(): Promise<void> {
   if (outcome.kind === 'failed') {
     logEvent(`set default failed: ${outcome.error}`);
     showNotice('set-default', failureText('Set Default', outcome.error, true));
+  } else if (outcome.kind === 'refused') {
+    logEvent(`set default refused: ${outcome.reason}`);
+    showNotice('set-default', failureText('Set Default', outcome.reason));
   } else if (outcome.kind === 'written') clearNotice('set-default');
   else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
 }

@@ -4,7 +4,8 @@ import { invoke } from '../bridge';
 import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { currentImage, editState, unreadSoundRefusal } from '../preset/editState';
+import { currentImage, editState } from '../preset/editState';
+import { untrustedRefusal } from '../editor/presetResync';
 import { presetName } from '../preset/presetImage';
 
 const NO_SAVE_IN_SAMPLE_MODE = '本体サンプル編集中は保存できません(終了すると元の音に戻ります)';
@@ -21,7 +22,7 @@ export async function saveToLibrary(): Promise<string | null> {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return null;
   }
-  const unread = unreadSoundRefusal();
+  const unread = untrustedRefusal();
   if (unread) {
     logEvent(`library save refused: ${unread}`);
     showNotice('library-save', failureText('Save to the library', unread));
@@ -53,7 +54,7 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return false;
   }
-  const unread = unreadSoundRefusal();
+  const unread = untrustedRefusal();
   if (unread) {
     logEvent(`library overwrite refused: ${unread}`);
     showNotice('library-overwrite', failureText(`Overwrite \u201c${fileName}\u201d`, unread));

@@ -4,6 +4,8 @@
 import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { readEditBuffer } from '../editor/editBuffer';
+import { untrustedRefusal } from '../editor/presetResync';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { editState, type BufferMeta } from '../preset/editState';
 import { flashHeader } from './header';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
@@ -40,7 +42,8 @@ export function queueUndo(direction: UndoDirection): Promise<void> {
  * refused write keeps it on its stack ('failed'); a buffer gone or sample
  * editing begun, which clear the history anyway, leave it nowhere ('dropped').
  */
-type StepResult = { kind: 'done' } | { kind: 'failed'; error: string } | { kind: 'dropped' };
+type StepResult =
+  { kind: 'done' } | { kind: 'failed'; error: string } | { kind: 'refused'; reason: string } | { kind: 'dropped' };
 
 const DONE: StepResult = { kind: 'done' };
 
@@ -104,6 +107,7 @@ async function applyBuffer(
     afterWrite: () => takeMeta(target, entry.label),
   });
   if (outcome.kind === 'failed') return { kind: 'failed', error: outcome.error };
+  if (outcome.kind === 'refused') return outcome;
   if (outcome.kind === 'skipped') {
     if (outcome.why === 'sample-mode' || !editState.editBuffer) return { kind: 'dropped' };
     if (editState.loadedLibraryFile === target.libFile && editState.pendingName === target.name) {
@@ -128,6 +132,12 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
   const undo = direction === 'undo';
   const dir = direction.toUpperCase();
   const source = undo ? undoHistory.undoStack : undoHistory.redoStack;
+  // A step checked against a copy the page cannot vouch for could write the previous sound over the pedal's.
+  const refusal = untrustedRefusal();
+  if (refusal) {
+    refuse(direction, refusal);
+    return;
+  }
   const entry = source.pop();
   if (!entry) {
     logEvent(`${dir}: 履歴なし`);
@@ -148,9 +158,23 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
   // A history cleared meanwhile (a preset change, a disconnect) takes the step with it.
   if (generation !== undoHistory.generation || result.kind === 'dropped') return;
   if (result.kind === 'done') {
+    clearNotice('undo');
     (undo ? undoHistory.redoStack : undoHistory.undoStack).push(entry);
+  } else if (result.kind === 'refused') {
+    source.push(entry);
+    refuse(direction, result.reason);
   } else {
     source.push(entry);
     logEvent(`${dir} failed: ${result.error}`);
+    showNotice('undo', failureText(actionName(direction), result.error, true));
   }
+}
+
+function actionName(direction: UndoDirection): string {
+  return direction === 'undo' ? 'Undo' : 'Redo';
+}
+
+function refuse(direction: UndoDirection, reason: string): void {
+  logEvent(`${direction.toUpperCase()} refused: ${reason}`);
+  showNotice('undo', failureText(actionName(direction), reason));
 }

@@ -74,7 +74,11 @@ export async function renameLibraryEntry(): Promise<void> {
   }
   logEvent(`LIBRARY RENAME ${entry.file_name} \u2192 "${name}" ${path}`);
   if (editState.loadedLibraryFile === entry.file_name) {
+    // The editor holds that file: the name it now holds is the sound's name, so
+    // the next Overwrite of the file keeps it (and a rename alone leaves the sound clean).
     editState.loadedLibraryFile = baseName(path);
+    editState.pendingName = name;
+    if (editState.baselineImage) editState.baselineImage = withPresetName(editState.baselineImage, name);
     void emit('editChanged', { wholeSound: false });
   }
   await refreshLibraryList();
@@ -122,9 +126,9 @@ export async function deleteLibraryEntry(): Promise<void> {
 }
 
 /**
- * Writes a library file into the edit buffer. The file counts as loaded and
- * the sound as clean only once the pedal's buffer was read back: without that
- * read the page cannot know what the pedal holds.
+ * Writes a library file into the edit buffer. Once the pedal answered the
+ * write it holds the file's sound: the file counts as loaded and its sound as
+ * clean, whether or not the read-back after it succeeds.
  */
 export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   if (editState.sampleMode) {
@@ -133,19 +137,27 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   }
   if (!editState.editBuffer) return;
   const replace = replacingBuffer(() => entry.vps);
+  const action = `Load \u201c${entry.file_name}\u201d`;
   const outcome = await enqueueImageWrite({
     image: replace.image,
     reason: 'library load',
-    afterWrite: () => {
+    afterWrite: (written) => {
       editState.stagedChanges.clear();
       editState.appWroteBuffer = true;
       editState.pendingName = null;
+      editState.loadedLibraryFile = entry.file_name;
+      editState.baselineImage = written.slice();
       logEvent(`LIBRARY LOAD ${entry.file_name} "${presetName(entry.vps)}" EDIT_BUFFER_WRITE OK`);
     },
   });
   if (outcome.kind === 'failed') {
     logEvent(`library load failed: ${outcome.error}`);
-    showNotice('library-load', failureText(`Load \u201c${entry.file_name}\u201d`, outcome.error, true));
+    showNotice('library-load', failureText(action, outcome.error, true));
+    return;
+  }
+  if (outcome.kind === 'refused') {
+    logEvent(`library load refused: ${outcome.reason}`);
+    showNotice('library-load', failureText(action, outcome.reason));
     return;
   }
   if (outcome.kind === 'skipped') {
@@ -153,10 +165,8 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
     return;
   }
   clearNotice('library-load');
-  if (outcome.readBack && editState.editBuffer) {
-    editState.loadedLibraryFile = entry.file_name;
-    editState.baselineImage = editState.editBuffer.slice();
-  }
+  // A read-back that shows other bytes (the pedal keeps a byte in its range, say) is the sound now loaded.
+  if (outcome.readBack && editState.editBuffer) editState.baselineImage = editState.editBuffer.slice();
   void emit('editChanged', { wholeSound: false });
   const replaced = replace.replaced();
   if (replaced) recordBufferEdit('load', replaced.before, outcome.image, replaced.meta);

@@ -4,6 +4,8 @@ import { invoke } from '../bridge';
 import { rgb565ToCss } from '../colors';
 import { byId, closeOnBackdrop, onClick, selectRow } from '../dom';
 import type { PresetImage } from '../preset/presetImage';
+import { slotRewritten } from '../preset/editState';
+import { emit } from '../events';
 import { slotLabel } from '../preset/slotMeta';
 import { logEvent } from '../eventLog';
 import { startLongJob, type LongJob } from '../longJobs';
@@ -120,6 +122,7 @@ async function restoreSlotEntry(row: ManifestSlot): Promise<boolean> {
   const image = restoreState.restoreImages.get(row.file);
   if (!image || isEmptySlotImage(image)) return false;
   await invoke('preset_write', { slot: row.slot, vps: image });
+  if (slotRewritten(row.slot, image)) void emit('editChanged', { wholeSound: false });
   await refreshSlotMeta(row.slot);
   return true;
 }

@@ -4,6 +4,8 @@ import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { byId } from '../dom';
 import { presetName } from '../preset/presetImage';
+import { slotRewritten } from '../preset/editState';
+import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { DISARM_CHECK_MS, isArmed, libraryPage, now } from './libraryState';
@@ -48,6 +50,7 @@ export async function libraryToSlot(): Promise<void> {
   const entry = selectedLibraryEntry;
   try {
     await invoke('preset_write', { slot, vps: entry.vps });
+    if (slotRewritten(slot, entry.vps)) void emit('editChanged', { wholeSound: false });
     logEvent(`LIBRARY ${entry.file_name} "${presetName(entry.vps)}" \u2192 slot ${slot} OK (PRESET_WRITE)`);
     clearNotice('slot-transfer');
     await refreshSlotMeta(slot);

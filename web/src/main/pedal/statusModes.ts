@@ -4,7 +4,8 @@
 import { byId } from '../dom';
 import { editState } from '../preset/editState';
 import { logEvent } from '../eventLog';
-import { readEditBuffer } from '../editor/editBuffer';
+import { markSoundChangedOnPedal, resyncIfUntrusted } from '../editor/presetResync';
+import { soundTrusted } from '../preset/soundModel';
 import { emit, on } from '../events';
 import { clearUndoHistory } from '../history/undoHistory';
 
@@ -69,13 +70,14 @@ function cancelSampleExitTimer(): void {
 }
 
 // Leaving sample editing normally brings a preset change, whose listener
-// re-reads the buffer; this only catches a pedal that sent none.
+// re-reads the buffer; this catches a pedal that sent none, and a re-read
+// that failed, and tries again as the connect does.
 function onSampleExitTimer(): void {
   sampleExitTimer = null;
-  if (editState.editBuffer === null) return;
+  if (editState.editBuffer === null || soundTrusted()) return;
   if (performance.now() - editState.lastPresetChangeAt <= SAMPLE_EXIT_QUIET_MS) return;
   logEvent('サンプル編集終了の 0xC1 が来ない → 自前で再同期(安全網)');
-  void readEditBuffer('sample exit safety', true);
+  resyncIfUntrusted('sample exit safety');
 }
 
 export function setSampleMode(on: boolean): void {
@@ -86,6 +88,8 @@ export function setSampleMode(on: boolean): void {
   cancelSampleExitTimer();
   void emit('sampleModeChanged', on);
   if (on) {
+    // The sample screen owns the pedal's buffer: only a read from now on shows its sound again.
+    if (editState.editBuffer !== null) markSoundChangedOnPedal();
     clearUndoHistory();
     logEvent('本体サンプル編集モード → 画面を待避・編集/保存系の送信を停止');
   } else {

@@ -32,11 +32,6 @@ export interface EditState {
   globalSettings: Map<number, number> | null;
   /** UTIL changes waiting for Apply, global settings and image bytes alike. */
   stagedChanges: Map<number, number>;
-  /**
-   * The pedal changed preset and its sound was not read since: the buffer is
-   * the previous sound, and nothing is saved from it. Written by editBuffer.
-   */
-  soundUnread: boolean;
   /** The error of the latest failed edit-buffer read; null once one succeeds. Written by editBuffer. */
   lastReadError: string | null;
   /** An audition plays a slot in place of the edited sound. Written by the audition. */
@@ -56,7 +51,6 @@ function startValues(): EditState {
     lastPresetChangeAt: 0,
     globalSettings: null,
     stagedChanges: new Map(),
-    soundUnread: false,
     lastReadError: null,
     auditioning: false,
   };
@@ -94,10 +88,16 @@ export function bufferMeta(): BufferMeta {
   };
 }
 
-export const SOUND_UNREAD_REASON =
-  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
-
-/** Why nothing may be saved from the page's copy now, or null when a save may go on. */
-export function unreadSoundRefusal(): string | null {
-  return editState.soundUnread ? SOUND_UNREAD_REASON : null;
+/**
+ * A slot was written by another road than the editor's save (a restore, a
+ * library file placed into it). When it is the slot being edited, its new
+ * sound is the clean baseline: the editor then shows its own sound as edited
+ * against it, so an Overwrite never silently undoes that write. True when the
+ * baseline moved.
+ */
+export function slotRewritten(slot: number, image: ArrayLike<number>): boolean {
+  const { editBuffer, editingSlot, loadedLibraryFile } = editState;
+  if (!editBuffer || editingSlot !== slot || loadedLibraryFile !== null) return false;
+  editState.baselineImage = Array.from(image);
+  return true;
 }

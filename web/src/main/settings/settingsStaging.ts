@@ -1,7 +1,6 @@
 // What the user changes in the UTIL band is staged here and reaches the pedal
 // only with Apply: global settings as parameters, image bytes as one whole
 // image on the one image-write road.
-import { invoke } from '../bridge';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
 import { on } from '../events';
@@ -9,7 +8,9 @@ import { translate } from '../../i18n';
 import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
 import { enqueueImageWrite } from '../editor/imageWriteQueue';
-import { markSent } from '../editor/liveLink';
+import { setParams } from '../editor/liveLink';
+import { untrustedRefusal } from '../editor/presetResync';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { CC_INDEX_MAX, ccFromIndex } from '../preset/midiCc';
 import { ccTargetMax } from './ccTargets';
 import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
@@ -117,11 +118,11 @@ function clearWritten(written: ReadonlyArray<readonly [number, number]>): void {
 }
 
 async function applyGlobals(entries: Array<[number, number]>, session: number): Promise<void> {
-  for (const [id, value] of entries) markSent(id, value);
   try {
-    await invoke('param_set', { params: entries.map(([id, value]) => ({ id, value })) });
+    await setParams(entries.map(([id, value]) => ({ id, value })));
   } catch (error) {
     logEvent(`settings apply (global) failed: ${String(error)}`);
+    showNotice('settings-apply', failureText('Apply', error, true));
     return;
   }
   if (session !== settingsState.session) return;
@@ -154,8 +155,14 @@ async function applyBytes(session: number): Promise<void> {
       recordBufferEdit('apply', old, written);
     },
   });
-  if (outcome.kind === 'failed') logEvent(`settings apply failed: ${outcome.error}`);
-  else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(SAMPLE_MODE_APPLY);
+  if (outcome.kind === 'failed') {
+    logEvent(`settings apply failed: ${outcome.error}`);
+    showNotice('settings-apply', failureText('Apply', outcome.error, true));
+  } else if (outcome.kind === 'refused') {
+    logEvent(`settings apply refused: ${outcome.reason}`);
+    showNotice('settings-apply', failureText('Apply', outcome.reason));
+  } else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(SAMPLE_MODE_APPLY);
+  else if (outcome.kind === 'written') clearNotice('settings-apply');
 }
 
 /** Apply: sends what is staged; entries changed meanwhile stay staged. */
@@ -165,6 +172,13 @@ export async function applyStaged(): Promise<void> {
     return;
   }
   if (!editState.editBuffer || editState.stagedChanges.size === 0) return;
+  // Global settings are no part of the sound, but Apply sends both or neither.
+  const refusal = untrustedRefusal();
+  if (refusal) {
+    logEvent(`settings apply refused: ${refusal}`);
+    showNotice('settings-apply', failureText('Apply', refusal));
+    return;
+  }
   const session = settingsState.session;
   const globals = [...editState.stagedChanges].filter(([id]) => id >= GLOBAL_PARAM_BASE);
   const hasBytes = [...editState.stagedChanges.keys()].some((id) => id < GLOBAL_PARAM_BASE);
