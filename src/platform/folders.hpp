@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
 namespace vesparo::platform {
 
@@ -17,9 +16,10 @@ inline constexpr const char* APPLICATION_IDENTIFIER = "com.tornwick.vesparo-libr
 // with "unknown path" when the user's data folder cannot be found.
 Result<std::filesystem::path> application_data_dir();
 
-// The home folder as the environment names it at this moment (HOME), or nothing when
-// that is not set or empty. The raw bytes on Linux, UTF-8 on Windows: whether they are
-// valid text is the caller's concern.
-std::optional<std::string> home_dir_from_environment();
+// The user's Downloads folder, found anew at every call: "Downloads" in the home folder
+// that HOME names on Linux, the Downloads known folder on Windows (wherever the user
+// moved it). Nothing when it cannot be found, or when its name is not valid text.
+// Whether the folder exists is the caller's concern; nothing is created.
+std::optional<std::filesystem::path> downloads_dir();
 
 }  // namespace vesparo::platform

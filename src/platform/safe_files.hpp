@@ -35,12 +35,22 @@ std::error_code write_file(const std::filesystem::path& path, std::span<const st
 std::error_code rename_without_replacing(const std::filesystem::path& from,
                                          const std::filesystem::path& to);
 
+// Gives `from` the name `to`, replacing a file there in one step (a link at `to` is
+// replaced itself). Renames past other programs' brief holds where the system allows.
+std::error_code rename_replacing(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
+
+// Removes the file or link `path` (never what a link names); a folder stays and is
+// refused.
+std::error_code remove_file(const std::filesystem::path& path);
+
 // Creates a new empty folder inside `parent`, named `prefix` and a random suffix, that
 // only this process uses.
 std::error_code create_temporary_folder(const std::filesystem::path& parent,
                                         std::string_view prefix, std::filesystem::path& created);
 
-// Makes the entries of `folder` (files created or renamed in it) durable.
+// Makes the entries of `folder` (files created or renamed in it) durable, as far as the
+// system lets an ordinary process.
 std::error_code sync_folder(const std::filesystem::path& folder);
 
 struct FileContent {

@@ -37,8 +37,9 @@ class WriteThroughFile {
 };
 
 // A file read from the device, not from the system's cache. Where the file system
-// refuses unbuffered reads, the file's cached pages are dropped instead, which makes
-// the reads come from the device all the same.
+// refuses unbuffered reads, the file's cached pages are dropped instead where the system
+// can, which makes the reads come from the device all the same; cache_dropped() tells
+// whether it could.
 class UnbufferedReadFile {
  public:
   UnbufferedReadFile() = default;
@@ -52,6 +53,10 @@ class UnbufferedReadFile {
   std::error_code read(std::span<std::uint8_t> into, std::size_t& got);
   // False once the file system refused unbuffered reads and the cache drop stands in.
   bool unbuffered() const { return unbuffered_; }
+  // Whether the cache drop that stands in for unbuffered reads took effect; false while
+  // the reads are unbuffered, and where the system offers no drop (Windows), which
+  // leaves the reads to come from the cache.
+  bool cache_dropped() const { return cache_dropped_; }
   void close();
 
  private:
@@ -59,6 +64,7 @@ class UnbufferedReadFile {
 
   std::intptr_t handle_ = -1;
   bool unbuffered_ = false;
+  bool cache_dropped_ = false;
 };
 
 }  // namespace vesparo::platform

@@ -121,11 +121,13 @@ TEST_F(VerifiedWrite, ReadsBackPastTheCacheOrDropsIt) {
   platform::UnbufferedReadFile file;
   ASSERT_FALSE(file.open(target));
   EXPECT_TRUE(file.unbuffered());
+  EXPECT_FALSE(file.cache_dropped());
   // An unaligned buffer is refused by unbuffered reads.
   std::vector<std::uint8_t> buffer(8193);
   std::size_t got = 0;
   ASSERT_FALSE(file.read(std::span<std::uint8_t>(buffer).subspan(1), got));
   EXPECT_FALSE(file.unbuffered());
+  EXPECT_TRUE(file.cache_dropped());
   ASSERT_EQ(got, 8192u);
   EXPECT_TRUE(std::equal(buffer.begin() + 1, buffer.end(), content.begin()));
 }

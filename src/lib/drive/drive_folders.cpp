@@ -4,8 +4,7 @@
 #include "lib/library/local_folders.hpp"
 #include "platform/drive.hpp"
 #include "platform/os_error.hpp"
-
-#include <unistd.h>
+#include "platform/safe_files.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -155,8 +154,8 @@ void remove_apple_double(const fs::path& folder) {
     const fs::path& path = listing->path();
     if (is_apple_double_name(path_text(path.filename()))) companions.push_back(path);
   }
-  // unlink, not remove: a folder of such a name stays.
-  for (const auto& path : companions) ::unlink(path.c_str());
+  // A file's removal, not a tree's: a folder of such a name stays.
+  for (const auto& path : companions) (void)platform::remove_file(path);
 }
 
 Result<fs::path> local_kind_dir(const AppHandle& app, std::string_view kind) {

@@ -7,11 +7,9 @@
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "platform/os_error.hpp"
-
-#include <unistd.h>
+#include "platform/safe_files.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 
 namespace vesparo {
@@ -21,8 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::error_code delete_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0) return {errno, std::generic_category()};
-  return {};
+  return platform::remove_file(path);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ bool is_existing_regular_file(const fs::path& path) {
 }  // namespace
 
 std::optional<fs::path> find_sha256_sidecar(const fs::path& image_path) {
-  fs::path appended(image_path.native() + ".sha256");
+  fs::path appended = image_path;
+  appended += ".sha256";
   if (is_existing_regular_file(appended)) return appended;
   fs::path replaced = image_path;
   replaced.replace_extension("sha256");

@@ -10,10 +10,8 @@
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/safe_files.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 
 namespace vesparo {
@@ -25,8 +23,7 @@ namespace {
 constexpr std::size_t SLOT_STEM_MAX_BYTES = 40;
 
 std::error_code delete_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0) return {errno, std::generic_category()};
-  return {};
+  return platform::remove_file(path);
 }
 
 WavInfo describe_slot_file(const std::string& kind, const fs::path& path) {

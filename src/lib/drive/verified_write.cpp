@@ -6,8 +6,6 @@
 #include "platform/safe_files.hpp"
 #include "platform/unbuffered_files.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +61,7 @@ void remove_stale_temporaries(const fs::path& folder) {
       stale.push_back(listing->path());
     }
   }
-  for (const auto& path : stale) ::unlink(path.c_str());
+  for (const auto& path : stale) (void)platform::remove_file(path);
 }
 
 // The read-back window: 64 KiB starting on a 4096-byte boundary inside one allocation.
@@ -116,7 +114,7 @@ void emit_storage_progress(const AppHandle& app, std::uint64_t total, std::strin
 }
 
 Failure remove_broken_file(const fs::path& target, std::string error) {
-  ::unlink(target.c_str());
+  (void)platform::remove_file(target);
   return Failure{std::move(error)};
 }
 
@@ -220,8 +218,7 @@ Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
   // The new file takes its name before anything it replaces goes, so a crash at any
   // point leaves the old file or the new one in the folder, never only a hidden one.
   const fs::path placed = folder / name;
-  if (std::rename(temporary.c_str(), placed.c_str()) != 0) {
-    const std::error_code error(errno, std::generic_category());
+  if (const std::error_code error = platform::rename_replacing(temporary, placed)) {
     return remove_broken_file(temporary, fmt::format("rename failed: {}", os_text(error)));
   }
   // Ejecting flushes the drive as well; this only narrows the window before that.

@@ -116,7 +116,7 @@ Result<std::vector<BackupFile>> backup_read(const AppHandle& app, const std::str
   std::vector<BackupFile> files;
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
     const fs::path& path = listing->path();
-    if (!has_preset_extension(path.filename().native())) continue;
+    if (!has_preset_extension(path_text(path.filename()))) continue;
     platform::FileContent content;
     if (platform::read_regular_file(path, PRESET_IMAGE_SIZE, content)) continue;
     if (!content.complete || content.bytes.size() != PRESET_IMAGE_SIZE) continue;

@@ -1,7 +1,6 @@
 #include "lib/library/downloads.hpp"
 
 #include "base/text_forms.hpp"
-#include "base/utf8_text.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/library/local_folders.hpp"
@@ -25,22 +24,20 @@ constexpr std::array<std::uint8_t, 4> PNG_SIGNATURE_START = {0x89, 0x50, 0x4E, 0
 
 Result<std::string> save_to_downloads(std::string_view stem, std::string_view extension,
                                       std::span<const std::uint8_t> data) {
-  std::optional<std::string> home = platform::home_dir_from_environment();
-  if (!home || !is_valid_utf8(*home)) return fail("HOME not set");
+  const std::optional<std::filesystem::path> downloads = platform::downloads_dir();
+  if (!downloads) return fail("HOME not set");
   // A fresh account may have no Downloads yet; the save makes it, as a browser
   // does, but never a home folder that is missing.
-  const std::filesystem::path downloads = std::filesystem::path(*home) / "Downloads";
   std::error_code error;
-  std::filesystem::create_directory(downloads, error);
+  std::filesystem::create_directory(*downloads, error);
   if (error) return fail("write failed: {}", platform::os_error_text(error));
-  return write_unique_file(downloads, stem, extension, data);
+  return write_unique_file(*downloads, stem, extension, data);
 }
 
 void remove_leftover_downloads() {
-  std::optional<std::string> home = platform::home_dir_from_environment();
-  if (!home) return;
-  const std::filesystem::path folder = std::filesystem::path(*home) / "Downloads";
-  remove_leftover_temporaries(std::span(&folder, 1));
+  const std::optional<std::filesystem::path> folder = platform::downloads_dir();
+  if (!folder) return;
+  remove_leftover_temporaries(std::span(&*folder, 1));
 }
 
 Result<std::string> save_capture_png(const std::vector<std::uint8_t>& png,

@@ -64,8 +64,7 @@ Result<std::vector<LibraryEntry>> library_list(const AppHandle& app) {
   std::vector<LibraryEntry> entries;
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
     const fs::path& path = listing->path();
-    std::string name = path.filename().native();
-    if (!has_preset_extension(name)) continue;
+    if (!has_preset_extension(path_text(path.filename()))) continue;
     platform::FileContent content;
     // Links are not followed, and the read refuses folders and anything but a file.
     if (platform::read_regular_file(path, PRESET_IMAGE_SIZE, content)) continue;

@@ -4,6 +4,7 @@
 // thread has ended.
 
 #include "lib/link/read_wake.hpp"
+#include "platform/wake_signal.hpp"
 #include "protocol/report.hpp"
 
 #include <array>
@@ -31,7 +32,7 @@ struct ReportQueue {
   std::deque<OutgoingReport> reports;
   bool receiver_gone = false;
   std::atomic<std::size_t> queued{0};
-  int wake_fd = -1;  // an eventfd, readable while reports are queued; -1 if none could be made
+  platform::WakeSignal wake;  // raised while reports are queued
 };
 }  // namespace detail
 
@@ -57,7 +58,7 @@ class ReportReceiver final : public ReadWake {
   // The oldest queued report, without waiting.
   std::optional<OutgoingReport> try_receive();
 
-  int descriptor() const override { return queue_->wake_fd; }
+  int descriptor() const override { return queue_->wake.descriptor(); }
   bool raised() const override { return queue_->queued.load(std::memory_order_acquire) > 0; }
 
  private:

@@ -1,9 +1,12 @@
 #include "platform/folders.hpp"
 
+#include "base/utf8_text.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vesparo::platform {
@@ -46,10 +49,12 @@ Result<std::filesystem::path> application_data_dir() {
   return base / APPLICATION_IDENTIFIER;
 }
 
-std::optional<std::string> home_dir_from_environment() {
+std::optional<std::filesystem::path> downloads_dir() {
   // An empty HOME would turn "HOME/Downloads" into a folder relative to wherever the
   // program was started.
-  return non_empty_environment("HOME");
+  std::optional<std::string> home = non_empty_environment("HOME");
+  if (!home || !is_valid_utf8(*home)) return std::nullopt;
+  return std::filesystem::path(*home) / "Downloads";
 }
 
 }  // namespace vesparo::platform

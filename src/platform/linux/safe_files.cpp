@@ -187,6 +187,17 @@ std::error_code rename_without_replacing(const std::filesystem::path& from,
   return {};
 }
 
+std::error_code rename_replacing(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return last_error();
+  return {};
+}
+
 std::error_code create_temporary_folder(const std::filesystem::path& parent,
                                         std::string_view prefix, std::filesystem::path& created) {
   for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {

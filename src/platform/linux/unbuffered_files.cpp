@@ -70,6 +70,7 @@ std::error_code UnbufferedReadFile::open(const std::filesystem::path& path) {
   handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY);
   if (handle_ >= 0) {
     unbuffered_ = true;
+    cache_dropped_ = false;
     return {};
   }
   // File systems without unbuffered reads (tmpfs, some FUSE) refuse the flag; the
@@ -90,7 +91,7 @@ void UnbufferedReadFile::fall_back_to_cache_drop() {
   }
   // The data was flushed before, so its pages are clean and can all be dropped; a file
   // system without a cache to drop answers with an error that changes nothing here.
-  ::posix_fadvise(descriptor(handle_), 0, 0, POSIX_FADV_DONTNEED);
+  cache_dropped_ = ::posix_fadvise(descriptor(handle_), 0, 0, POSIX_FADV_DONTNEED) == 0;
 }
 
 std::error_code UnbufferedReadFile::read(std::span<std::uint8_t> into, std::size_t& got) {

@@ -32,6 +32,7 @@ bool drive_has_gone(char letter) {
 }  // namespace
 
 Result<std::optional<std::string>> eject_pedal_drive() {
+  const CriticalErrorBoxesSuppressed quiet;
   auto found = find_pedal_drive();
   if (!found) return found.failure();
   if (!*found) return std::optional<std::string>();

@@ -1,6 +1,7 @@
 #include "platform/windows/drive_tree.hpp"
 
 #include "platform/drive.hpp"
+#include "platform/windows/drive_win32.hpp"
 
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@ bool names_pedal(std::wstring_view device_id) {
 }
 
 Result<std::optional<DriveMount>> find_pedal_drive_in(DeviceTree& tree) {
+  const CriticalErrorBoxesSuppressed quiet;
   auto mask = tree.logical_drives();
   if (!mask) return mask.failure();
 

@@ -32,6 +32,14 @@ bool volume_is_readable(const std::string& root) {
                                file_system_name, 32) != FALSE;
 }
 
+CriticalErrorBoxesSuppressed::CriticalErrorBoxesSuppressed() : previous_(GetThreadErrorMode()) {
+  SetThreadErrorMode(previous_ | SEM_FAILCRITICALERRORS, nullptr);
+}
+
+CriticalErrorBoxesSuppressed::~CriticalErrorBoxesSuppressed() {
+  SetThreadErrorMode(previous_, nullptr);
+}
+
 std::string drive_root(char letter) {
   return std::string{letter, ':', '\\'};
 }

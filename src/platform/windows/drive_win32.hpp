@@ -23,6 +23,20 @@ HANDLE open_volume_or_invalid(const wchar_t* path, DWORD access);
 // Whether the file system under root ("E:\") answers at all.
 bool volume_is_readable(const std::string& root);
 
+// While it lives, a volume that is not ready (a card reader without a card, a pedal
+// going away) fails the calls on this thread instead of showing a modal "insert a
+// disk" box; the thread's earlier mode comes back afterwards.
+class CriticalErrorBoxesSuppressed {
+ public:
+  CriticalErrorBoxesSuppressed();
+  ~CriticalErrorBoxesSuppressed();
+  CriticalErrorBoxesSuppressed(const CriticalErrorBoxesSuppressed&) = delete;
+  CriticalErrorBoxesSuppressed& operator=(const CriticalErrorBoxesSuppressed&) = delete;
+
+ private:
+  DWORD previous_ = 0;
+};
+
 // "E:\" for drive letter E.
 std::string drive_root(char letter);
 

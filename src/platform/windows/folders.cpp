@@ -8,26 +8,33 @@
 #include <knownfolders.h>
 // clang-format on
 
-#include <cstdlib>
+#include <optional>
 
 namespace vesparo::platform {
 
-Result<std::filesystem::path> application_data_dir() {
-  wchar_t* roaming = nullptr;
-  const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming);
-  std::filesystem::path base;
-  if (SUCCEEDED(found) && roaming != nullptr) base = roaming;
-  CoTaskMemFree(roaming);
-  if (base.empty()) return fail("unknown path");
-  return base / to_wide(APPLICATION_IDENTIFIER);
+namespace {
+
+std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id, DWORD flags) {
+  wchar_t* found = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(id, flags, nullptr, &found);
+  std::optional<std::filesystem::path> folder;
+  if (SUCCEEDED(result) && found != nullptr && *found != L'\0') folder = found;
+  CoTaskMemFree(found);
+  return folder;
 }
 
-std::optional<std::string> home_dir_from_environment() {
-  // The environment as Windows keeps it, in UTF-16; an empty HOME would turn
-  // "HOME/Downloads" into a folder relative to wherever the program was started.
-  const wchar_t* value = _wgetenv(L"HOME");
-  if (value == nullptr || *value == L'\0') return std::nullopt;
-  return to_utf8(value);
+}  // namespace
+
+Result<std::filesystem::path> application_data_dir() {
+  auto roaming = known_folder(FOLDERID_RoamingAppData, 0);
+  if (!roaming) return fail("unknown path");
+  return *roaming / to_wide(APPLICATION_IDENTIFIER);
+}
+
+std::optional<std::filesystem::path> downloads_dir() {
+  // Windows sets no HOME. The folder may not exist yet on a fresh account; the caller
+  // decides what that means.
+  return known_folder(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY);
 }
 
 }  // namespace vesparo::platform

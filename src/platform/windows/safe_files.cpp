@@ -2,10 +2,12 @@
 
 #include "platform/windows/win32_files.hpp"
 #include "platform/windows/win32_paths.hpp"
+#include "platform/windows/win32_rename.hpp"
 #include "platform/windows/win32_text.hpp"
 
 // clang-format off
 #include <windows.h>
+#include <aclapi.h>
 #include <winioctl.h>
 // clang-format on
 
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,12 +55,6 @@ class Handle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-std::wstring random_suffix() {
-  std::random_device source;
-  std::uint64_t value = (static_cast<std::uint64_t>(source()) << 32) ^ source();
-  return fmt::format(L"{:016x}", value);
-}
-
 std::filesystem::path parent_folder(const std::filesystem::path& path) {
   std::filesystem::path parent = path.parent_path();
   return parent.empty() ? std::filesystem::path(L".") : parent;
@@ -84,15 +79,17 @@ std::error_code fill_and_close(Handle& file, std::span<const std::uint8_t> data)
 }
 
 // Creates a new file in `folder` named like the Linux form's hidden files; it is not
-// marked hidden, since the mark would go with it when it is renamed into place.
+// marked hidden, since the mark would go with it when it is renamed into place. The
+// handle may rename the file, delete it and give it the permissions of the file it
+// replaces.
 std::error_code open_temporary_file(const std::filesystem::path& folder,
                                     std::filesystem::path& created, Handle& file) {
   for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
     created = folder / (L".vesparo-" + random_suffix() + L".tmp");
     std::wstring path;
     if (auto error = win32_path(created, path)) return error;
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file.reset(handle);
       return {};
@@ -116,6 +113,39 @@ std::chrono::system_clock::time_point from_file_time(FILETIME time) {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(steps - UNIX_EPOCH_STEPS)));
+}
+
+// The replacement takes over the attributes (hidden, system, archive, not indexed) and
+// the permissions of the file at `target`, where there is one and the system lets it.
+void keep_attributes(HANDLE file, const std::wstring& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return;
+  constexpr DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // Times left at zero stay as they are.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (attributes & KEPT) != 0 ? attributes & KEPT : FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+
+  PACL permissions = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &permissions, nullptr, &descriptor) != ERROR_SUCCESS)
+    return;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  // Entries the old file inherited are inherited anew from the folder, unless the old
+  // file was cut off from its folder's.
+  if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    SetSecurityInfo(file, SE_FILE_OBJECT, which, nullptr, nullptr, permissions, nullptr);
+  }
+  LocalFree(descriptor);
 }
 
 HANDLE as_handle(std::intptr_t handle) {
@@ -171,17 +201,13 @@ std::error_code replace_file(const std::filesystem::path& path,
   std::filesystem::path temporary;
   Handle file;
   if (auto error = open_temporary_file(parent_folder(path), temporary, file)) return error;
-  std::error_code error = fill_and_close(file, data);
-  std::wstring from;
-  if (!error) error = win32_path(temporary, from);
+  keep_attributes(file.get(), target);
+  std::error_code error = write_all(file.get(), data);
+  if (!error && !FlushFileBuffers(file.get())) error = last_file_error();
   // A link at `path` is replaced itself, never its target.
-  if (!error && !MoveFileExW(from.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    error = last_file_error();
-  if (error) {
-    file.reset();
-    remove_quietly(temporary);
-  }
+  if (!error) error = rename_open_file(file.get(), target, true);
+  file.reset();
+  if (error) remove_quietly(temporary);
   return error;
 }
 
@@ -199,10 +225,23 @@ std::error_code rename_without_replacing(const std::filesystem::path& from,
   std::wstring source, target;
   if (auto error = win32_path(from, source)) return error;
   if (auto error = win32_path(to, target)) return error;
-  // Without MOVEFILE_REPLACE_EXISTING the move itself fails when `to` exists.
-  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-    return last_file_error();
+  if (auto error = rename_path(source, target, false)) return error;
+  sync_folder(parent_folder(to));
   return {};
+}
+
+std::error_code rename_replacing(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  std::wstring source, target;
+  if (auto error = win32_path(from, source)) return error;
+  if (auto error = win32_path(to, target)) return error;
+  return rename_path(source, target, true);
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+  std::wstring native;
+  if (auto error = win32_path(path, native)) return error;
+  return delete_path(native);
 }
 
 std::error_code create_temporary_folder(const std::filesystem::path& parent,
@@ -227,9 +266,17 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_file_error();
-  // Renames here are written through (MOVEFILE_WRITE_THROUGH) and Windows offers no
-  // folder flush to an ordinary process: the entries are as durable as they get.
   CloseHandle(handle);
+  // The renames here flush the handles they rename through. A folder's own entries are
+  // committed by flushing a handle with write access to it, where the file system does
+  // that (NTFS does); where the system refuses such a handle or its flush, there is
+  // nothing more an ordinary process can do. Only a power loss on real Windows shows it.
+  handle = CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+  }
   return {};
 }
 

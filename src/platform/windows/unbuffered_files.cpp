@@ -76,8 +76,12 @@ std::error_code UnbufferedReadFile::open(const std::filesystem::path& path) {
   HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_NO_BUFFERING, nullptr);
   unbuffered_ = handle != INVALID_HANDLE_VALUE;
+  cache_dropped_ = false;
   if (!unbuffered_) {
-    // Volumes that refuse unbuffered reads are read through the cache.
+    // Volumes that refuse unbuffered reads are read through the cache: Windows offers an
+    // ordinary process no way to drop one file's cached pages, and cache_dropped() says
+    // so. Wine takes the flag everywhere; only a real Windows volume that refuses it
+    // (some network and third-party file systems) comes here.
     handle = CreateFileW(native.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_file_error();

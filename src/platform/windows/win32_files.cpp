@@ -1,6 +1,11 @@
 #include "platform/windows/win32_files.hpp"
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include <cstdint>
 #include <optional>
+#include <random>
 
 namespace vesparo::platform {
 
@@ -47,7 +52,24 @@ bool names_link(const std::wstring& path) {
   return is_link_tag(found.dwReserved0);
 }
 
+// CreateFileW on the name itself. Some network and third-party file system drivers
+// refuse FILE_FLAG_OPEN_REPARSE_POINT with "invalid parameter" (only real Windows shows
+// it); they keep no links, and the name was found to be none, so it is opened without.
+HANDLE create_itself(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
+  HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
+                              flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+    handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+  return handle;
+}
+
 }  // namespace
+
+std::wstring random_suffix() {
+  std::random_device source;
+  std::uint64_t value = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  return fmt::format(L"{:016x}", value);
+}
 
 std::error_code file_error(DWORD code) {
   if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
@@ -63,8 +85,7 @@ std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disp
                               DWORD flags, HANDLE& opened) {
   if (names_link(path)) return link_refused();
   // The reparse point itself is opened, so a link put in place meanwhile is caught too.
-  HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
-                              flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = create_itself(path, access, disposition, flags);
   if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   if (auto tag = reparse_tag(handle)) {
     CloseHandle(handle);
@@ -73,6 +94,16 @@ std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disp
     handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   }
+  opened = handle;
+  return {};
+}
+
+std::error_code open_itself(const std::wstring& path, DWORD access, DWORD flags, HANDLE& opened) {
+  HANDLE handle = names_link(path)
+                      ? CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                      : create_itself(path, access, OPEN_EXISTING, flags);
+  if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   opened = handle;
   return {};
 }

@@ -12,6 +12,9 @@ namespace vesparo::platform {
 // GetLastError's value as an error code; "exists" comes as std::errc::file_exists, as
 // the callers compare it on every platform.
 std::error_code last_file_error();
+
+// Sixteen random hexadecimal digits, for names nobody else picks.
+std::wstring random_suffix();
 std::error_code file_error(DWORD code);
 
 // CreateFileW on `path` (in the form win32_path gives) that never goes through a link or
@@ -20,6 +23,10 @@ std::error_code file_error(DWORD code);
 // opened as the files they are.
 std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disposition,
                               DWORD flags, HANDLE& opened);
+
+// Opens the name `path` itself for `access`: a link or junction there is opened as the
+// link, never as what it names.
+std::error_code open_itself(const std::wstring& path, DWORD access, DWORD flags, HANDLE& opened);
 
 // Opens `path` for writing with `flags`, creating it or emptying it when it exists; a
 // link or junction at `path` is refused as open_unlinked refuses it.

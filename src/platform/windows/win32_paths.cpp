@@ -60,28 +60,58 @@ std::error_code check_windows_names(const std::filesystem::path& path) {
 }
 
 std::error_code win32_path(const std::filesystem::path& path, std::wstring& out) {
-  const std::wstring& text = path.native();
-  // Already in the form the file functions take unchanged.
-  if (text.starts_with(L"\\\\?\\")) {
-    out = text;
-    return {};
-  }
-  if (path.empty()) return {ERROR_PATH_NOT_FOUND, std::system_category()};
+  std::wstring text = path.native();
+  if (text.empty()) return {ERROR_PATH_NOT_FOUND, std::system_category()};
   // Device paths ("\\.\") name no files.
-  if (text.starts_with(L"\\\\.\\") || text.starts_with(L"//./")) return invalid_name();
-  if (auto error = check_windows_names(path)) return error;
-  if (text.size() > 2 && is_separator(text[0]) && is_separator(text[1])) {
-    // \\server\share\...: the standard library here takes no server for a root.
-    std::filesystem::path share = std::filesystem::path(text.substr(2)).lexically_normal();
-    out = L"\\\\?\\UNC\\" + share.make_preferred().native();
-    return {};
+  if (text.size() >= 4 && is_separator(text[0]) && is_separator(text[1]) && text[2] == L'.' &&
+      is_separator(text[3]))
+    return invalid_name();
+  // Input that comes prefixed already is taken through the same checks and resolution
+  // as any other: "\\?\C:\x\CON" names no device here either, and neither ".." nor a
+  // forward slash there is taken literally.
+  if (text.size() >= 4 && is_separator(text[0]) && is_separator(text[1]) && text[2] == L'?' &&
+      is_separator(text[3])) {
+    std::wstring rest = text.substr(4);
+    const bool unc = rest.size() >= 4 && upper_ascii(rest[0]) == L'U' &&
+                     upper_ascii(rest[1]) == L'N' && upper_ascii(rest[2]) == L'C' &&
+                     is_separator(rest[3]);
+    const bool drive =
+        rest.size() >= 2 && rest[1] == L':' && (rest.size() == 2 || is_separator(rest[2]));
+    // Volume names and other roots are used as given, once every name in them passes.
+    if (!unc && !drive) {
+      std::size_t start = rest.find(L'\\');
+      while (start != std::wstring::npos) {
+        const std::size_t end = rest.find(L'\\', start + 1);
+        const std::wstring name =
+            rest.substr(start + 1, end == std::wstring::npos ? end : end - start - 1);
+        if (name == L"." || name == L".." || (!name.empty() && is_refused_name(name)))
+          return invalid_name();
+        start = end;
+      }
+      out = text;
+      return {};
+    }
+    text = unc ? L"\\\\" + rest.substr(4) : rest;
   }
-  std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(path, error);
-  if (error) return error;
-  full = full.lexically_normal();
-  full.make_preferred();
-  out = L"\\\\?\\" + full.native();
+  if (auto error = check_windows_names(text)) return error;
+  // The system's own resolution keeps ".." inside a share ("\\server\share\.." is the
+  // share) and knows the current folder of each drive.
+  DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  std::wstring full;
+  while (size != 0) {
+    full.assign(size, L'\0');
+    const DWORD written = GetFullPathNameW(text.c_str(), size, full.data(), nullptr);
+    if (written < size) {
+      full.resize(written);
+      break;
+    }
+    size = written;
+  }
+  if (size == 0 || full.empty()) return {static_cast<int>(GetLastError()), std::system_category()};
+  if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\')
+    out = L"\\\\?\\UNC\\" + full.substr(2);
+  else
+    out = L"\\\\?\\" + full;
   return {};
 }
 

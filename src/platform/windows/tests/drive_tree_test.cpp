@@ -1,5 +1,7 @@
 #include "platform/windows/drive_tree.hpp"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,8 @@ class TreeData : public DeviceTree {
   std::optional<Failure> drives_failure;
   std::optional<Failure> disks_failure;
   std::string asked_readable;
+  // Whether critical-error boxes were off on this thread at every volume query.
+  bool boxes_always_off = true;
 
   Result<std::uint32_t> logical_drives() override {
     if (drives_failure) return *drives_failure;
@@ -33,8 +37,12 @@ class TreeData : public DeviceTree {
     for (const Volume& volume : volumes_) mask |= std::uint32_t{1} << (volume.letter - 'A');
     return mask;
   }
-  bool is_removable(char letter) override { return find(letter).removable; }
+  bool is_removable(char letter) override {
+    note_error_mode();
+    return find(letter).removable;
+  }
   std::optional<std::uint32_t> volume_device_number(char letter) override {
+    note_error_mode();
     return find(letter).device_number;
   }
   Result<std::vector<DiskNode>> disks() override {
@@ -42,11 +50,16 @@ class TreeData : public DeviceTree {
     return disks_;
   }
   bool volume_is_readable(char letter) override {
+    note_error_mode();
     asked_readable += letter;
     return find(letter).readable;
   }
 
  private:
+  void note_error_mode() {
+    if ((GetThreadErrorMode() & SEM_FAILCRITICALERRORS) == 0) boxes_always_off = false;
+  }
+
   const Volume& find(char letter) const {
     for (const Volume& volume : volumes_)
       if (volume.letter == letter) return volume;
@@ -113,6 +126,16 @@ TEST(DriveTree, AnUnreadablePedalVolumeAnswersNothingWithoutLookingFurther) {
   ASSERT_TRUE(found) << found.error();
   EXPECT_FALSE(*found);
   EXPECT_EQ(tree.asked_readable, "D");
+}
+
+TEST(DriveTree, NoInsertADiskBoxWhileVolumesAreAskedAndTheThreadsModeComesBack) {
+  ASSERT_TRUE(SetThreadErrorMode(SEM_NOGPFAULTERRORBOX, nullptr));
+  TreeData tree({{'C', 0, false}, {'D', 1, true, false}}, {{1, PEDAL}});
+  ASSERT_TRUE(find_pedal_drive_in(tree));
+  EXPECT_EQ(tree.asked_readable, "D");
+  EXPECT_TRUE(tree.boxes_always_off);
+  EXPECT_EQ(GetThreadErrorMode(), DWORD{SEM_NOGPFAULTERRORBOX});
+  SetThreadErrorMode(0, nullptr);
 }
 
 TEST(DriveTree, FailuresOfTheSystemReachTheCallerUnchanged) {

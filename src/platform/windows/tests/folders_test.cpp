@@ -18,11 +18,18 @@ TEST(Folders, ApplicationDataLiesInTheRoamingFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(folder->parent_path()));
 }
 
-TEST(Folders, HomeIsTheEnvironmentsInUtf8) {
-  ASSERT_EQ(_wputenv_s(L"HOME", L"C:\\Users\\Zo\u00EB \u2713"), 0);
-  EXPECT_EQ(home_dir_from_environment(), "C:\\Users\\Zo\xC3\xAB \xE2\x9C\x93");
+// Windows sets no HOME; the Downloads folder is the known folder, whatever HOME says.
+TEST(Folders, DownloadsIsTheKnownFolderNotHome) {
+  ASSERT_EQ(_wputenv_s(L"HOME", L"C:\\elsewhere"), 0);
+  const auto standard = downloads_dir();
+  ASSERT_TRUE(standard);
+  EXPECT_TRUE(standard->is_absolute());
+  EXPECT_EQ(standard->filename(), L"Downloads");
+  EXPECT_NE(standard->parent_path(), std::filesystem::path(L"C:\\elsewhere"));
   ASSERT_EQ(_wputenv_s(L"HOME", L""), 0);
-  EXPECT_EQ(home_dir_from_environment(), std::nullopt);
+  EXPECT_EQ(downloads_dir(), standard);
+  // A moved Downloads folder is followed by the same call; only real Windows can move
+  // it (Wine 8 lacks SHSetKnownFolderPath).
 }
 
 }  // namespace

@@ -48,6 +48,69 @@ TEST_F(SafeFiles, AFailedReplaceKeepsTheOldFileWholeAndRemovesTheTemporaryFile) 
   EXPECT_EQ(names(), std::set<std::wstring>{L"kept.vps"});
 }
 
+// Indexers, scanners and backup agents hold files open with every kind of sharing.
+HANDLE hold_sharing_everything(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     0, nullptr);
+}
+
+TEST_F(SafeFiles, AFileAnotherProgramHoldsWithDeleteSharingIsReplacedAndNothingStaysBeside) {
+  const auto preset = folder_ / L"held.vps";
+  ASSERT_FALSE(write_file(preset, bytes("old")));
+  HANDLE held = hold_sharing_everything(preset);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::error_code replaced = replace_file(preset, bytes("new"));
+  // The holder still reads what it opened.
+  char seen[4] = {};
+  DWORD got = 0;
+  ReadFile(held, seen, 3, &got, nullptr);
+  CloseHandle(held);
+
+  EXPECT_FALSE(replaced) << replaced.message();
+  EXPECT_EQ(content_of(preset), "new");
+  EXPECT_EQ(std::string(seen, got), "old");
+  EXPECT_EQ(names(), std::set<std::wstring>{L"held.vps"});
+}
+
+TEST_F(SafeFiles, RenamingOverAndRemovingWorkOnHeldFilesToo) {
+  ASSERT_FALSE(write_file(folder_ / L"new.wav", bytes("new")));
+  ASSERT_FALSE(write_file(folder_ / L"slot.wav", bytes("old")));
+  HANDLE held = hold_sharing_everything(folder_ / L"slot.wav");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(rename_replacing(folder_ / L"new.wav", folder_ / L"slot.wav"));
+  EXPECT_EQ(content_of(folder_ / L"slot.wav"), "new");
+
+  ASSERT_FALSE(write_file(folder_ / L"gone.wav", bytes("gone")));
+  HANDLE also_held = hold_sharing_everything(folder_ / L"gone.wav");
+  ASSERT_NE(also_held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(remove_file(folder_ / L"gone.wav"));
+  CloseHandle(also_held);
+  CloseHandle(held);
+  EXPECT_EQ(remove_file(folder_ / L"gone.wav"),
+            std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()));
+
+  // A folder is no file to remove.
+  ASSERT_TRUE(CreateDirectoryW((folder_ / L"kept").c_str(), nullptr));
+  EXPECT_TRUE(remove_file(folder_ / L"kept"));
+  EXPECT_EQ(names(), (std::set<std::wstring>{L"slot.wav", L"kept"}));
+}
+
+TEST_F(SafeFiles, TheReplacementKeepsTheOldFilesAttributes) {
+  const auto preset = folder_ / L"hidden.vps";
+  ASSERT_FALSE(write_file(preset, bytes("old")));
+  ASSERT_TRUE(SetFileAttributesW(preset.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_FALSE(replace_file(preset, bytes("new")));
+  EXPECT_EQ(content_of(preset), "new");
+  const DWORD attributes = GetFileAttributesW(preset.c_str());
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+            DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
+
+  // A new file gets none.
+  ASSERT_FALSE(replace_file(folder_ / L"plain.vps", bytes("plain")));
+  EXPECT_EQ(GetFileAttributesW((folder_ / L"plain.vps").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 TEST_F(SafeFiles, ReplaceRefusesAReadOnlyFileAndAFolder) {
   const auto preset = folder_ / L"read-only.vps";
   ASSERT_FALSE(write_file(preset, bytes("old")));

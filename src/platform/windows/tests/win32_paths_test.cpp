@@ -24,6 +24,29 @@ TEST(Win32Paths, AbsoluteNormalisedAndPrefixed) {
   EXPECT_EQ(out, L"\\\\?\\" + (std::filesystem::path(current) / L"relative\\file.vps").native());
 }
 
+TEST(Win32Paths, DotDotStaysInsideItsShareAndPrefixedInputIsResolvedAlike) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"\\\\server\\share\\..\\other\\f.vps", L"\\\\?\\UNC\\server\\share\\other\\f.vps"},
+      {L"//server/share/a/../../b.vps", L"\\\\?\\UNC\\server\\share\\b.vps"},
+      {L"\\\\?\\UNC\\server\\share\\..\\f.vps", L"\\\\?\\UNC\\server\\share\\f.vps"},
+      {L"\\\\?\\C:/x/../y/f.vps", L"\\\\?\\C:\\y\\f.vps"},
+      {L"//?/C:/x/f.vps", L"\\\\?\\C:\\x\\f.vps"},
+      {L"\\\\?\\Volume{0b1c}\\x\\f.vps", L"\\\\?\\Volume{0b1c}\\x\\f.vps"},
+  };
+  for (const auto& [given, resolved] : cases) {
+    std::wstring out;
+    EXPECT_FALSE(win32_path(given, out)) << std::filesystem::path(given).string();
+    EXPECT_EQ(out, resolved) << std::filesystem::path(given).string();
+  }
+  for (const wchar_t* refused :
+       {L"\\\\?\\C:\\x\\CON", L"\\\\?\\UNC\\server\\share\\nul.wav", L"\\\\?\\Volume{0b1c}\\..\\x",
+        L"\\\\?\\Volume{0b1c}\\a/b", L"//./C:/x"}) {
+    std::wstring out;
+    EXPECT_EQ(win32_path(refused, out), std::error_code(ERROR_INVALID_NAME, std::system_category()))
+        << std::filesystem::path(refused).string();
+  }
+}
+
 TEST(Win32Paths, NamesWindowsRefusesInAnyComponent) {
   for (const wchar_t* refused :
        {L"C:\\con\\x", L"C:\\x\\Aux.txt", L"C:\\x\\com\u00B9", L"C:\\x\\CONOUT$",
