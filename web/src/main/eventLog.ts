@@ -1,4 +1,5 @@
 import { byId } from './dom';
+import { visibleText } from './visibleText';
 
 /** The number of lines the developer event log keeps. */
 export const EVENT_LOG_LINES = 20;
@@ -22,7 +23,8 @@ export function logStamp(at: Date): string {
 export function logEvent(text: string): void {
   const log = byId('event-log');
   if (!log) return;
-  const next = `${logStamp(new Date())}  ${String(text)}\n${log.textContent ?? ''}`;
+  const lines = String(text).split('\n').map(visibleText).join('\n');
+  const next = `${logStamp(new Date())}  ${lines}\n${log.textContent ?? ''}`;
   log.textContent = next.split('\n').slice(0, EVENT_LOG_LINES).join('\n');
 }
 

@@ -12,6 +12,7 @@ import { joinStartup } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, colorChip, isArmed, now } from './libraryState';
 import { refreshSlotMeta } from './slotList';
+import { visibleText } from '../visibleText';
 
 interface BackupRef {
   dir_name: string;
@@ -36,7 +37,7 @@ export const restoreState: RestoreState = {
 const RESTORE_ALL_LABEL = 'Restore ALL\u2026';
 
 function shownName(name: string): string {
-  return name === '' ? '(unnamed)' : name;
+  return name === '' ? '(unnamed)' : visibleText(name);
 }
 
 function setStatus(text: string): void {
@@ -92,7 +93,7 @@ export async function openRestoreModal(entry: BackupRef): Promise<void> {
   restoreState.restorePick = null;
   restoreState.restoreAllArmedAt = 0;
   restoreState.restoreImages = new Map();
-  title.textContent = entry.dir_name;
+  title.textContent = visibleText(entry.dir_name);
   list.replaceChildren();
   setRestoreCancelLabel(false);
   updateRestorePick();
