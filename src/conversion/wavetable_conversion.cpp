@@ -195,15 +195,17 @@ std::uint64_t table_conversion_bytes(const WavHeader& header, TableMethod method
     case TableMethod::Pitch: {
       if (frames > CONVERT_MAX_SAMPLES) return 0;
       const std::uint32_t rate = header.sample_rate;
+      const bool halving = rate == 44100 || rate == 48000;
       std::uint64_t working = frames;
-      if (rate == 44100 || rate == 48000)
+      if (halving)
         working = frames / 2 + 1;
       else if (rate != 22050 && rate != 24000)
         working = resampled_length_24k(frames, rate);
       if (working > CONVERT_MAX_SAMPLES) return frames * FLOAT + MONO_READ_PIECE_BYTES;
-      // The decoded samples and the working rate's copy, then the working copy with its
-      // 16-bit analysis copy.
-      const std::uint64_t decoding = frames * FLOAT + working * FLOAT;
+      // The decoded samples beside the working rate's copy (halving also splits the
+      // input into its even and odd samples), then the working copy with its 16-bit
+      // analysis copy.
+      const std::uint64_t decoding = frames * FLOAT + (halving ? 3 : 1) * working * FLOAT;
       const std::uint64_t analysing = working * FLOAT + working * sizeof(std::int16_t);
       return std::max(decoding, analysing) + MONO_READ_PIECE_BYTES;
     }

@@ -1,5 +1,5 @@
 import { byId } from './dom';
-import { visibleText } from './visibleText';
+import { visibleLines } from './visibleText';
 
 /** The number of lines the developer event log keeps. */
 export const EVENT_LOG_LINES = 20;
@@ -23,8 +23,7 @@ export function logStamp(at: Date): string {
 export function logEvent(text: string): void {
   const log = byId('event-log');
   if (!log) return;
-  const lines = String(text).split('\n').map(visibleText).join('\n');
-  const next = `${logStamp(new Date())}  ${lines}\n${log.textContent ?? ''}`;
+  const next = `${logStamp(new Date())}  ${visibleLines(String(text))}\n${log.textContent ?? ''}`;
   log.textContent = next.split('\n').slice(0, EVENT_LOG_LINES).join('\n');
 }
 

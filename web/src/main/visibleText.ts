@@ -22,3 +22,8 @@ function visibleSign(char: string): string {
 export function visibleText(text: string): string {
   return text.replace(HIDDEN_CHARS, visibleSign);
 }
+
+/** visibleText of each line, for a place that shows line breaks as breaks (the log, dialog messages). */
+export function visibleLines(text: string): string {
+  return text.split('\n').map(visibleText).join('\n');
+}
