@@ -180,6 +180,20 @@ describe('the LIBRARY page', () => {
     await page.screenshot({ path: path.join(artefactDir, 'library-markup-name.png') });
   });
 
+  it('shows a preset name with a direction override, a bell and an escape as visible signs', async () => {
+    const { page } = pedal;
+    const vps = backedUp[9].slice();
+    const name = [...Buffer.from('EVIL\u202eSAB\u0007\u001b[2J', 'utf8')];
+    for (let i = 0; i < 40; i++) vps[180 + i] = name[i] ?? 0;
+    const answer = await invokeInPage(page, 'preset_write', { slot: 9, vps });
+    assert.ok(answer.ok, JSON.stringify(answer));
+    await page.click('#slots-refresh');
+    await waitForText(page, 'slots-status', /^128 slots$/);
+    const shown = await page.evaluate(() => document.querySelector('#slot-list tr[data-slot="9"]').cells[2].textContent);
+    assert.equal(shown, 'EVIL\ufffdSAB\u2407\u241b[2J');
+    await page.screenshot({ path: path.join(artefactDir, 'library-override-name.png') });
+  });
+
   it('restores only the sound rows of a damaged backup and counts the rest as failed', async () => {
     const { page, sim } = pedal;
     const before = await pedalSlots(sim);

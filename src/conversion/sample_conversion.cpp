@@ -73,6 +73,18 @@ RateStep apply_rate_step(std::vector<float> values, std::uint32_t rate,
 
 }  // namespace
 
+std::uint64_t sample_conversion_bytes(const WavHeader& header) {
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return 0;
+  const std::uint64_t kept = std::min(*decodable, sample_input_limit(header.sample_rate));
+  // The decoded samples and their copy at the new rate (halving the rate splits the input
+  // into even and odd samples besides), then the 16-bit samples and the file; a file
+  // taken as it is is read whole, within its cap.
+  const std::uint64_t converting = 3 * kept * sizeof(float) + MONO_READ_PIECE_BYTES +
+                                   SAMPLE_MAX_FRAMES * (sizeof(float) + 2 * sizeof(std::int16_t));
+  return std::max(converting, WAV_WHOLE_FILE_MAX_BYTES);
+}
+
 std::uint64_t sample_input_limit(std::uint32_t rate) {
   if (rate == 22050 || rate == 24000) return SAMPLE_MAX_FRAMES;
   if (rate == 44100 || rate == 48000) return 2 * SAMPLE_MAX_FRAMES;

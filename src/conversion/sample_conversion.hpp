@@ -8,6 +8,7 @@
 #include "base/result.hpp"
 #include "formats/byte_source.hpp"
 #include "formats/converted_wav.hpp"
+#include "formats/wav_file.hpp"
 
 namespace vesparo {
 
@@ -18,6 +19,10 @@ Result<ConvertedWav> convert_sample_wav(std::span<const std::uint8_t> file);
 // The same for a file read where it lies: only the header and the samples the
 // conversion keeps are read.
 Result<ConvertedWav> convert_sample_wav(ByteSource& file);
+
+// About the most memory convert_sample_wav holds at once for a file with `header`, in
+// bytes, rounded up.
+std::uint64_t sample_conversion_bytes(const WavHeader& header);
 
 // How many input samples at `rate` the conversion reads at most.
 std::uint64_t sample_input_limit(std::uint32_t rate);

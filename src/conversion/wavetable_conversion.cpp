@@ -9,7 +9,6 @@
 #include "formats/audio_limits.hpp"
 #include "formats/pcm16.hpp"
 #include "formats/rate_conversion.hpp"
-#include "formats/wav_file.hpp"
 #include "pitch/fundamental.hpp"
 #include "pitch/pitch_detection.hpp"
 
@@ -174,6 +173,44 @@ Result<TableMethod> parse_table_method(std::string_view text) {
   if (text == "slice") return TableMethod::Slice;
   if (text == "pitch") return TableMethod::Pitch;
   return fail("unknown table method '{}'", text);
+}
+
+std::uint64_t table_conversion_bytes(const WavHeader& header, TableMethod method) {
+  constexpr std::uint64_t FLOAT = sizeof(float);
+  // A file kept as it is is read whole, within its cap; one of a table's length to be
+  // converted is far smaller.
+  if (has_table_length(header.frames)) return WAV_WHOLE_FILE_MAX_BYTES;
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return 0;
+  const std::uint64_t frames = *decodable;
+  switch (method) {
+    case TableMethod::Auto: {
+      if (header.frames == 0 || header.frames % AUTO_FRAME_LENGTH != 0) return 0;
+      if (header.frames > CONVERT_MAX_SAMPLES) return 0;
+      return header.frames * FLOAT + header.frames / AUTO_REDUCTION * FLOAT + MONO_READ_PIECE_BYTES;
+    }
+    case TableMethod::Slice:
+      if (frames > CONVERT_MAX_SAMPLES) return 0;
+      return frames * FLOAT + MONO_READ_PIECE_BYTES;
+    case TableMethod::Pitch: {
+      if (frames > CONVERT_MAX_SAMPLES) return 0;
+      const std::uint32_t rate = header.sample_rate;
+      const bool halving = rate == 44100 || rate == 48000;
+      std::uint64_t working = frames;
+      if (halving)
+        working = frames / 2 + 1;
+      else if (rate != 22050 && rate != 24000)
+        working = resampled_length_24k(frames, rate);
+      if (working > CONVERT_MAX_SAMPLES) return frames * FLOAT + MONO_READ_PIECE_BYTES;
+      // The decoded samples beside the working rate's copy (halving also splits the
+      // input into its even and odd samples), then the working copy with its 16-bit
+      // analysis copy.
+      const std::uint64_t decoding = frames * FLOAT + (halving ? 3 : 1) * working * FLOAT;
+      const std::uint64_t analysing = working * FLOAT + working * sizeof(std::int16_t);
+      return std::max(decoding, analysing) + MONO_READ_PIECE_BYTES;
+    }
+  }
+  return 0;
 }
 
 Result<ConvertedWav> convert_table_wav(std::span<const std::uint8_t> file, TableMethod method) {

@@ -12,6 +12,7 @@
 #include "base/result.hpp"
 #include "formats/byte_source.hpp"
 #include "formats/converted_wav.hpp"
+#include "formats/wav_file.hpp"
 
 namespace vesparo {
 
@@ -33,6 +34,10 @@ enum class TableMethod {
 Result<TableMethod> parse_table_method(std::string_view text);
 
 Result<ConvertedWav> convert_table_wav(std::span<const std::uint8_t> file, TableMethod method);
+
+// About the most memory convert_table_wav holds at once for a file with `header`, in
+// bytes, rounded up: what a caller converting several files at a time reckons with.
+std::uint64_t table_conversion_bytes(const WavHeader& header, TableMethod method);
 
 // The same for a file read where it lies: only the header and the samples the method
 // decodes are read.

@@ -30,9 +30,6 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-// How much of a file's samples read_mono holds at a time.
-constexpr std::uint64_t READ_PIECE_BYTES = std::uint64_t{1} << 20;
-
 // A comment longer than this is cut; a pitch comment takes a few dozen bytes.
 constexpr std::uint64_t COMMENT_READ_MAX = 65536;
 
@@ -305,7 +302,8 @@ Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header
 
   // Frames decode one by one, so decoding the data piece by piece gives the same values
   // while only one piece of the file is held.
-  const std::uint64_t piece_frames = std::max<std::uint64_t>(1, READ_PIECE_BYTES / frame_bytes);
+  const std::uint64_t piece_frames =
+      std::max<std::uint64_t>(1, MONO_READ_PIECE_BYTES / frame_bytes);
   std::vector<float> out;
   out.reserve(count);
   std::vector<std::uint8_t> piece;

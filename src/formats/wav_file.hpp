@@ -58,6 +58,9 @@ Result<std::vector<float>> decode_to_mono(
     std::span<const std::uint8_t> file, const WavHeader& header,
     std::uint64_t max_frames = std::numeric_limits<std::uint64_t>::max());
 
+// How much of a file's samples read_mono holds at a time.
+inline constexpr std::uint64_t MONO_READ_PIECE_BYTES = std::uint64_t{1} << 20;
+
 // decode_to_mono of the source's data chunk, reading only the bytes of the frames it
 // decodes, a piece at a time.
 Result<std::vector<float>> read_mono(

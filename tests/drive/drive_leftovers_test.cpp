@@ -49,5 +49,22 @@ TEST_F(DriveLeftovers, OldTemporariesGoWhenTheDriveIsFoundAndNothingElse) {
   EXPECT_TRUE(fs::exists(drive() / "Firmware/.vesparo-00000000000000ff.tmp"));
 }
 
+// A placement killed once its file was whole but before the old files went is finished
+// once the drive is found, however recent: one file per folder, the new one.
+TEST_F(DriveLeftovers, APlacedFileWaitingForItsNameReplacesTheOldOnes) {
+  make_file(drive() / "Firmware/old.bin", 5s);
+  make_file(drive() / "Firmware/._old.bin", 5s);
+  write_bytes(drive() / "Firmware/new.bin.vesparo-placed", Bytes{7});
+  make_file(drive() / "TABLE/TABLE2/a.wav", 5s);
+  write_bytes(drive() / "TABLE/TABLE2/b.wav.vesparo-placed", Bytes{8});
+  make_file(drive() / "SAMPLE/SAMPLE4/c.wav", 5s);
+
+  ASSERT_TRUE(call("msc_status").ok);
+  EXPECT_EQ(names_in(drive() / "Firmware"), std::set<std::string>{"new.bin"});
+  EXPECT_EQ(read_bytes(drive() / "Firmware/new.bin"), Bytes{7});
+  EXPECT_EQ(names_in(drive() / "TABLE/TABLE2"), std::set<std::string>{"b.wav"});
+  EXPECT_EQ(names_in(drive() / "SAMPLE/SAMPLE4"), std::set<std::string>{"c.wav"});
+}
+
 }  // namespace
 }  // namespace vesparo::testing

@@ -20,12 +20,21 @@ class FaultyDevice : public DriveFileAccess {
   std::function<void(std::uint64_t offset, std::span<std::uint8_t> got, std::size_t& count)>
       on_read;
   std::function<std::error_code()> on_write;
+  // Answers for a removal in place of the device; none lets it through.
+  std::function<std::error_code(const std::filesystem::path&)> on_remove;
+  // Called before every step that changes the drive: creating, writing a piece, renaming
+  // and removing.
+  std::function<void()> before_step;
 
   std::error_code create(const std::filesystem::path& path,
                          std::unique_ptr<DriveFileWriter>& writer) const override {
+    step();
     std::unique_ptr<DriveFileWriter> real;
     if (auto error = device_file_access().create(path, real)) return error;
-    writer = std::make_unique<Writer>(std::move(real), on_write);
+    writer = std::make_unique<Writer>(std::move(real), [this]() -> std::error_code {
+      step();
+      return on_write ? on_write() : std::error_code();
+    });
     return {};
   }
   std::error_code open_for_read_back(const std::filesystem::path& path,
@@ -35,15 +44,28 @@ class FaultyDevice : public DriveFileAccess {
     reader = std::make_unique<Reader>(std::move(real), on_read);
     return {};
   }
+  std::error_code rename(const std::filesystem::path& from,
+                         const std::filesystem::path& to) const override {
+    step();
+    return device_file_access().rename(from, to);
+  }
+  std::error_code remove(const std::filesystem::path& path) const override {
+    step();
+    if (on_remove) {
+      if (auto error = on_remove(path)) return error;
+    }
+    return device_file_access().remove(path);
+  }
 
  private:
+  void step() const {
+    if (before_step) before_step();
+  }
   struct Writer : DriveFileWriter {
     Writer(std::unique_ptr<DriveFileWriter> real, std::function<std::error_code()> fault)
         : real(std::move(real)), fault(std::move(fault)) {}
     std::error_code write(std::span<const std::uint8_t> data, std::size_t& written) override {
-      if (fault) {
-        if (auto error = fault()) return error;
-      }
+      if (auto error = fault()) return error;
       return real->write(data, written);
     }
     std::error_code flush() override { return real->flush(); }

@@ -2,6 +2,7 @@
 
 #include "lib/drive/slot_commands.hpp"
 #include "base/text_forms.hpp"
+#include "lib/library/file_names.hpp"
 
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"
@@ -170,6 +171,33 @@ TEST_F(SlotCommands, ExportCopiesTheSlotFileUnderAFreeName) {
             "no .wav in slot 6");
   EXPECT_EQ(error_of("storage_export_slot", {{"kind", "sample"}, {"slot", 0}}),
             "slot must be 1-10, got 0");
+}
+
+// A name the drive holds (up to 255 characters, any control character) would fail or
+// hide once copied: the copy gets one the local folders take, again and again.
+TEST_F(SlotCommands, ExportNamesTheCopySoTheLocalFolderTakesItEveryTime) {
+  struct Case {
+    std::string on_drive, first, second;
+  };
+  const std::string long_stem(250, 'w');
+  const std::string cut(LOCAL_STEM_MAX_BYTES, 'w');
+  const std::vector<Case> cases = {
+      {long_stem + ".wav", cut + ".wav", cut + " (1).wav"},
+      {"line\nbreak\x07.wav", "line_break_.wav", "line_break_ (1).wav"},
+      {".hidden.wav", "_hidden.wav", "_hidden (1).wav"},
+  };
+  std::uint8_t n = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    write_bytes(slot("TABLE", n) / c.on_drive, sine_wav(100));
+    for (const std::string& expected : {c.first, c.second}) {
+      Answer exported = call("storage_export_slot", {{"kind", "table"}, {"slot", n}});
+      ASSERT_TRUE(exported.ok) << exported.error();
+      EXPECT_EQ(exported.value, (library() / "tables" / expected).string());
+    }
+    ++n;
+  }
+  EXPECT_EQ(result_of("storage_local_list", {{"kind", "table"}}).size(), 6u);
 }
 
 TEST_F(SlotCommands, DeleteRemovesEveryWavFileInPathOrder) {

@@ -2,6 +2,7 @@
 // and placement under a temporary name.
 
 #include "lib/drive/verified_write.hpp"
+#include "lib/drive/drive_folders.hpp"
 #include "platform/unbuffered_files.hpp"
 
 #include "drive_fixture.hpp"
@@ -10,6 +11,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace vesparo::testing {
 namespace {
@@ -132,82 +135,140 @@ TEST_F(VerifiedWrite, ReadsBackPastTheCacheOrDropsIt) {
   EXPECT_TRUE(std::equal(buffer.begin() + 1, buffer.end(), content.begin()));
 }
 
-TEST_F(VerifiedWrite, PlacementKeepsTheOldFileUntilTheNewOneIsVerified) {
+// The files the pedal would load from a slot folder: its WAV files, "._" ones apart.
+std::set<std::string> slot_files(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& name : names_in(folder)) {
+    if (has_extension(name, "wav") && !is_apple_double_name(name)) names.insert(name);
+  }
+  return names;
+}
+
+TEST_F(VerifiedWrite, PlacementReplacesTheOldFilesOnlyOnceTheNewOneIsVerified) {
   write_bytes(dir_ / "old.wav", Bytes{1, 2, 3});
+  write_bytes(dir_ / "notes.txt", Bytes{4});
   write_bytes(dir_ / ".vesparo-0123456789abcdef.tmp", Bytes{9});  // left by a crash
-  int removals = 0;
-  auto remove_old = [&](const fs::path& placed) -> Result<void> {
-    ++removals;
-    EXPECT_EQ(placed, dir_ / "new.wav");
-    EXPECT_TRUE(is_placed_file(placed, dir_ / "new.wav"));
-    EXPECT_FALSE(is_placed_file(dir_ / "old.wav", placed));
-    fs::remove(dir_ / "old.wav");
-    return {};
-  };
 
   FaultyDevice broken;
   broken.on_read = [](std::uint64_t, std::span<std::uint8_t> got, std::size_t& count) {
     if (count > 0) got[0] ^= 1;
   };
-  Result<void> failed =
-      place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_old, broken);
+  Result<void> failed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(1000), broken);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "verify mismatch near offset 0 (removed the broken file — try again)");
-  EXPECT_EQ(removals, 0);
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav", "notes.txt"}));
   // Nor over a file of the same name: a re-import that fails keeps the only copy whole.
-  ASSERT_FALSE(place_verified_file(app_, dir_, "old.wav", pattern(1000), remove_old, broken));
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav"}));
+  ASSERT_FALSE(place_verified_file(app_, dir_, "old.wav", "wav", pattern(1000), broken));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "old.wav"), (Bytes{1, 2, 3}));
 
-  // A removal that fails comes after the new file took its name.
-  auto refuse = [](const fs::path&) -> Result<void> { return fail("remove old wav failed: nope"); };
-  Result<void> refused = place_verified_file(app_, dir_, "new.wav", pattern(10), refuse);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "remove old wav failed: nope");
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "old.wav"}));
-
-  Result<void> placed = place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_old);
+  Result<void> placed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(1000));
   ASSERT_TRUE(placed) << placed.error();
-  EXPECT_EQ(removals, 1);
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav"}));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(1000));
+
+  // A file of the same name is replaced in the rename itself.
+  placed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(77));
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "notes.txt"}));
+  EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(77));
 }
 
-// The process killed while a placement replaces the old file, before or after the old
-// file went: the folder holds the old file or the complete new one under its own name.
-TEST_F(VerifiedWrite, AKillDuringTheReplacementLeavesTheOldOrTheNewFile) {
-  for (const bool old_removed_first : {false, true}) {
-    SCOPED_TRACE(old_removed_first ? "killed after removing the old file" : "killed before");
+TEST_F(VerifiedWrite, AnOldFileThatStaysIsNamedWithTheNewOneInPlace) {
+  struct Case {
+    std::string extension, old_name, new_name, error;
+  };
+  const std::vector<Case> cases = {
+      {"wav", "old.wav", "new.wav",
+       "remove old wav failed: Permission denied (os error 13) (the new file new.wav is in place)"},
+      {"bin", "fw-1.bin", "fw-2.bin",
+       "remove old bin failed: Permission denied (os error 13) (the new file fw-2.bin is in "
+       "place)"},
+  };
+  for (const auto& c : cases) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    write_bytes(dir_ / "old.wav", Bytes{1, 2, 3});
+    write_bytes(dir_ / c.old_name, Bytes{1});
+    FaultyDevice stuck;
+    stuck.on_remove = [&](const fs::path& path) {
+      return path.filename() == c.old_name ? std::make_error_code(std::errc::permission_denied)
+                                           : std::error_code();
+    };
+    Result<void> placed =
+        place_verified_file(app_, dir_, c.new_name, c.extension, pattern(10), stuck);
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(placed.error(), c.error);
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{c.old_name, c.new_name}));
+    EXPECT_EQ(read_bytes(dir_ / c.new_name), pattern(10));
+  }
+}
 
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      auto remove_and_die = [&](const fs::path&) -> Result<void> {
-        if (old_removed_first) ::unlink((dir_ / "old.wav").c_str());
-        ::kill(::getpid(), SIGKILL);
-        return {};
-      };
-      (void)place_verified_file(app_, dir_, "new.wav", pattern(1000), remove_and_die);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the removal step ran";
+// The process killed before each step of a placement in turn (every piece written, the
+// renames and the removals): once the folder is cleaned up, it holds exactly one file the
+// pedal loads, whole: an old one, or the new one.
+TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
+  const Bytes fresh = pattern(3 * 65536 + 5);
+  for (const std::string old_name : {"old.wav", "new.wav"}) {
+    bool finished = false;
+    for (int kill_at = 0; !finished; ++kill_at) {
+      SCOPED_TRACE(old_name + ", killed before step " + std::to_string(kill_at));
+      ASSERT_LT(kill_at, 50) << "the placement never finished";
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      write_bytes(dir_ / old_name, Bytes{1, 2, 3});
+      write_bytes(dir_ / "._old.wav", Bytes{0});
 
-    std::set<std::string> visible;
-    for (const auto& name : names_in(dir_)) {
-      if (!is_placement_temporary_name(name)) visible.insert(name);
-    }
-    ASSERT_FALSE(visible.empty()) << "only a hidden temporary file is left";
-    for (const auto& name : visible) {
-      const Bytes expected = name == "old.wav" ? Bytes{1, 2, 3} : pattern(1000);
-      EXPECT_EQ(read_bytes(dir_ / name), expected) << name;
+      const pid_t child = ::fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) {
+        int steps = 0;
+        FaultyDevice dying;
+        dying.before_step = [&] {
+          if (steps++ == kill_at) ::kill(::getpid(), SIGKILL);
+        };
+        Result<void> placed = place_verified_file(app_, dir_, "new.wav", "wav", fresh, dying);
+        ::_exit(placed ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        finished = true;
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      }
+
+      finish_interrupted_placement(dir_, "wav");
+      const std::set<std::string> loaded = slot_files(dir_);
+      ASSERT_EQ(loaded.size(), 1u) << ::testing::PrintToString(names_in(dir_));
+      const std::string& name = *loaded.begin();
+      const Bytes content = read_bytes(dir_ / name);
+      EXPECT_TRUE(content == Bytes({1, 2, 3}) || (name == "new.wav" && content == fresh)) << name;
+      if (finished) {
+        EXPECT_EQ(names_in(dir_), std::set<std::string>{"new.wav"});
+        EXPECT_EQ(content, fresh);
+      }
     }
   }
+}
+
+// A pending file is taken only in a folder of its own kind, and of several only the
+// newest; the others go.
+TEST_F(VerifiedWrite, TheCleanUpFinishesOnlyAPendingFileOfTheFoldersKind) {
+  write_bytes(dir_ / "old.bin", Bytes{1});
+  write_bytes(dir_ / "x.wav.vesparo-placed", Bytes{2});
+  write_bytes(dir_ / "._y.bin.vesparo-placed", Bytes{3});
+  finish_interrupted_placement(dir_, "bin");
+  EXPECT_EQ(names_in(dir_),
+            (std::set<std::string>{"old.bin", "x.wav.vesparo-placed", "._y.bin.vesparo-placed"}));
+
+  write_bytes(dir_ / "b.bin.vesparo-placed", Bytes{4});
+  fs::last_write_time(dir_ / "b.bin.vesparo-placed",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  write_bytes(dir_ / "a.bin.vesparo-placed", Bytes{5});
+  finish_interrupted_placement(dir_, "bin");
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a.bin", "x.wav.vesparo-placed"}));
+  EXPECT_EQ(read_bytes(dir_ / "a.bin"), Bytes{5});
 }
 
 }  // namespace

@@ -40,6 +40,44 @@ TEST(SanitizeFileName, KeepsSafeCharactersAndMapsEveryOtherCharacterToOneUndersc
   }
 }
 
+TEST(LocalFileStem, KeepsANameTheLibraryTakesAndSanitizesAnyOther) {
+  struct Case {
+    std::string stem;
+    std::string kept;
+  };
+  const std::string long_name(250, 'x');
+  const std::string long_umlauts = "a" + [] {
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += "\xC3\xA4";
+    return text;
+  }();
+  const Case cases[] = {
+      {"Lead Tone (live)", "Lead Tone (live)"},
+      {"Caf\xC3\xA9 \xE6\xBC\xA2", "Caf\xC3\xA9 \xE6\xBC\xA2"},
+      {"\xEF\xBF\xBDname", "\xEF\xBF\xBDname"},  // a replaced byte is a character like any
+      {".", "_"},
+      {".vesparo-1234.tmp", "_vesparo-1234_tmp"},
+      {"._take", "__take"},
+      {"a..b", "a__b"},
+      {"take.", "take_"},
+      {"bell\x07", "bell_"},
+      {"two\nlines", "two_lines"},
+      {"del\x7F", "del_"},
+      {"c1\xC2\x80", "c1_"},
+      {"rtl\xE2\x80\xAEgnp", "rtl_gnp"},
+      {"iso\xE2\x81\xA6x", "iso_x"},
+      {"sub\\name", "sub_name"},
+      {"bad\xFFutf", "bad_utf"},
+      {long_name, std::string(LOCAL_STEM_MAX_BYTES, 'x')},
+      // Cut between characters: 1 + 99 two-byte letters make 199 bytes.
+      {long_umlauts, long_umlauts.substr(0, 199)},
+      {long_name + "\x07", std::string(LOCAL_STEM_MAX_BYTES, 'x')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(local_file_stem(c.stem), c.kept) << c.stem;
+  }
+}
+
 TEST(CheckLibraryFileName, AcceptsOnlyPlainPresetFileNames) {
   struct Case {
     std::string name;

@@ -1,6 +1,7 @@
 // The library's sample and table folders, and files dropped onto the window.
 
 #include "formats/firmware_image.hpp"
+#include "lib/library/file_names.hpp"
 
 #include "drive/drive_fixture.hpp"
 
@@ -202,6 +203,52 @@ TEST_F(DroppedFiles, TheSidecarGoesBesideTheCopyWhateverBytesTheDataFolderIsName
   EXPECT_EQ(results[0]["ok"], true) << results[0].dump();
   EXPECT_EQ(results[0]["note"], "firmware update image (1 KB), sha256 OK ✓, sha256 sidecar copied");
   EXPECT_EQ(names_in(library() / "firmware"), (std::set<std::string>{"fw.bin", "fw.bin.sha256"}));
+}
+
+// Whatever the dropped file was called, its copy is one the library lists and can
+// rename and delete, also when the same name comes twice.
+TEST_F(DroppedFiles, ACopyGetsANameTheLibraryCanManage) {
+  struct Case {
+    std::string dropped, saved;
+  };
+  const std::string long_stem(250, 'n');
+  const std::vector<Case> cases = {
+      {"Lead Tone.vps", "Lead Tone.vps"},
+      {"..vps", "_.vps"},
+      {".vesparo-1234.tmp.vps", "_vesparo-1234_tmp.vps"},
+      {"bell\x07\x1b[2J.vps", "bell___2J.vps"},
+      {"two\nlines.vps", "two_lines.vps"},
+      {"\xE2\x80\xAE"
+       "evil.vps",
+       "_evil.vps"},
+      {long_stem + ".vps", std::string(LOCAL_STEM_MAX_BYTES, 'n') + ".vps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    write_bytes(outside(c.dropped), Bytes(256, 3));
+    for (const std::string& saved : {c.saved, c.saved.substr(0, c.saved.size() - 4) + " (1).vps"}) {
+      Json results = drop(Json::array({item(outside(c.dropped), "preset")}));
+      ASSERT_EQ(results[0]["saved"], saved) << results.dump();
+    }
+    Json listed = result_of("library_list");
+    ASSERT_EQ(listed.size(), 2u);
+    Answer renamed =
+        call("library_rename", {{"fileName", c.saved}, {"vps", Bytes(256, 4)}, {"name", "kept"}});
+    ASSERT_TRUE(renamed.ok) << renamed.error();
+    const std::string numbered = c.saved.substr(0, c.saved.size() - 4) + " (1).vps";
+    Answer deleted = call("library_delete", {{"fileName", numbered}});
+    ASSERT_TRUE(deleted.ok) << deleted.error();
+    ASSERT_TRUE(call("library_delete", {{"fileName", "kept.vps"}}).ok);
+    EXPECT_EQ(result_of("library_list"), Json::array());
+  }
+
+  // A WAV named like a companion file would be passed over by the listing.
+  write_bytes(outside("._take.wav"), sine_wav(8192));
+  Json wav = drop(Json::array({item(outside("._take.wav"), "table")}));
+  EXPECT_EQ(wav[0]["saved"], "__take.wav");
+  Json tables = result_of("storage_local_list", {{"kind", "table"}});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0]["file_name"], "__take.wav");
 }
 
 TEST_F(DroppedFiles, OnlyTheLibraryAndTheMethodFailTheWholeCall) {

@@ -127,6 +127,11 @@ describe('event log', () => {
     expect(kept[19]).toMatch(/old 3$/);
   });
 
+  it('shows control and direction characters of a line as visible signs, its line breaks as breaks', () => {
+    logEvent('LIBRARY LOAD \u202eevil\u0007.vps\nnext \u001b[2J');
+    expect(lines().map((l) => l.replace(/^\S+ {2}/, ''))).toEqual(['LIBRARY LOAD \ufffdevil\u2407.vps', 'next \u241b[2J']);
+  });
+
   it('keeps the text as text', () => {
     logEvent('<img src=x onerror=alert(1)>');
     expect(el('event-log').querySelector('img')).toBeNull();

@@ -2,6 +2,7 @@
 
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/drive_lock.hpp"
+#include "lib/drive/verified_write.hpp"
 
 #include <fmt/format.h>
 
@@ -33,11 +34,15 @@ void remove_drive_leftovers(const fs::path& root, std::chrono::seconds min_age) 
     if (!kind_folder) continue;
     for (std::uint8_t slot = 1; slot <= SLOT_COUNT; ++slot) {
       if (auto slot_folder = drive_folder(*kind_folder, fmt::format("{}{}", kind, slot))) {
+        finish_interrupted_placement(*slot_folder, "wav");
         folders.push_back(*slot_folder);
       }
     }
   }
-  if (auto firmware = drive_folder(root, "Firmware")) folders.push_back(*firmware);
+  if (auto firmware = drive_folder(root, "Firmware")) {
+    finish_interrupted_placement(*firmware, "bin");
+    folders.push_back(*firmware);
+  }
   remove_leftover_temporaries(folders, min_age);
 }
 

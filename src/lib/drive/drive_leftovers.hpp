@@ -1,7 +1,7 @@
 #pragma once
-// What a placement cut off by a kill or a crash leaves on the pedal's drive: hidden
-// temporary files in its slot folders and its Firmware folder, removed once the drive
-// is found.
+// What a placement cut off by a kill or a crash leaves on the pedal's drive: a placed
+// file that has not yet replaced the old ones, finished once the drive is found, and
+// hidden temporary files in its slot folders and its Firmware folder, removed.
 
 #include "lib/library/leftover_files.hpp"
 #include "lib/records/link_records.hpp"
@@ -12,9 +12,10 @@
 
 namespace vesparo {
 
-// Removes ".vesparo-*.tmp" files untouched for at least `min_age` from the slot folders
-// and the Firmware folder of the drive mounted at `root`. Links are never followed and
-// no folder is created.
+// Finishes interrupted placements (finish_interrupted_placement) in the slot folders and
+// the Firmware folder of the drive mounted at `root`, and removes ".vesparo-*.tmp" files
+// untouched there for at least `min_age`. Links are never followed and no folder is
+// created.
 void remove_drive_leftovers(const std::filesystem::path& root,
                             std::chrono::seconds min_age = LEFTOVER_MIN_AGE);
 

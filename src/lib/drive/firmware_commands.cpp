@@ -82,21 +82,8 @@ Result<std::string> install_firmware(const AppHandle& app, const std::string& pa
   if (!folder) return folder.failure();
   // Old images go only once the new one has been verified and placed, so a failed or
   // interrupted install leaves the drive with an image: the one it had or the new one.
-  auto remove_old = [&](const fs::path& placed) -> Result<void> {
-    Result<std::vector<fs::path>> old = list_bin_files(*folder);
-    if (!old) return old.failure();
-    for (const auto& old_image : *old) {
-      if (is_placed_file(old_image, placed)) continue;
-      if (auto error = delete_file(old_image)) {
-        return fail("remove old bin failed: {}", platform::os_error_text(error));
-      }
-    }
-    remove_apple_double(*folder);
-    return {};
-  };
-  if (auto placed = place_verified_file(app, *folder, name, image, remove_old, files); !placed) {
-    return placed.failure();
-  }
+  Result<void> placed = place_verified_file(app, *folder, name, "bin", image, files);
+  if (!placed) return placed.failure();
   remove_apple_double(*folder);
   return fmt::format("{} \u2014 {}, verified \u2713", name, *detail);
 }

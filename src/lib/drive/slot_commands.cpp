@@ -156,23 +156,10 @@ Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string
   if (!folder) return folder.failure();
   const std::string stem = slot_file_stem(*source);
   const std::string name = stem + ".wav";
-  // The old files go only once the new one has been verified and holds its name, so
-  // the slot never holds a partial file and is never left without one.
-  auto remove_old = [&](const fs::path& placed) -> Result<void> {
-    Result<std::vector<fs::path>> old = list_wav_files(*folder);
-    if (!old) return old.failure();
-    for (const auto& old_file : *old) {
-      if (is_placed_file(old_file, placed)) continue;
-      if (auto error = delete_file(old_file)) {
-        return fail("remove old wav failed: {}", platform::os_error_text(error));
-      }
-    }
-    return {};
-  };
-  if (auto placed = place_verified_file(app, *folder, name, converted->wav, remove_old, files);
-      !placed) {
-    return placed.failure();
-  }
+  // The old files go only once the new one has been verified, so the slot never holds
+  // a partial file, and never two once an interrupted placement has been finished.
+  Result<void> placed = place_verified_file(app, *folder, name, "wav", converted->wav, files);
+  if (!placed) return placed.failure();
   remove_apple_double(*folder);
   return fmt::format("{}.wav \u2014 {}", stem, converted->note);
 }
@@ -192,8 +179,10 @@ Result<std::string> storage_export_slot(const AppHandle& app, const std::string&
   if (auto error = file.open(slot_file)) {
     return fail("read failed: {}", platform::os_error_text(error));
   }
-  const std::string stem =
-      slot_file.filename().empty() ? std::string("slot") : path_text(slot_file.stem());
+  // Whatever the drive's name holds, the copy gets one the local folders take.
+  const std::string stem = slot_file.filename().empty()
+                               ? std::string("slot")
+                               : local_file_stem(path_text(slot_file.stem()));
   Result<fs::path> local = local_kind_dir(app, kind);
   if (!local) return local.failure();
   return copy_unique_file(*local, stem, "wav", file);

@@ -1,15 +1,17 @@
 #include "lib/drive/verified_write.hpp"
 
 #include "base/text_forms.hpp"
+#include "lib/drive/drive_folders.hpp"
 #include "lib/drive/drive_records.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 #include "platform/unbuffered_files.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vesparo {
@@ -51,7 +53,7 @@ std::string temporary_name() {
 
 // What an interrupted placement left behind; under the drive lock nothing else
 // writes such a file at the same time.
-void remove_stale_temporaries(const fs::path& folder) {
+void remove_stale_temporaries(const fs::path& folder, const DriveFileAccess& files) {
   std::error_code error;
   fs::directory_iterator listing(folder, error);
   if (error) return;
@@ -61,7 +63,7 @@ void remove_stale_temporaries(const fs::path& folder) {
       stale.push_back(listing->path());
     }
   }
-  for (const auto& path : stale) (void)platform::remove_file(path);
+  for (const auto& path : stale) (void)files.remove(path);
 }
 
 // The read-back window: 64 KiB starting on a 4096-byte boundary inside one allocation.
@@ -96,6 +98,14 @@ std::error_code DriveFileAccess::open_for_read_back(
   if (auto error = device->file.open(path)) return error;
   reader = std::move(device);
   return {};
+}
+
+std::error_code DriveFileAccess::rename(const fs::path& from, const fs::path& to) const {
+  return platform::rename_replacing(from, to);
+}
+
+std::error_code DriveFileAccess::remove(const fs::path& path) const {
+  return platform::remove_file(path);
 }
 
 const DriveFileAccess& device_file_access() {
@@ -208,27 +218,95 @@ Result<void> write_and_verify(const AppHandle& app, const fs::path& target,
   return read_back(app, target, content, files);
 }
 
-Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
-                                 const std::string& name, std::span<const std::uint8_t> content,
-                                 const std::function<Result<void>(const fs::path&)>& remove_old,
-                                 const DriveFileAccess& files) {
-  remove_stale_temporaries(folder);
-  const fs::path temporary = folder / temporary_name();
-  if (auto written = write_and_verify(app, temporary, content, files); !written) return written;
-  // The new file takes its name before anything it replaces goes, so a crash at any
-  // point leaves the old file or the new one in the folder, never only a hidden one.
+namespace {
+
+Result<std::vector<fs::path>> files_with_extension(const fs::path& folder,
+                                                   std::string_view extension) {
+  return extension == "bin" ? list_bin_files(folder) : list_wav_files(folder);
+}
+
+// Steps 3 and 4 of a placement: the folder's files with `extension` go, but for one named
+// exactly `name` (the same file, in whatever case the drive lists it), which the rename
+// of `pending` to `name` replaces.
+Result<void> commit_placement(const fs::path& folder, const fs::path& pending,
+                              const std::string& name, std::string_view extension,
+                              const DriveFileAccess& files) {
   const fs::path placed = folder / name;
-  if (const std::error_code error = platform::rename_replacing(temporary, placed)) {
-    return remove_broken_file(temporary, fmt::format("rename failed: {}", os_text(error)));
+  std::string removal_failure;
+  Result<std::vector<fs::path>> old = files_with_extension(folder, extension);
+  if (!old) removal_failure = old.error();
+  for (const auto& old_file : old ? *old : std::vector<fs::path>{}) {
+    std::error_code same_error;
+    if (fs::equivalent(old_file, placed, same_error) && !same_error) continue;
+    if (auto error = files.remove(old_file)) {
+      removal_failure = os_text(error);
+      break;
+    }
+  }
+  if (auto error = files.rename(pending, placed)) {
+    return fail("rename failed: {}", os_text(error));
   }
   // Ejecting flushes the drive as well; this only narrows the window before that.
   (void)platform::sync_folder(folder);
-  return remove_old(placed);
+  if (!removal_failure.empty()) {
+    return fail("remove old {} failed: {} (the new file {} is in place)", extension,
+                removal_failure, name);
+  }
+  return {};
 }
 
-bool is_placed_file(const fs::path& path, const fs::path& placed) {
+// The name a pending file will take, when `file_name` is one of a placement into a
+// folder of `extension` files.
+std::optional<std::string> pending_target(std::string_view file_name, std::string_view extension) {
+  if (!file_name.ends_with(PENDING_PLACEMENT_SUFFIX)) return std::nullopt;
+  const std::string_view target =
+      file_name.substr(0, file_name.size() - PENDING_PLACEMENT_SUFFIX.size());
+  if (!has_extension(target, extension) || is_apple_double_name(target)) return std::nullopt;
+  return std::string(target);
+}
+
+}  // namespace
+
+Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
+                                 const std::string& name, std::string_view extension,
+                                 std::span<const std::uint8_t> content,
+                                 const DriveFileAccess& files) {
+  // What an earlier placement here left half done is ended first, so the folder never
+  // holds two pending files.
+  finish_interrupted_placement(folder, extension, files);
+  remove_stale_temporaries(folder, files);
+  const fs::path temporary = folder / temporary_name();
+  if (auto written = write_and_verify(app, temporary, content, files); !written) return written;
+  fs::path pending = folder / name;
+  pending += PENDING_PLACEMENT_SUFFIX;
+  if (auto error = files.rename(temporary, pending)) {
+    return remove_broken_file(temporary, fmt::format("rename failed: {}", os_text(error)));
+  }
+  (void)platform::sync_folder(folder);
+  return commit_placement(folder, pending, name, extension, files);
+}
+
+void finish_interrupted_placement(const fs::path& folder, std::string_view extension,
+                                  const DriveFileAccess& files) {
   std::error_code error;
-  return fs::equivalent(path, placed, error) && !error;
+  fs::directory_iterator listing(folder, error);
+  if (error) return;
+  std::vector<std::pair<fs::path, fs::file_time_type>> pending;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    std::error_code status_error;
+    if (listing->symlink_status(status_error).type() != fs::file_type::regular) continue;
+    if (!pending_target(path_text(listing->path().filename()), extension)) continue;
+    pending.emplace_back(listing->path(), listing->last_write_time(status_error));
+  }
+  if (pending.empty()) return;
+  // Only a folder written by hand or by two programs at once could hold several.
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const auto& left, const auto& right) { return left.second > right.second; });
+  for (std::size_t i = 1; i < pending.size(); ++i) (void)files.remove(pending[i].first);
+  const fs::path& newest = pending.front().first;
+  const std::string name = *pending_target(path_text(newest.filename()), extension);
+  (void)commit_placement(folder, newest, name, extension, files);
+  remove_apple_double(folder);
 }
 
 bool is_placement_temporary_name(std::string_view file_name) {

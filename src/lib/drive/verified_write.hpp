@@ -47,6 +47,10 @@ class DriveFileAccess {
   // Opens `path` for reads from the device rather than the cache.
   virtual std::error_code open_for_read_back(const std::filesystem::path& path,
                                              std::unique_ptr<DriveFileReader>& reader) const;
+  // Gives `from` the name `to`, replacing a file of that name in the same step.
+  virtual std::error_code rename(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) const;
+  virtual std::error_code remove(const std::filesystem::path& path) const;
 };
 
 const DriveFileAccess& device_file_access();
@@ -66,21 +70,30 @@ Result<void> write_and_verify(const AppHandle& app, const std::filesystem::path&
                               std::span<const std::uint8_t> content,
                               const DriveFileAccess& files = device_file_access());
 
-// Places `content` into `folder` under `name` without ever showing a partial file there,
-// nor a moment without a file: it is written and verified under a temporary name the
-// pedal does not load, a rename gives it its name (an existing file of exactly that name
-// is replaced in the same step), and only then does `remove_old` take away the files it
-// replaces, passing over the placed file (see is_placed_file). A failure before the
-// rename leaves the folder's files as they were.
-Result<void> place_verified_file(
-    const AppHandle& app, const std::filesystem::path& folder, const std::string& name,
-    std::span<const std::uint8_t> content,
-    const std::function<Result<void>(const std::filesystem::path& placed)>& remove_old,
-    const DriveFileAccess& files = device_file_access());
+// Places `content` into `folder` as the file `name`, in place of every file there with
+// `extension` ("wav" or "bin": what the pedal loads from that folder), such that no kill
+// at any step can leave two of them once finish_interrupted_placement has run:
+//  1. written and verified under a temporary name the pedal does not load;
+//  2. renamed to `name` + PENDING_PLACEMENT_SUFFIX: whole, verified, and still not loaded;
+//  3. the files it replaces removed (one of exactly `name` stays, to be replaced in step 4);
+//  4. renamed to `name`.
+// A failure in steps 1 and 2 leaves the folder's files as they were. A file of step 3
+// that cannot be removed does not hold the new one back: the answer is
+// "remove old {extension} failed: {} (the new file {name} is in place)".
+Result<void> place_verified_file(const AppHandle& app, const std::filesystem::path& folder,
+                                 const std::string& name, std::string_view extension,
+                                 std::span<const std::uint8_t> content,
+                                 const DriveFileAccess& files = device_file_access());
 
-// Whether `path` is the file a placement put at `placed`: the same file, whatever case
-// a drive that ignores case lists its name in.
-bool is_placed_file(const std::filesystem::path& path, const std::filesystem::path& placed);
+// Marks a placed file that has not yet replaced the files before it.
+inline constexpr std::string_view PENDING_PLACEMENT_SUFFIX = ".vesparo-placed";
+
+// Ends what a placement into `folder` was cut off in (steps 3 and 4 above): a pending
+// file whose own name has `extension` replaces the files with `extension` and takes its
+// name; of several, the newest does and the others go. Never fails; what cannot be
+// removed or renamed stays for the next time.
+void finish_interrupted_placement(const std::filesystem::path& folder, std::string_view extension,
+                                  const DriveFileAccess& files = device_file_access());
 
 // Whether `file_name` is the name a placement uses while it writes.
 bool is_placement_temporary_name(std::string_view file_name);

@@ -28,7 +28,39 @@ bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffi
   return true;
 }
 
+// Characters a name keeps only at the cost of rows that ring, break or read backwards:
+// the controls, the direction marks, embeddings, overrides and isolates, and the line
+// and paragraph separators.
+bool is_control_or_direction(std::int32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool is_acceptable_stem(std::string_view stem) {
+  if (stem.empty() || stem.front() == '.' || stem.back() == '.') return false;
+  if (stem.find("..") != std::string_view::npos || !is_valid_utf8(stem)) return false;
+  for (const std::int32_t c : code_points(stem)) {
+    if (is_control_or_direction(c) || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+// At most `limit` bytes of UTF-8 `text`, never ending inside a character.
+std::string_view cut_between_characters(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
+
+std::string local_file_stem(std::string_view stem) {
+  std::string_view kept = cut_between_characters(stem, LOCAL_STEM_MAX_BYTES);
+  // The cut can leave a dot at the end, which the extension's dot would double.
+  if (is_acceptable_stem(kept)) return std::string(kept);
+  return std::string(cut_between_characters(sanitize_file_name(stem), LOCAL_STEM_MAX_BYTES));
+}
 
 std::string sanitize_file_name(std::string_view name) {
   // Decoded first so that trimming sees Unicode white space and every character,

@@ -7,6 +7,7 @@
 #include "lib/drive/firmware_files.hpp"
 #include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"
+#include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
 #include "platform/os_error.hpp"
@@ -176,7 +177,10 @@ std::variant<OpenedDrop, Outcome> open_drop(const fs::path& library, const fs::p
     return failed("already in the library");
   }
   if (auto read_error = open_source_file(drop.source, drop.file)) return read_failed(read_error);
-  drop.stem = drop.source.filename().empty() ? "file" : path_text(drop.source.stem());
+  // Named so the library can manage the copy: a hidden, dotted or control-laden name
+  // would be listed but refused by rename and delete.
+  drop.stem =
+      drop.source.filename().empty() ? "file" : local_file_stem(path_text(drop.source.stem()));
   return drop;
 }
 

@@ -1,6 +1,7 @@
 #include "lib/local/local_wav_commands.hpp"
 
 #include "base/text_forms.hpp"
+#include "conversion/sample_conversion.hpp"
 #include "conversion/wavetable_conversion.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/drive/drive_folders.hpp"
@@ -8,6 +9,7 @@
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
+#include "lib/local/memory_budget.hpp"
 #include "lib/local/parallel_indices.hpp"
 #include "platform/os_error.hpp"
 
@@ -20,7 +22,8 @@ namespace {
 // The list entry of one WAV file with the verdict of a trial conversion; nothing when the
 // file cannot be read.
 std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::path& path,
-                                             const std::string& kind, TableMethod method) {
+                                             const std::string& kind, TableMethod method,
+                                             MemoryBudget& budget) {
   platform::ReadableFile file;
   if (open_source_file(path, file)) return std::nullopt;
   FileSource source(file);
@@ -30,12 +33,16 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
   entry.path = path_text(folder / path.filename());
   entry.size = file.size();
   entry.modified_ms = modified_ms(file.modified());
+  std::uint64_t cost = 0;
   if (Result<WavHeader> header = parse_wav(source)) {
     entry.channels = header->channels;
     entry.sample_rate = header->sample_rate;
     entry.bits = header->bits;
     entry.frames = header->frames;
+    cost = kind == "table" ? table_conversion_bytes(*header, method)
+                           : sample_conversion_bytes(*header);
   }
+  const BudgetShare share(budget, cost);
   Result<ConvertedWav> trial = convert_for_kind(kind, source, method);
   if (trial) {
     entry.importable = true;
@@ -71,10 +78,12 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
     paths.push_back(path);
   }
 
-  // Each file is read and converted on its own: the slow part, spread over the cores.
+  // Each file is read and converted on its own: the slow part, spread over the cores,
+  // as many at a time as the memory budget allows.
+  MemoryBudget budget(LOCAL_LIST_MEMORY_BUDGET);
   std::vector<std::optional<LocalWavEntry>> listed(paths.size());
   for_each_index_in_parallel(paths.size(), [&](std::size_t i) {
-    listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method);
+    listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method, budget);
   });
   std::vector<LocalWavEntry> entries;
   for (auto& entry : listed) {

@@ -6,11 +6,16 @@
 #include "lib/app/app_handle.hpp"
 #include "lib/drive/drive_records.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vesparo {
+
+// What the trial conversions of one listing may hold at once: a folder of long recordings
+// is converted a few files at a time, not one per core.
+inline constexpr std::uint64_t LOCAL_LIST_MEMORY_BUDGET = std::uint64_t{400} << 20;
 
 // The folder's WAV files, newest first, each with the verdict of a trial conversion.
 Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, const std::string& kind,

@@ -162,6 +162,8 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'fw.eject.title':
     'Eject the drive. Then unplug USB and power the pedal with the power supply only — the update runs by itself.',
   'fw.device.empty': '(empty — no update is scheduled)',
+  'fw.device.several':
+    'The drive holds {n} firmware images; the pedal loads only one of them, and which is up to it. Clear… them and place the one you want.',
   'fw.local.empty': '(empty — put the released .bin here with Open folder, then Refresh)',
   'fw.local.reveal.title': 'Put the released .bin in this folder, then Refresh',
   'fw.invalid': 'invalid: {detail}',

@@ -1,6 +1,7 @@
 import { byId, closeOnBackdrop } from './dom';
 import { openUrl } from './bridge';
 import { clearNotice, failureText, showNotice } from './notice';
+import { visibleLines } from './visibleText';
 
 /** The maker's page that offers the pedal's firmware update images. */
 export const FIRMWARE_UPDATE_PAGE_URL = 'https://tornwick.com/pages/update_vesparo';
@@ -47,7 +48,7 @@ export function openConfirm(message: string, okLabel: string, onOk: () => void, 
   const el = confirmElements();
   if (!el) return;
   el.cancel.hidden = false;
-  el.msg.textContent = message;
+  el.msg.textContent = visibleLines(message);
   el.ok.textContent = okLabel;
   confirmOnOk = onOk;
 

@@ -1,5 +1,6 @@
 import { translate, type TranslateVars } from '../i18n';
 import { byId } from './dom';
+import { visibleText } from './visibleText';
 
 /**
  * Sets the header's connection line to the text of a `conn.*` key. Class `on`
@@ -10,7 +11,7 @@ export function setConnState(key: string, vars?: TranslateVars): void {
   const el = byId('conn-state');
   if (!el) return;
   const text = translate(key, vars);
-  el.textContent = text;
+  el.textContent = visibleText(text);
   // A long drive path may still not fit the header: the tooltip holds it whole.
   el.title = text;
   el.classList.toggle('on', key === 'conn.connected');

@@ -1,4 +1,5 @@
 import { byId } from './dom';
+import { visibleLines } from './visibleText';
 
 /** The number of lines the developer event log keeps. */
 export const EVENT_LOG_LINES = 20;
@@ -22,7 +23,7 @@ export function logStamp(at: Date): string {
 export function logEvent(text: string): void {
   const log = byId('event-log');
   if (!log) return;
-  const next = `${logStamp(new Date())}  ${String(text)}\n${log.textContent ?? ''}`;
+  const next = `${logStamp(new Date())}  ${visibleLines(String(text))}\n${log.textContent ?? ''}`;
   log.textContent = next.split('\n').slice(0, EVENT_LOG_LINES).join('\n');
 }
 

@@ -2,6 +2,7 @@
 // it on any page (the developer log is hidden). One failure shows at a time;
 // the action that put it there takes it away when it next succeeds.
 import { byId } from './dom';
+import { visibleText } from './visibleText';
 
 const notice = { source: null as string | null };
 
@@ -33,7 +34,7 @@ export function showNotice(source: string, text: string): void {
   const shown = byId('page-notice-text');
   if (!line || !shown) return;
   notice.source = source;
-  shown.textContent = text;
+  shown.textContent = visibleText(text);
   line.hidden = false;
   const close = byId('page-notice-close');
   if (close) close.onclick = () => clearNotice();

@@ -61,6 +61,23 @@ describe('the lists', () => {
   });
 
   it.each([
+    [['a.bin'], 0],
+    [['a.bin', '._a.bin'], 0],
+    [['a.bin', 'B.BIN'], 2],
+    [['a.bin', 'b.bin', 'c.bin', '._c.bin'], 3],
+  ])('a drive folder holding %j says when the pedal has %i images to choose from', async (names, several) => {
+    onDrive = names.map((name) => ({ ...IMAGE, file_name: name, valid: !name.startsWith('._') }));
+    await page.firmware.refreshFirmwareDeviceList();
+    const warning = el('fw-device-list').querySelector('.fw-several');
+    expect(warning?.textContent ?? null).toBe(
+      several === 0
+        ? null
+        : `The drive holds ${several} firmware images; the pedal loads only one of them, and which is up to it. Clear… them and place the one you want.`,
+    );
+    expect(el('fw-device-list').querySelectorAll('tr').length).toBe(names.length + (several === 0 ? 0 : 1));
+  });
+
+  it.each([
     [{ fw_major: 1, fw_minor: 1, fw_patch: 0 }, 'pedal firmware: 1.1.0 (from last connect)'],
     [null, 'pedal firmware: 1.0.9 (from last connect)'],
   ])('the version line from %j reads "%s"', async (info, text) => {

@@ -12,6 +12,7 @@ import { refreshFirmwareLocalList } from './firmwarePage';
 import { refreshLibraryList } from './libraryList';
 import { errorText } from './pressTwice';
 import { refreshStorageLocal, storageState } from './storagePage';
+import { visibleText } from '../visibleText';
 
 export const DRAG_ENTER_EVENT = 'shell://drag-enter';
 export const DRAG_OVER_EVENT = 'shell://drag-over';
@@ -115,7 +116,7 @@ export function showDropToast(lines: readonly ToastLine[]): void {
   toast.replaceChildren(
     ...lines.map((line) => {
       const div = document.createElement('div');
-      div.textContent = line.text;
+      div.textContent = visibleText(line.text);
       if (!line.ok) div.className = 'bad';
       return div;
     }),

@@ -14,6 +14,7 @@ import { LAST_FW_KEY, fwVersionText } from '../pedal/deviceReads';
 import { joinStartup } from '../startup';
 import type { FirmwareFile } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
+import { visibleText } from '../visibleText';
 
 export const firmwareState = {
   selectedFirmware: null as FirmwareFile | null,
@@ -29,7 +30,7 @@ function setFirmwareStatus(text: string): void {
 function detailLine(className: string, text: string): HTMLDivElement {
   const div = document.createElement('div');
   div.className = className;
-  div.textContent = text;
+  div.textContent = visibleText(text);
   return div;
 }
 
@@ -90,6 +91,15 @@ export async function refreshFirmwareDeviceList(): Promise<void> {
   } catch (error) {
     logEvent(`fw status failed: ${errorText(error)}`);
     return;
+  }
+  // "._" companions are listed too, but the pedal's loader never takes them.
+  const loadable = files.filter((file) => !file.file_name.startsWith('._')).length;
+  if (loadable > 1) {
+    const row = document.createElement('tr');
+    const cell = document.createElement('td');
+    cell.append(detailLine('wav-bad fw-several', translate('fw.device.several', { n: loadable })));
+    row.append(cell);
+    table.append(row);
   }
   for (const file of files) table.append(firmwareRow(file));
   if (files.length === 0) emptyRow(table, 'fw.device.empty');

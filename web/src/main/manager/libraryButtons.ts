@@ -10,6 +10,7 @@ import { presetColor, presetName } from '../preset/presetImage';
 import { colorChip, isArmed, libraryPage, slotRowName } from './libraryState';
 import { slotLabel } from '../preset/slotMeta';
 import { entryName } from './libraryView';
+import { visibleText } from '../visibleText';
 
 export const DELETE_LABEL = 'Delete\u2026';
 
@@ -37,10 +38,10 @@ function infoLine(chipCss: string, bold: string, meta: string): HTMLDivElement {
   const line = document.createElement('div');
   line.className = 'info-line';
   const strong = document.createElement('b');
-  strong.textContent = bold;
+  strong.textContent = visibleText(bold);
   const span = document.createElement('span');
   span.className = 'info-meta';
-  span.textContent = meta;
+  span.textContent = visibleText(meta);
   line.append(colorChip(chipCss), strong, span);
   return line;
 }

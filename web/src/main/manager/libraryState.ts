@@ -2,6 +2,7 @@
 import { dateLocale } from '../../i18n';
 import type { PresetImage } from '../preset/presetImage';
 import type { PresetMeta } from '../preset/slotMeta';
+import { visibleText } from '../visibleText';
 
 /** One element of `library_list`. */
 export interface LibraryEntry {
@@ -94,7 +95,7 @@ export function colorChip(css: string): HTMLSpanElement {
 export function cell(text: string, className?: string): HTMLTableCellElement {
   const td = document.createElement('td');
   if (className) td.className = className;
-  td.textContent = text;
+  td.textContent = visibleText(text);
   return td;
 }
 

@@ -14,6 +14,7 @@ import { joinStartup } from '../startup';
 import { isEmptySlotImage, manifestSlots, restorableRow, type ManifestSlot } from './backupFiles';
 import { DISARM_CHECK_MS, cell, colorChip, isArmed, now } from './libraryState';
 import { refreshSlotMeta } from './slotList';
+import { visibleText } from '../visibleText';
 
 interface BackupRef {
   dir_name: string;
@@ -41,7 +42,7 @@ const RESTORE_ALL_LABEL = 'Restore ALL\u2026';
 let restoreAllJob: LongJob | null = null;
 
 function shownName(name: string): string {
-  return name === '' ? '(unnamed)' : name;
+  return name === '' ? '(unnamed)' : visibleText(name);
 }
 
 function setStatus(text: string): void {
@@ -97,7 +98,7 @@ export async function openRestoreModal(entry: BackupRef): Promise<void> {
   restoreState.restorePick = null;
   restoreState.restoreAllArmedAt = 0;
   restoreState.restoreImages = new Map();
-  title.textContent = entry.dir_name;
+  title.textContent = visibleText(entry.dir_name);
   list.replaceChildren();
   setRestoreCancelLabel(false);
   updateRestorePick();

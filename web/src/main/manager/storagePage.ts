@@ -13,6 +13,7 @@ import { joinStartup } from '../startup';
 import { STORAGE_KINDS, slotLabel, type LocalWavEntry, type StorageKind, type StorageSlot } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
+import { visibleText } from '../visibleText';
 
 export type TableMethod = 'auto' | 'slice' | 'pitch';
 
@@ -73,8 +74,8 @@ function selectableRow(table: HTMLElement, onSelect: () => void): HTMLTableRowEl
 function line(className: string, text: string, title?: string): HTMLDivElement {
   const div = document.createElement('div');
   div.className = className;
-  div.textContent = text;
-  if (title !== undefined) div.title = title;
+  div.textContent = visibleText(text);
+  if (title !== undefined) div.title = visibleText(title);
   return div;
 }
 

@@ -2,6 +2,7 @@
 // footswitch banks and the picker: the cache, the check of the pedal's answer
 // about a slot, and the texts a slot is shown by.
 import { SLOT_COUNT } from './presetImage';
+import { visibleText } from '../visibleText';
 
 export { SLOT_COUNT };
 
@@ -43,15 +44,15 @@ export function slotLabel(slot: number): string {
 /** The name a list row shows. */
 export function rowName(meta: PresetMeta): string {
   if (!meta.exists) return '(empty)';
-  return meta.name === '' ? '(unnamed)' : meta.name;
+  return meta.name === '' ? '(unnamed)' : visibleText(meta.name);
 }
 
 /** The name a sentence quotes: an empty one (also of an empty slot) reads "(unnamed)". */
 export function quotedName(meta: PresetMeta): string {
-  return meta.name === '' ? '(unnamed)' : meta.name;
+  return meta.name === '' ? '(unnamed)' : visibleText(meta.name);
 }
 
 /** A slot with its cached name, as a bank cell and the picker's preview show it. */
 export function cellText(slot: number, meta: PresetMeta | undefined | null): string {
-  return `${slotLabel(slot)} ${meta?.name ?? ''}`;
+  return `${slotLabel(slot)} ${visibleText(meta?.name ?? '')}`;
 }
