@@ -62,10 +62,17 @@ TEST_F(PlantedExplorer, TheSystemsOwnFileManagerRunsNeverAPlantedOne) {
   TerminateProcess(process, 0);
   WaitForSingleObject(process, 5000);
   CloseHandle(process);
-  EXPECT_EQ(CompareStringOrdinal(image.c_str(), -1, (windows_folder() / L"explorer.exe").c_str(),
-                                 -1, TRUE),
+  // The system's own lives in the Windows folder (Wine starts it from system32 through a
+  // stub there); a planted copy would run from the test's folder or the program's.
+  const std::wstring system_folder = windows_folder().wstring() + L"\\";
+  ASSERT_GT(image.size(), system_folder.size()) << std::filesystem::path(image).string();
+  EXPECT_EQ(CompareStringOrdinal(image.c_str(), static_cast<int>(system_folder.size()),
+                                 system_folder.c_str(), -1, TRUE),
             CSTR_EQUAL)
       << std::filesystem::path(image).string();
+  EXPECT_EQ(CompareStringOrdinal(std::filesystem::path(image).filename().c_str(), -1,
+                                 L"explorer.exe", -1, TRUE),
+            CSTR_EQUAL);
 }
 
 TEST(FileManager, AQuoteInTheFolderIsRefusedWithTheSystemsText) {
