@@ -43,3 +43,11 @@ export async function waitForConnState(page, text, timeoutMs = START_TIMEOUT_MS)
     throw new Error(`${error.message}; the page shows "${shown}", its log:\n${log}`);
   }
 }
+
+/** Turns a knob by mouse-wheel notches, as a user does (up is positive). */
+export async function wheelKnob(page, id, notches) {
+  const box = await cell(page, id).locator('canvas.knob').boundingBox();
+  if (!box) throw new Error(`knob ${id} is not on screen`);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel(0, -36 * notches);
+}

@@ -59,3 +59,11 @@ export async function pedalImage(sim, what) {
   if (!m) throw new Error(`${what} answered ${answer.slice(0, 40)}`);
   return [...Buffer.from(m[1], 'hex')];
 }
+
+// How many requests of one type the pedal has received since it started.
+export async function pedalRequests(sim, type) {
+  const answer = await sim.control(`requests ${type}`);
+  const m = /^ok (\d+)$/.exec(answer);
+  if (!m) throw new Error(`requests ${type} answered ${answer}`);
+  return Number(m[1]);
+}

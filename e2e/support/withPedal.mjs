@@ -2,7 +2,7 @@
 // the suites and the benchmarks start it.
 import { pageBuffer, waitForConnState } from './page.mjs';
 import { makeHome, removeHome, START_TIMEOUT_MS, startProgram, waitFor } from './program.mjs';
-import { startSimulator } from './simulator.mjs';
+import { pedalImage, startSimulator } from './simulator.mjs';
 
 // `beforeStart(sim, home)` sets the pedal or the home folder up before the
 // program first sees them; `program` and `env` (an object, or made from the
@@ -50,3 +50,12 @@ export const READY = {
       timeout: START_TIMEOUT_MS,
     }),
 };
+
+/** Waits until the page's copy equals the pedal's edit buffer. */
+export async function waitPageInStep(page, sim, timeoutMs = START_TIMEOUT_MS) {
+  await waitFor(
+    async () => JSON.stringify(await pageBuffer(page)) === JSON.stringify(await pedalImage(sim, 'edit-buffer')),
+    timeoutMs,
+    'the page to show the pedal’s sound',
+  );
+}

@@ -16,20 +16,14 @@ import {
   waitFor,
   waitForConnState,
   waitForText,
+  pedalRequests,
 } from '../support/index.mjs';
 
 const GUARD_MS = 60_000;
 const BACKUP = '20260101_120000';
 const ROWS = 24;
 
-async function countOf(sim, type) {
-  const answer = await sim.control(`requests ${type}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  if (!m) throw new Error(`requests answered ${answer}`);
-  return Number(m[1]);
-}
-
-const writesReceived = (sim) => countOf(sim, 'PRESET_WRITE');
+const writesReceived = (sim) => pedalRequests(sim, 'PRESET_WRITE');
 
 // Opens the backup's restore dialog and starts Restore ALL while the pedal holds every write.
 async function startHeldRestore({ page, sim }) {
@@ -95,13 +89,17 @@ describe('long jobs and the link', () => {
     const { page, sim } = pedal;
     await click(page, 'nav-library');
     assert.equal(await sim.control('hold PRESET_READ'), 'ok');
-    const readsBefore = await countOf(sim, 'PRESET_READ');
+    const readsBefore = await pedalRequests(sim, 'PRESET_READ');
     await click(page, 'backup-all');
-    await waitFor(async () => (await countOf(sim, 'PRESET_READ')) === readsBefore + 1, GUARD_MS, 'the first read on the wire');
+    await waitFor(
+      async () => (await pedalRequests(sim, 'PRESET_READ')) === readsBefore + 1,
+      GUARD_MS,
+      'the first read on the wire',
+    );
     await click(page, 'hid-disconnect');
     await waitForConnState(page, 'disconnected', GUARD_MS);
     await waitForText(page, 'backup-status', /^failed: /, GUARD_MS);
-    assert.equal(await countOf(sim, 'PRESET_READ'), readsBefore + 1);
+    assert.equal(await pedalRequests(sim, 'PRESET_READ'), readsBefore + 1);
     assert.equal(await sim.control('release PRESET_READ'), 'ok');
     await click(page, 'hid-connect');
     await waitForConnState(page, 'connected', GUARD_MS);

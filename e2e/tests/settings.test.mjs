@@ -6,7 +6,15 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { bundleForPage, artefactDir, waitFor, pedalProgramForSuite, pageBuffer, pedalParam } from '../support/index.mjs';
+import {
+  bundleForPage,
+  artefactDir,
+  waitFor,
+  pedalProgramForSuite,
+  pageBuffer,
+  pedalParam,
+  pedalRequests,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -20,12 +28,7 @@ async function waitForPedal(sim, id, expected) {
   await waitFor(async () => (await pedalParam(sim, id)) === expected, GUARD_MS, `pedal param ${id} = ${expected}`);
 }
 
-async function imageWrites(sim) {
-  const answer = await sim.control('requests EDIT_BUFFER_WRITE');
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `requests answered ${answer}`);
-  return Number(m[1]);
-}
+const imageWrites = (sim) => pedalRequests(sim, 'EDIT_BUFFER_WRITE');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

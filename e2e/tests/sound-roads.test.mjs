@@ -11,11 +11,13 @@ import {
   libraryIn,
   waitFor,
   pedalProgramForSuite,
-  cell,
   pageBuffer,
   textOf,
   waitForText,
   pedalImage,
+  pedalRequests,
+  waitPageInStep,
+  wheelKnob,
 } from '../support/index.mjs';
 
 // Generous guards, never measures.
@@ -31,23 +33,11 @@ function named(image, name) {
 
 const nameBytes = (image) => image.slice(180, 220);
 
-async function requests(sim, type) {
-  return Number(/^ok (\d+)$/.exec(await sim.control(`requests ${type}`))[1]);
-}
-
 const editorState = (page) =>
   page.evaluate(() => {
     const s = window.__VESPARO_EDITOR__.editState;
     return { buffer: s.editBuffer?.slice(), base: s.baselineImage?.slice(), file: s.loadedLibraryFile, slot: s.editingSlot };
   });
-
-async function waitInStep(page, sim) {
-  await waitFor(
-    async () => JSON.stringify(await pageBuffer(page)) === JSON.stringify(await pedalImage(sim, 'edit-buffer')),
-    GUARD_MS,
-    'the page to show the pedal’s sound',
-  );
-}
 
 async function selectLibraryFile(page, name) {
   await page.click('#nav-library');
@@ -65,10 +55,7 @@ async function selectLibraryFile(page, name) {
 
 async function turnKnob(page, id, notches) {
   await page.click('#nav-edit');
-  const box = await cell(page, id).locator('canvas.knob').boundingBox();
-  assert.ok(box, `knob ${id} is on screen`);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.wheel(0, -36 * notches);
+  await wheelKnob(page, id, notches);
 }
 
 /** The header's Overwrite, answered yes. */
@@ -137,15 +124,15 @@ describe('sounds that reach the pedal from the library page', () => {
     assert.equal(shown.file, 'LOADME.vps');
     assert.equal(await page.locator('#hdr-save').isDisabled(), true, 'nothing to overwrite: the file’s sound is clean');
 
-    const writes = await requests(sim, 'PRESET_WRITE');
+    const writes = await pedalRequests(sim, 'PRESET_WRITE');
     await saveAsInto(page, 40);
-    await waitFor(async () => (await requests(sim, 'PRESET_WRITE')) === writes + 1, GUARD_MS, 'the save');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) === writes + 1, GUARD_MS, 'the save');
     assert.deepEqual(await pedalImage(sim, 'slot 40'), files.load);
 
     // Once the pedal answers again, a preset change on it reads as usual.
     assert.equal(await sim.control('clear'), 'ok');
     assert.equal(await sim.control('select 9'), 'ok');
-    await waitInStep(page, sim);
+    await waitPageInStep(page, sim, GUARD_MS);
     assert.deepEqual(await pageBuffer(page), await pedalImage(sim, 'slot 9'));
   });
 
@@ -154,7 +141,7 @@ describe('sounds that reach the pedal from the library page', () => {
     await selectLibraryFile(page, 'RENAMEME');
     await page.click('#lib-load');
     await waitFor(async () => (await editorState(page)).file === 'RENAMEME.vps', GUARD_MS, 'the load');
-    await waitInStep(page, sim);
+    await waitPageInStep(page, sim, GUARD_MS);
     await page.fill('#lib-rename-input', 'NEWNAME');
     await page.click('#lib-rename');
     await waitFor(async () => (await editorState(page)).file === 'NEWNAME.vps', GUARD_MS, 'the rename');
@@ -173,7 +160,7 @@ describe('sounds that reach the pedal from the library page', () => {
   it('a restore into the slot being edited becomes the editor’s clean base', async () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('select 12'), 'ok');
-    await waitInStep(page, sim);
+    await waitPageInStep(page, sim, GUARD_MS);
     await waitFor(async () => (await editorState(page)).slot === 12, GUARD_MS, 'slot 12 in the editor');
     const played = await pedalImage(sim, 'edit-buffer');
     assert.notDeepEqual(played, files.backup);

@@ -4,7 +4,17 @@
 // answered. What reached the pedal is read from the simulator.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { waitFor, pedalProgramForSuite, cell, pageBuffer, visibleText, pedalImage, pedalParam } from '../support/index.mjs';
+import {
+  waitFor,
+  pedalProgramForSuite,
+  pageBuffer,
+  visibleText,
+  pedalImage,
+  pedalParam,
+  pedalRequests,
+  waitPageInStep,
+  wheelKnob,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -13,19 +23,8 @@ const FREQ = 17;
 const TUNING = 84;
 const SCOPE_MODE = 222;
 
-async function requests(sim, type) {
-  return Number(/^ok (\d+)$/.exec(await sim.control(`requests ${type}`))[1]);
-}
-
 async function waitForNotice(page, pattern, what) {
   await waitFor(async () => pattern.test((await visibleText(page, 'page-notice-text')) ?? ''), GUARD_MS, what);
-}
-
-async function turnKnob(page, id, notches) {
-  const box = await cell(page, id).locator('canvas.knob').boundingBox();
-  assert.ok(box, `knob ${id} is on screen`);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.wheel(0, -36 * notches);
 }
 
 /** A different entry of a list field, chosen as a user does. */
@@ -34,15 +33,6 @@ async function pickAnother(page, id) {
   const options = await select.locator('option').evaluateAll((all) => all.map((o) => o.value));
   const now = await select.inputValue();
   await select.selectOption(options.find((value) => value !== now));
-}
-
-/** The page shows the pedal's sound again: its copy equals the pedal's edit buffer. */
-async function waitInStep(page, sim) {
-  await waitFor(
-    async () => JSON.stringify(await pageBuffer(page)) === JSON.stringify(await pedalImage(sim, 'edit-buffer')),
-    GUARD_MS,
-    'the page to show the pedal’s sound',
-  );
 }
 
 async function saveAsInto(page, slot) {
@@ -63,7 +53,7 @@ describe('a sound the page could not read', () => {
     const { page, sim } = pedal;
     // An undo step of the sound before the change: a quick field's write.
     await pickAnother(page, SCOPE_MODE);
-    await waitFor(async () => (await requests(sim, 'EDIT_BUFFER_WRITE')) === 1, GUARD_MS, 'the quick write');
+    await waitFor(async () => (await pedalRequests(sim, 'EDIT_BUFFER_WRITE')) === 1, GUARD_MS, 'the quick write');
     const slot7 = await pedalImage(sim, 'slot 7');
 
     assert.equal(await sim.control('silent EDIT_BUFFER_READ'), 'ok');
@@ -87,15 +77,15 @@ describe('a sound the page could not read', () => {
       await act();
       await waitForNotice(page, new RegExp(`^${action} failed: the pedal changed preset`), `${action} refused`);
     }
-    assert.equal(await requests(sim, 'EDIT_BUFFER_WRITE'), 1);
+    assert.equal(await pedalRequests(sim, 'EDIT_BUFFER_WRITE'), 1);
     assert.deepEqual(await pedalImage(sim, 'edit-buffer'), slot7);
 
     // The pedal can be read again; a refused try reads it, and the page shows slot 7's own sound.
     assert.equal(await sim.control('clear'), 'ok');
     await page.keyboard.press('Control+Z');
-    await waitInStep(page, sim);
+    await waitPageInStep(page, sim, GUARD_MS);
     assert.equal(await page.locator('#hdr-save').isDisabled(), true, 'nothing to overwrite: the sound is clean');
-    assert.equal(await requests(sim, 'PRESET_WRITE'), 0);
+    assert.equal(await pedalRequests(sim, 'PRESET_WRITE'), 0);
     assert.deepEqual(await pedalImage(sim, 'slot 7'), slot7);
   });
 
@@ -110,14 +100,14 @@ describe('a sound the page could not read', () => {
     assert.equal(await sim.control('state 128'), 'ok');
     await waitFor(async () => (await visibleText(page, 'unread-note')) !== null, GUARD_MS, 'the unread note');
     assert.equal(await page.locator('#hdr-saveas').isDisabled(), true);
-    assert.equal(await requests(sim, 'PRESET_WRITE'), 0);
+    assert.equal(await pedalRequests(sim, 'PRESET_WRITE'), 0);
 
     assert.equal(await sim.control('clear'), 'ok');
     await page.keyboard.press('Control+Z'); // refused, and reads the pedal again
-    await waitInStep(page, sim);
+    await waitPageInStep(page, sim, GUARD_MS);
     assert.equal((await pageBuffer(page))[FREQ], freq);
     await saveAsInto(page, 40);
-    await waitFor(async () => (await requests(sim, 'PRESET_WRITE')) === 1, GUARD_MS, 'the save');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) === 1, GUARD_MS, 'the save');
     const saved = await pedalImage(sim, 'slot 40');
     assert.notDeepEqual(saved, slot40);
     assert.equal(saved[FREQ], freq);
@@ -129,7 +119,7 @@ describe('a write the pedal never answered', () => {
 
   // The failures that leave the copy not confirmed: the pedal ignores the request and never answers.
   const FAILURES = [
-    ['a knob turn', 'PARAM_SET', (page) => turnKnob(page, FREQ, 5)],
+    ['a knob turn', 'PARAM_SET', (page) => wheelKnob(page, FREQ, 5)],
     ['a quick field', 'EDIT_BUFFER_WRITE', (page) => pickAnother(page, SCOPE_MODE)],
   ];
   for (const [road, type, act] of FAILURES) {
@@ -139,7 +129,7 @@ describe('a write the pedal never answered', () => {
       assert.equal(await sim.control(`silent ${type}`), 'ok');
       await act(page);
       await waitForNotice(page, / not confirmed by the pedal: no response to request/, 'the notice');
-      await waitInStep(page, sim);
+      await waitPageInStep(page, sim, GUARD_MS);
       assert.deepEqual(await pageBuffer(page), held);
       assert.equal(await sim.control('clear'), 'ok');
     });
@@ -148,14 +138,14 @@ describe('a write the pedal never answered', () => {
   it('a save on the wire when the pedal goes away reads as not confirmed, and the slot holds it', async () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('select 12'), 'ok');
-    await waitInStep(page, sim);
-    await turnKnob(page, FREQ, 3);
+    await waitPageInStep(page, sim, GUARD_MS);
+    await wheelKnob(page, FREQ, 3);
     await page.waitForFunction(() => !document.getElementById('hdr-save').disabled, null, { timeout: GUARD_MS });
     const slot = await page.evaluate(() => window.__VESPARO_EDITOR__.editState.editingSlot);
     assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
     await page.click('#hdr-save');
     await page.locator('#confirm-ok').click();
-    await waitFor(async () => (await requests(sim, 'PRESET_WRITE')) === 1, GUARD_MS, 'the write on the wire');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) === 1, GUARD_MS, 'the write on the wire');
     const written = await pedalImage(sim, `slot ${slot}`);
     const turned = await pedalParam(sim, FREQ);
     assert.equal(await sim.control('unplug'), 'ok');

@@ -5,7 +5,7 @@
 // the simulator's control socket.
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { waitFor, pedalProgramForSuite } from '../support/index.mjs';
+import { waitFor, pedalProgramForSuite, pedalRequests } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 20_000;
@@ -24,13 +24,6 @@ function startCalls(calls) {
   });
 }
 const answers = (page) => page.evaluate(() => window.__answers);
-
-async function requestCount(sim, type) {
-  const answer = await sim.control(`requests ${type}`);
-  const m = /^ok (\d+)$/.exec(answer);
-  assert.ok(m, `requests ${type} answered ${answer}`);
-  return Number(m[1]);
-}
 
 async function waitForWholeConnect(page, sim) {
   await waitFor(async () => (await connState(page)) === 'connected', GUARD_MS, 'the connect');
@@ -52,9 +45,9 @@ describe('while the pedal keeps a request waiting', () => {
   it('answers a call of the page and a click on a tab before the pedal answers', async () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
-    const writes = await requestCount(sim, 'PRESET_WRITE');
+    const writes = await pedalRequests(sim, 'PRESET_WRITE');
     await page.evaluate(startCalls, [['preset_write', { slot: 100, vps: image }]]);
-    await waitFor(async () => (await requestCount(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'the write on the wire');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'the write on the wire');
     const version = await page.evaluate(() => window.__VESPARO_BRIDGE__.invoke('plugin:app|version'));
     assert.match(version, /^\d+\.\d+\.\d+/);
     await page.click('#nav-library');
@@ -70,13 +63,13 @@ describe('while the pedal keeps a request waiting', () => {
   it('ends the waiting write and every call queued behind it at once when the pedal is unplugged', async () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
-    const writes = await requestCount(sim, 'PRESET_WRITE');
+    const writes = await pedalRequests(sim, 'PRESET_WRITE');
     await page.evaluate(startCalls, [
       ['preset_write', { slot: 100, vps: image }],
       ['preset_read', { slot: 1 }],
       ['device_info', {}],
     ]);
-    await waitFor(async () => (await requestCount(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'the write on the wire');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'the write on the wire');
     assert.equal(await sim.control('unplug'), 'ok');
     await waitFor(async () => (await answers(page)).every((a) => a !== null), GUARD_MS, 'every call answered');
     // The link's own text, not the write's time-out; the write had gone out, so it reads as unanswered.
@@ -93,11 +86,11 @@ describe('while the pedal keeps a request waiting', () => {
   it('a picker listing superseded by a second opening shows only the second opening’s rows', async () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control('hold PRESET_META_READ'), 'ok');
-    const reads = await requestCount(sim, 'PRESET_META_READ');
+    const reads = await pedalRequests(sim, 'PRESET_META_READ');
     await page.evaluate(() => {
       window.__first = window.__VESPARO_BANKS__.openSaveAs();
     });
-    await waitFor(async () => (await requestCount(sim, 'PRESET_META_READ')) > reads, GUARD_MS, 'the first listing waiting');
+    await waitFor(async () => (await pedalRequests(sim, 'PRESET_META_READ')) > reads, GUARD_MS, 'the first listing waiting');
     await page.evaluate(() => {
       window.__second = window.__VESPARO_BANKS__.openSaveAs();
     });
