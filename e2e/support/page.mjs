@@ -51,3 +51,15 @@ export async function wheelKnob(page, id, notches) {
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.wheel(0, -36 * notches);
 }
+
+/** Save As from the header into the slot on row `slot` of its list. */
+export async function saveAsIntoSlot(page, slot, timeoutMs = START_TIMEOUT_MS) {
+  await page.click('#hdr-saveas');
+  await waitFor(
+    () => page.evaluate(() => document.getElementById('saveas-status').textContent === 'Click a row to select'),
+    timeoutMs,
+    'the slot list',
+  );
+  await page.locator('#saveas-list tr').nth(slot).click();
+  await page.click('#saveas-write');
+}

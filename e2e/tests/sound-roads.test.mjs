@@ -16,6 +16,7 @@ import {
   waitForText,
   pedalImage,
   pedalRequests,
+  saveAsIntoSlot,
   waitPageInStep,
   wheelKnob,
 } from '../support/index.mjs';
@@ -67,14 +68,7 @@ async function overwrite(page) {
 
 async function saveAsInto(page, slot) {
   await page.click('#nav-edit');
-  await page.click('#hdr-saveas');
-  await waitFor(
-    () => page.evaluate(() => document.getElementById('saveas-status').textContent === 'Click a row to select'),
-    GUARD_MS,
-    'the slot list',
-  );
-  await page.locator('#saveas-list tr').nth(slot).click();
-  await page.click('#saveas-write');
+  await saveAsIntoSlot(page, slot, GUARD_MS);
 }
 
 describe('sounds that reach the pedal from the library page', () => {

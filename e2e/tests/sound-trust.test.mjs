@@ -12,6 +12,7 @@ import {
   pedalImage,
   pedalParam,
   pedalRequests,
+  saveAsIntoSlot,
   waitPageInStep,
   wheelKnob,
 } from '../support/index.mjs';
@@ -33,17 +34,6 @@ async function pickAnother(page, id) {
   const options = await select.locator('option').evaluateAll((all) => all.map((o) => o.value));
   const now = await select.inputValue();
   await select.selectOption(options.find((value) => value !== now));
-}
-
-async function saveAsInto(page, slot) {
-  await page.click('#hdr-saveas');
-  await waitFor(
-    () => page.evaluate(() => document.getElementById('saveas-status').textContent === 'Click a row to select'),
-    GUARD_MS,
-    'the slot list',
-  );
-  await page.locator('#saveas-list tr').nth(slot).click();
-  await page.click('#saveas-write');
 }
 
 describe('a sound the page could not read', () => {
@@ -106,7 +96,7 @@ describe('a sound the page could not read', () => {
     await page.keyboard.press('Control+Z'); // refused, and reads the pedal again
     await waitPageInStep(page, sim, GUARD_MS);
     assert.equal((await pageBuffer(page))[FREQ], freq);
-    await saveAsInto(page, 40);
+    await saveAsIntoSlot(page, 40);
     await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) === 1, GUARD_MS, 'the save');
     const saved = await pedalImage(sim, 'slot 40');
     assert.notDeepEqual(saved, slot40);
