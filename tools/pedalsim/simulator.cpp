@@ -381,6 +381,8 @@ struct Simulator::Impl : ControlTarget {
       settle_aftermath();
       send_due_frames();
       serve_each(clients, [](HidClient& client) { return write_reports(client); });
+      // run_queued may have drained the wake-up that came with the stop: look before sleeping.
+      if (stopping.load()) break;
       wait_for_work(fds);
       if (!fds.empty()) serve_sockets(fds);
     }
