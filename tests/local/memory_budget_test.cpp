@@ -32,9 +32,10 @@ TEST(MemoryBudget, APieceStartsWhenItFitsOrWhenNothingElseRuns) {
 }
 
 // Pieces of many sizes on all cores: what runs at once never draws more than the
-// budget, and the one piece beyond it runs with nothing beside it.
+// budget, and the one piece beyond it runs with nothing beside it. Every piece draws
+// something, since one that draws nothing may rightly run beside the large one.
 TEST(MemoryBudget, LimitsWhatRunsAtOnceBySize) {
-  const std::vector<std::uint64_t> costs = {40, 40, 40, 10, 10, 10, 150, 10, 10, 60, 60, 0, 30, 30};
+  const std::vector<std::uint64_t> costs = {40, 40, 40, 10, 10, 10, 150, 10, 10, 60, 60, 1, 30, 30};
   MemoryBudget budget(100);
   std::atomic<std::uint64_t> drawn{0};
   std::atomic<int> running{0};
