@@ -13,6 +13,7 @@ import {
   click,
   hiddenOf,
   textOf,
+  visibleText,
   waitForConnState,
 } from '../support/index.mjs';
 
@@ -150,5 +151,74 @@ describe('a pedal that is a drive when the program starts', () => {
     } finally {
       await pedal.stop();
     }
+  });
+});
+
+// The drive watcher looks every two seconds; the switch's answer takes under one
+// and the drive is there as soon as the pedal got it. The watcher opens the manager
+// first when one of its looks falls inside that answer.
+const WATCHER_LOOKS_MS = 2000;
+const LOOK_AFTER_CLICK_MS = 400;
+const ATTEMPTS = 4;
+
+/** Which of the two opened the manager on the last switch, from the order of their log lines. */
+async function openedFirst(page) {
+  const log = await textOf(page, 'event-log');
+  const switched = log.indexOf('MODE_SWITCH → ストレージモードへ');
+  const opened = log.indexOf('をマウント検出 → マネージャを開く');
+  // The newest line comes first; the switch's line follows its answer.
+  return switched < opened ? 'watcher' : 'switch';
+}
+
+describe('the state line when the drive watcher opened the manager before the switch was answered', () => {
+  const pedal = pedalProgramForSuite({ ready: 'connected' });
+
+  it('names the drive, not the switch, for the whole drive session', async () => {
+    const { page, sim } = pedal;
+    const mount = path.join(sim.dir, 'drive');
+    // The time of the watcher's look that notices an eject outside the program.
+    await page.evaluate(() => {
+      const log = document.getElementById('event-log');
+      let last = null;
+      new MutationObserver(() => {
+        const line = log.textContent.split('\n').find((text) => text.includes('ボリュームが外された')) ?? null;
+        if (line !== last) window.__lookedAt = performance.now();
+        last = line;
+      }).observe(log, { childList: true, characterData: true, subtree: true });
+    });
+    let first = null;
+    for (let attempt = 0; attempt < ATTEMPTS && first !== 'watcher'; attempt++) {
+      if (attempt > 0) {
+        assert.equal(await sim.control('eject'), 'ok');
+        // The watcher may look between the drive leaving and the pedal's HID coming
+        // back; the user then presses Connect.
+        await waitFor(
+          async () => ['connected', 'connect failed'].includes(await textOf(page, 'conn-state')),
+          GUARD_MS,
+          'the connect after the eject',
+        );
+        if ((await textOf(page, 'conn-state')) !== 'connected') await click(page, 'hid-connect');
+        await waitForConnState(page, 'connected', GUARD_MS);
+      }
+      await click(page, 'nav-storage');
+      await waitFor(() => page.evaluate(() => !document.getElementById('hid-storage').disabled), GUARD_MS, 'the sound read');
+      // The click goes out just before the watcher's next look.
+      await page.evaluate(
+        ([every, lead]) => {
+          const now = performance.now();
+          const at = window.__lookedAt;
+          const wait = at === undefined ? 0 : (((at - lead - now) % every) + every) % every;
+          setTimeout(() => document.getElementById('hid-storage').click(), wait);
+        },
+        [WATCHER_LOOKS_MS, LOOK_AFTER_CLICK_MS],
+      );
+      await waitForMode(sim, 'storage');
+      await waitFor(() => managerOpenOn(page, mount), GUARD_MS, 'the storage manager');
+      await waitFor(async () => await hiddenOf(page, 'busy-overlay'), GUARD_MS, 'the switch to end');
+      first = await openedFirst(page);
+    }
+    assert.equal(first, 'watcher', `the switch's own wait opened the manager in all ${ATTEMPTS} attempts`);
+    assert.equal(await visibleText(page, 'conn-state'), `storage mode (${mount})`);
+    assert.equal(await sim.control('mode'), 'ok storage');
   });
 });
