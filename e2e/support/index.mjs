@@ -1,5 +1,6 @@
 // What the end-to-end suites share: the program and the simulated pedal they
 // drive, reads of the page and of the pedal, dropped files and page bundles.
+export * from './display.mjs';
 export * from './drops.mjs';
 export * from './page.mjs';
 export * from './pageBundle.mjs';

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 import {
   click,
   libraryIn,
@@ -17,6 +17,9 @@ import {
   waitForConnState,
   waitForText,
   pedalRequests,
+  READY,
+  startDisplay,
+  startWithPedal,
 } from '../support/index.mjs';
 
 const GUARD_MS = 60_000;
@@ -24,6 +27,21 @@ const BACKUP = '20260101_120000';
 const ROWS = 24;
 
 const writesReceived = (sim) => pedalRequests(sim, 'PRESET_WRITE');
+
+// A backup of ROWS slots, each file the pedal's own current sound.
+async function writeBackup(sim, home) {
+  const image = await pedalImage(sim, 'edit-buffer');
+  const dir = path.join(libraryIn(home), 'backups', BACKUP);
+  await mkdir(dir, { recursive: true });
+  const rows = Array.from({ length: ROWS }, (_, n) => ({
+    slot: n,
+    name: `R${n}`,
+    color: 0,
+    file: `slot${String(n).padStart(3, '0')}_R${n}.vps`,
+  }));
+  for (const row of rows) await writeFile(path.join(dir, row.file), Buffer.from(image));
+  await writeFile(path.join(dir, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
+}
 
 // Opens the backup's restore dialog and starts Restore ALL while the pedal holds every write.
 async function startHeldRestore({ page, sim }) {
@@ -40,20 +58,7 @@ async function startHeldRestore({ page, sim }) {
 
 describe('long jobs and the link', () => {
   const pedal = pedalProgramForSuite({
-    // A backup of ROWS slots, each file the pedal's own current sound.
-    beforeStart: async (sim, home) => {
-      const image = await pedalImage(sim, 'edit-buffer');
-      const dir = path.join(libraryIn(home), 'backups', BACKUP);
-      await mkdir(dir, { recursive: true });
-      const rows = Array.from({ length: ROWS }, (_, n) => ({
-        slot: n,
-        name: `R${n}`,
-        color: 0,
-        file: `slot${String(n).padStart(3, '0')}_R${n}.vps`,
-      }));
-      for (const row of rows) await writeFile(path.join(dir, row.file), Buffer.from(image));
-      await writeFile(path.join(dir, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
-    },
+    beforeStart: writeBackup,
     ready: 'sound read',
   });
 
@@ -120,5 +125,87 @@ describe('long jobs and the link', () => {
     await waitForText(page, 'restore-status', /^Stopped: 0 restored, 1 failed$/, GUARD_MS);
     assert.equal(await writesReceived(sim), reached);
     assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
+  });
+});
+
+const TITLE = 'VESPARO Librarian';
+// How long the shell waits for the page's answer before it closes anyway.
+const SHELL_ANSWER_WAIT_MS = 3000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitForQuestion(page, job) {
+  await waitFor(
+    async () => new RegExp(`^${job} .* Close the window anyway\\?$`).test((await visibleText(page, 'confirm-msg')) ?? ''),
+    GUARD_MS,
+    `the question about ${job}`,
+  );
+}
+
+async function waitForExit(app) {
+  let timer;
+  const ended = await Promise.race([app.exited, new Promise((resolve) => (timer = setTimeout(resolve, GUARD_MS, null)))]);
+  clearTimeout(timer);
+  assert.ok(ended, 'the program ended');
+  assert.equal(ended.code, 0);
+}
+
+// The window manager's close, on a real X screen: the shell's own close goes to the page.
+describe('the window manager’s close while a long job runs', () => {
+  let display;
+  before(async () => (display = await startDisplay()));
+  after(async () => display?.stop());
+
+  async function startOnDisplay() {
+    const pedal = await startWithPedal({ beforeStart: writeBackup, env: display.env });
+    await READY['sound read'](pedal.page).catch(async (error) => {
+      await pedal.stop();
+      throw error;
+    });
+    return pedal;
+  }
+
+  it('Restore ALL: asks, runs on after Cancel, and closes without a question once the job ended', async () => {
+    const pedal = await startOnDisplay();
+    const { page, sim, app } = pedal;
+    try {
+      await startHeldRestore(pedal);
+      await display.closeWindow(TITLE);
+      await waitForQuestion(page, 'Restore ALL is still running;');
+      await click(page, 'confirm-cancel');
+      const cancelledAt = Date.now();
+      await click(page, 'restore-cancel');
+      assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
+      await waitForText(page, 'restore-status', /^Stopped: /, GUARD_MS);
+      // Past the shell's own wait for an answer, the program still runs.
+      await sleep(Math.max(0, cancelledAt + SHELL_ANSWER_WAIT_MS + 500 - Date.now()));
+      assert.equal(app.child.exitCode, null);
+      assert.equal(await page.evaluate(() => document.getElementById('confirm-modal').hidden), true);
+
+      await display.closeWindow(TITLE);
+      await waitForExit(app);
+    } finally {
+      await pedal.stop();
+    }
+  });
+
+  it('Backup ALL: “Close anyway” ends the program', async () => {
+    const pedal = await startOnDisplay();
+    const { page, sim, app } = pedal;
+    try {
+      await click(page, 'nav-library');
+      assert.equal(await sim.control('hold PRESET_READ'), 'ok');
+      const readsBefore = await pedalRequests(sim, 'PRESET_READ');
+      await click(page, 'backup-all');
+      await waitFor(async () => (await pedalRequests(sim, 'PRESET_READ')) > readsBefore, GUARD_MS, 'a read on the wire');
+      await display.closeWindow(TITLE);
+      await waitForQuestion(page, 'Backup all slots is still running;');
+      assert.equal(app.child.exitCode, null);
+      // Clicked after the call returns: the page goes with the program.
+      await page.evaluate(() => setTimeout(() => document.getElementById('confirm-ok').click()));
+      await waitForExit(app);
+    } finally {
+      await pedal.stop();
+    }
   });
 });
