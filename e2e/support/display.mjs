@@ -7,7 +7,9 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { START_TIMEOUT_MS, waitFor } from './program.mjs';
 
-const run = promisify(execFile);
+const execute = promisify(execFile);
+// An X tool that never returns is a hang, never a wait.
+const run = (tool, args, options) => execute(tool, args, { timeout: START_TIMEOUT_MS, ...options });
 
 function started(child, what) {
   let output = '';

@@ -158,8 +158,8 @@ describe('a pedal that is a drive when the program starts', () => {
 // and the drive is there as soon as the pedal got it. The watcher opens the manager
 // first when one of its looks falls inside that answer.
 const WATCHER_LOOKS_MS = 2000;
-const LOOK_AFTER_CLICK_MS = 400;
-const ATTEMPTS = 4;
+const LOOK_AFTER_CLICK_MS = 600;
+const ATTEMPTS = 6;
 
 /** Which of the two opened the manager on the last switch, from the order of their log lines. */
 async function openedFirst(page) {
@@ -173,7 +173,7 @@ async function openedFirst(page) {
 describe('the state line when the drive watcher opened the manager before the switch was answered', () => {
   const pedal = pedalProgramForSuite({ ready: 'connected' });
 
-  it('names the drive, not the switch, for the whole drive session', async () => {
+  it('names the drive, not the switch, once the switch has ended', async () => {
     const { page, sim } = pedal;
     const mount = path.join(sim.dir, 'drive');
     // The time of the watcher's look that notices an eject outside the program.
