@@ -68,7 +68,7 @@ async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
     await invoke('edit_buffer_write', { vps: image });
   } catch (error) {
     const text = String(error);
-    if (sentWithoutAnswer(text)) markSoundUnconfirmed(text);
+    if (sentWithoutAnswer(text)) markSoundUnconfirmed();
     return { kind: 'failed', error: text };
   }
   // The pedal's answer confirms the image: the copy holds it even if the re-read fails.
