@@ -17,7 +17,7 @@ beforeEach(async () => {
   bridge.buffer = ON_SCREEN.slice();
   banks = await connectBanks(bridge);
   banks.editState.editingSlot = 3;
-}, 60_000); // the first test loads the page's modules
+});
 afterEach(() => {
   vi.useRealTimers();
   delete window.__VESPARO_BRIDGE__;
