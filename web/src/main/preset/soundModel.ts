@@ -86,8 +86,7 @@ export function readArrived(number: number): { take: boolean; rebase: boolean } 
   return { take: true, rebase };
 }
 
-const SOUND_UNREAD_REASON =
-  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
+const SOUND_UNREAD_REASON = 'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
 const SOUND_UNCONFIRMED_REASON =
   'the pedal did not confirm the last change and its sound has not been read since (the page may show a sound the pedal does not hold)';
 
