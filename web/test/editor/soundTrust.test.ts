@@ -152,18 +152,19 @@ describe('a write whose answer never came', () => {
   ];
 
   it.each(FAILURES)(
-    '%s marks the copy not confirmed, says so, and shows the pedal’s sound once read',
+    '%s marks the copy not confirmed, says so, and re-reads as the connect does until it shows the pedal’s sound',
     async (_, command, act) => {
       const baseline = banks.editState.baselineImage!.slice();
       bridge.failing.set(command, UNANSWERED);
-      bridge.holding.add('edit_buffer_read');
+      let failedReads = 1;
+      bridge.failing.set('edit_buffer_read', () => (failedReads-- > 0 ? 'timeout waiting for reply' : null));
       await act();
       await step();
       expect(banks.sound.soundModel.trust).toBe('unconfirmed');
       expect(notice()).toMatch(/ not confirmed by the pedal: no response to request 0x15/);
-      bridge.holding.clear();
-      bridge.release('edit_buffer_read');
-      await step();
+      expect(document.getElementById('unread-note')!.textContent).toMatch(/^The pedal did not confirm a change/);
+      await step(400);
+      expect(bridge.commands().filter((c) => c === 'edit_buffer_read')).toHaveLength(2);
       expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
       expect(banks.sound.soundModel.trust).toBe('in-step');
       // The pedal kept its preset: its stored sound stays the clean baseline.
