@@ -171,4 +171,23 @@ describe('a write whose answer never came', () => {
       expect(banks.editState.baselineImage).toEqual(baseline);
     },
   );
+
+  it('a read already under way when the answer was lost does not make the copy trusted', async () => {
+    bridge.holding.add('edit_buffer_read');
+    const earlier = banks.editBuffer.readEditBuffer('undo');
+    await step();
+    bridge.failing.set('param_set', UNANSWERED);
+    const { sendParam } = await import('../../src/main/editor/liveLink');
+    banks.editState.editBuffer![30] = 77;
+    await sendParam(30, 77);
+    await step();
+    bridge.release('edit_buffer_read');
+    expect(await earlier).toBe(false);
+    expect(banks.editState.editBuffer![30]).toBe(77);
+    expect(banks.sound.soundModel.trust).toBe('unconfirmed');
+    bridge.release('edit_buffer_read'); // the re-read the lost answer asked for
+    await step();
+    expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
+    expect(banks.sound.soundModel.trust).toBe('in-step');
+  });
 });
