@@ -191,3 +191,20 @@ describe('a write whose answer never came', () => {
     expect(banks.sound.soundModel.trust).toBe('in-step');
   });
 });
+
+describe('leaving sample editing', () => {
+  it('with no preset change from the pedal, re-reads as the connect does until the sound is read', async () => {
+    banks.editState.lastPresetChangeAt = -10_000;
+    bridge.buffer = imageOf(9); // what the pedal holds after its sample screen
+    let failedReads = 1;
+    bridge.failing.set('edit_buffer_read', () => (failedReads-- > 0 ? 'timeout waiting for reply' : null));
+    banks.status.applyStatusByte(0x88);
+    banks.status.applyStatusByte(0x80);
+    await step(600);
+    expect(banks.sound.soundModel.trust).toBe('unread');
+    await step(400);
+    expect(banks.editState.editBuffer).toEqual(imageOf(9));
+    expect(banks.editState.baselineImage).toEqual(imageOf(9));
+    expect(banks.sound.soundModel.trust).toBe('in-step');
+  });
+});
