@@ -39,7 +39,7 @@ async function pickAnother(page, id) {
 describe('a sound the page could not read', () => {
   const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
-  it('writes no road’s image into the pedal, and Overwrite keeps the slot’s own sound', async () => {
+  it('writes no road’s image into the pedal, and the next read shows slot 7’s own sound as the clean one', async () => {
     const { page, sim } = pedal;
     // An undo step of the sound before the change: a quick field's write.
     await pickAnother(page, SCOPE_MODE);
