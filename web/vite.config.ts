@@ -14,8 +14,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['test/**/*.test.ts'],
-    // A hung test still fails, but a slow one on a loaded two-core machine (the wave tables
-    // take seconds to generate and compare there) does not.
+    // A hung test still fails, but a slow one on a loaded two-core machine does not: there the
+    // first test or hook of many files takes over 5 s just to load the page's modules, and the
+    // wave tables take seconds to generate and compare.
     testTimeout: 60_000,
     hookTimeout: 60_000,
   },

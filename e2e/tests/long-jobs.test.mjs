@@ -69,7 +69,6 @@ describe('long jobs and the link', () => {
     assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
     // The slot on the wire counts as restored when its answer came within its time-out.
     await waitForText(page, 'restore-status', /^Stopped: (1 restored|0 restored, 1 failed)$/, GUARD_MS);
-    assert.match(await visibleText(page, 'restore-status'), /^Stopped: /);
     assert.equal(await textOf(page, 'restore-cancel'), 'Close');
     assert.equal(await writesReceived(sim), reached);
     await click(page, 'restore-cancel');

@@ -12,6 +12,8 @@ const markedCells = (page) =>
     Array.from(document.querySelectorAll('#bank-grid .bank-cell.fs-now')).map((c) => `${c.dataset.bank}${c.dataset.fs}`),
   );
 
+const scopeFrames = (page) => page.evaluate(() => Number.parseInt(document.getElementById('viz-count').textContent, 10));
+
 describe('what is shown is what the pedal does', () => {
   const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
@@ -28,8 +30,9 @@ describe('what is shown is what the pedal does', () => {
       GUARD_MS,
       'the program change seen',
     );
-    // Frames keep naming footswitch L; none of bank A's cells holds slot 9.
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    // Scope frames, which carry the status byte, keep naming footswitch L; none of bank A's cells holds slot 9.
+    const frames = await scopeFrames(page);
+    await waitFor(async () => (await scopeFrames(page)) >= frames + 3, GUARD_MS, 'more status bytes');
     assert.deepEqual(await markedCells(page), []);
     assert.equal(await sim.control('select 1 1'), 'ok');
     await waitFor(async () => (await markedCells(page)).join() === '0L', GUARD_MS, 'cell A/L marked again');

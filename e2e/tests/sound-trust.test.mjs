@@ -39,7 +39,7 @@ async function pickAnother(page, id) {
 describe('a sound the page could not read', () => {
   const pedal = pedalProgramForSuite({ ready: 'editor online' });
 
-  it('writes no road’s image into the pedal, and Overwrite keeps the slot’s own sound', async () => {
+  it('writes no road’s image into the pedal, and the next read shows slot 7’s own sound as the clean one', async () => {
     const { page, sim } = pedal;
     // An undo step of the sound before the change: a quick field's write.
     await pickAnother(page, SCOPE_MODE);
@@ -113,13 +113,16 @@ describe('a write the pedal never answered', () => {
     ['a quick field', 'EDIT_BUFFER_WRITE', (page) => pickAnother(page, SCOPE_MODE)],
   ];
   for (const [road, type, act] of FAILURES) {
-    it(`${road}: says it was not confirmed, and the page shows the pedal’s sound again`, async () => {
+    it(`${road}: says it was not confirmed, reads the pedal again, and shows its sound`, async () => {
       const { page, sim } = pedal;
       const held = await pedalImage(sim, 'edit-buffer');
+      const reads = await pedalRequests(sim, 'EDIT_BUFFER_READ');
       assert.equal(await sim.control(`silent ${type}`), 'ok');
       await act(page);
       await waitForNotice(page, / not confirmed by the pedal: no response to request/, 'the notice');
-      await waitPageInStep(page, sim, GUARD_MS);
+      // Trusted again only through a read of the pedal after the lost answer (the failed write asks for none itself).
+      await waitFor(async () => (await pedalRequests(sim, 'EDIT_BUFFER_READ')) > reads, GUARD_MS, 'the pedal read again');
+      await page.waitForFunction(() => !document.getElementById('hdr-saveas').disabled, null, { timeout: GUARD_MS });
       assert.deepEqual(await pageBuffer(page), held);
       assert.equal(await sim.control('clear'), 'ok');
     });

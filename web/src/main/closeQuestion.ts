@@ -8,7 +8,7 @@ import { runningLongJobs } from './longJobs';
 import { joinStartup } from './startup';
 
 /** The question for what runs now, or null when the window may close. */
-export function closeQuestionText(): string | null {
+function closeQuestionText(): string | null {
   const jobs = runningLongJobs();
   if (jobs.length === 0) return null;
   return [...jobs.map((job) => translate(`close.${job}`)), translate('close.ask')].join(' ');

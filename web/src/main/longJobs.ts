@@ -34,16 +34,6 @@ export function startLongJob(kind: LongJobKind): LongJob {
   return job;
 }
 
-/** Runs `work` as a long job of `kind`, ended however it settles. */
-export async function asLongJob<T>(kind: LongJobKind, work: () => Promise<T>): Promise<T> {
-  const job = startLongJob(kind);
-  try {
-    return await work();
-  } finally {
-    job.end();
-  }
-}
-
 /** The kinds running now, each once, in the order they started. */
 export function runningLongJobs(): LongJobKind[] {
   return [...new Set([...running].map((job) => job.kind))];

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
-import { ECHO_WINDOW_MS, isOwnEcho, liveLink, sendParam } from '../../src/main/editor/liveLink';
+import { isOwnEcho, liveLink, sendParam } from '../../src/main/editor/liveLink';
 import { applyParamNotify } from '../../src/main/editor/paramReports';
 import { flushPromises, logLines } from '../support';
-import { soundModel } from '../../src/main/preset/soundModel';
+import { ECHO_WINDOW_MS, soundModel } from '../../src/main/preset/soundModel';
 import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
 
 // The widgets and the mirror note their calls among the events.

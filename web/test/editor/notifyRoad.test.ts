@@ -2,7 +2,8 @@
 // page: the connect flow's listener, the echo check and the link's apply.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { editState } from '../../src/main/preset/editState';
-import { ECHO_WINDOW_MS, sendParam } from '../../src/main/editor/liveLink';
+import { sendParam } from '../../src/main/editor/liveLink';
+import { ECHO_WINDOW_MS } from '../../src/main/preset/soundModel';
 import { onNotifyParam } from '../../src/main/pedal/hidListeners';
 import { HeldBridge, freshPage, image, stubLaterParts } from './linkFixture';
 import { flushPromises, logLines } from '../support';

@@ -17,7 +17,7 @@ beforeEach(async () => {
   bridge.buffer = ON_SCREEN.slice();
   banks = await connectBanks(bridge);
   banks.editState.editingSlot = 3;
-}, 60_000); // the first test loads the page's modules
+});
 afterEach(() => {
   vi.useRealTimers();
   delete window.__VESPARO_BRIDGE__;
@@ -152,22 +152,59 @@ describe('a write whose answer never came', () => {
   ];
 
   it.each(FAILURES)(
-    '%s marks the copy not confirmed, says so, and shows the pedal’s sound once read',
+    '%s marks the copy not confirmed, says so, and re-reads as the connect does until it shows the pedal’s sound',
     async (_, command, act) => {
       const baseline = banks.editState.baselineImage!.slice();
       bridge.failing.set(command, UNANSWERED);
-      bridge.holding.add('edit_buffer_read');
+      let failedReads = 1;
+      bridge.failing.set('edit_buffer_read', () => (failedReads-- > 0 ? 'timeout waiting for reply' : null));
       await act();
       await step();
       expect(banks.sound.soundModel.trust).toBe('unconfirmed');
       expect(notice()).toMatch(/ not confirmed by the pedal: no response to request 0x15/);
-      bridge.holding.clear();
-      bridge.release('edit_buffer_read');
-      await step();
+      expect(document.getElementById('unread-note')!.textContent).toMatch(/^The pedal did not confirm a change/);
+      await step(400);
+      expect(bridge.commands().filter((c) => c === 'edit_buffer_read')).toHaveLength(2);
       expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
       expect(banks.sound.soundModel.trust).toBe('in-step');
       // The pedal kept its preset: its stored sound stays the clean baseline.
       expect(banks.editState.baselineImage).toEqual(baseline);
     },
   );
+
+  it('a read already under way when the answer was lost does not make the copy trusted', async () => {
+    bridge.holding.add('edit_buffer_read');
+    const earlier = banks.editBuffer.readEditBuffer('undo');
+    await step();
+    bridge.failing.set('param_set', UNANSWERED);
+    const { sendParam } = await import('../../src/main/editor/liveLink');
+    banks.editState.editBuffer![30] = 77;
+    await sendParam(30, 77);
+    await step();
+    bridge.release('edit_buffer_read');
+    expect(await earlier).toBe(false);
+    expect(banks.editState.editBuffer![30]).toBe(77);
+    expect(banks.sound.soundModel.trust).toBe('unconfirmed');
+    bridge.release('edit_buffer_read'); // the re-read the lost answer asked for
+    await step();
+    expect(banks.editState.editBuffer![30]).toBe(ON_SCREEN[30]);
+    expect(banks.sound.soundModel.trust).toBe('in-step');
+  });
+});
+
+describe('leaving sample editing', () => {
+  it('with no preset change from the pedal, re-reads as the connect does until the sound is read', async () => {
+    banks.editState.lastPresetChangeAt = -10_000;
+    bridge.buffer = imageOf(9); // what the pedal holds after its sample screen
+    let failedReads = 1;
+    bridge.failing.set('edit_buffer_read', () => (failedReads-- > 0 ? 'timeout waiting for reply' : null));
+    banks.status.applyStatusByte(0x88);
+    banks.status.applyStatusByte(0x80);
+    await step(600);
+    expect(banks.sound.soundModel.trust).toBe('unread');
+    await step(400);
+    expect(banks.editState.editBuffer).toEqual(imageOf(9));
+    expect(banks.editState.baselineImage).toEqual(imageOf(9));
+    expect(banks.sound.soundModel.trust).toBe('in-step');
+  });
 });

@@ -188,6 +188,20 @@ describe('two presses', () => {
     expect(page.bridge.commands().slice(-2)).toEqual(['preset_write', 'preset_meta_read']);
     expect(el('mgr-note').textContent).toBe('Write \u201cLEAD\u201d into slot 5');
   });
+
+  it('← Slot into the slot being edited makes the file’s sound that slot’s clean baseline', async () => {
+    connected(sound('EDITED'));
+    editState.editingSlot = 5;
+    await listAndSelect([entry('LEAD')]);
+    libraryPage.selectedSlot = { slot: 5, exists: true, name: 'OLD', color: 0 };
+    libraryPage.slotTransferArmedAt = 0;
+    await libraryToSlot();
+    await vi.advanceTimersByTimeAsync(1000);
+    await libraryToSlot();
+    expect(page.bridge.slots[5]).toEqual(entry('LEAD').vps);
+    expect(editState.baselineImage).toEqual(entry('LEAD').vps);
+    expect(isDirty()).toBe(true);
+  });
 });
 
 const notice = () => (el('page-notice').hidden ? null : el('page-notice-text').textContent);

@@ -3,7 +3,8 @@
 // (a quick field and an undo, say) can never interleave or read each other's
 // half-done state. Nothing goes out while the page's copy is not trusted.
 import { invoke } from '../bridge';
-import { sentWithoutAnswer } from '../notice';
+import { logEvent } from '../eventLog';
+import { clearNotice, failureText, sentWithoutAnswer, showNotice } from '../notice';
 import { readEditBuffer, renderEditor } from './editBuffer';
 import { bufferMeta, editState, type BufferMeta } from '../preset/editState';
 import { untrustedRefusal } from './presetResync';
@@ -68,7 +69,7 @@ async function run(write: ImageWrite): Promise<ImageWriteOutcome> {
     await invoke('edit_buffer_write', { vps: image });
   } catch (error) {
     const text = String(error);
-    if (sentWithoutAnswer(text)) markSoundUnconfirmed(text);
+    if (sentWithoutAnswer(text)) markSoundUnconfirmed();
     return { kind: 'failed', error: text };
   }
   // The pedal's answer confirms the image: the copy holds it even if the re-read fails.
@@ -95,6 +96,29 @@ function enqueue<T extends { kind: string }>(job: () => Promise<T>): Promise<T |
     waiting--;
   });
   return outcome;
+}
+
+/** How one road names its writes: its notice line, the action the notice names, and its log lines. */
+export interface WriteRoad {
+  notice: string;
+  action: string;
+  /** The head of the log line for a write that failed or was refused, e.g. "save failed (slot 7)". */
+  logHead: (ended: 'failed' | 'refused') => string;
+}
+
+/**
+ * Says what became of a write where the user sees it: a failure (read as not
+ * confirmed when it went out unanswered) or a refusal on the road's notice line
+ * and in the log; a write that went through takes the road's notice away.
+ */
+export function reportWrite(outcome: ImageWriteOutcome | SlotWriteOutcome, road: WriteRoad): void {
+  if (outcome.kind === 'failed') {
+    logEvent(`${road.logHead('failed')}: ${outcome.error}`);
+    showNotice(road.notice, failureText(road.action, outcome.error, true));
+  } else if (outcome.kind === 'refused') {
+    logEvent(`${road.logHead('refused')}: ${outcome.reason}`);
+    showNotice(road.notice, failureText(road.action, outcome.reason));
+  } else if (outcome.kind === 'written') clearNotice(road.notice);
 }
 
 /** The buffer and its facts as a whole-buffer write found them at its turn. */

@@ -9,7 +9,6 @@ import { editState } from '../preset/editState';
 import { GLOBAL_PARAM_BASE, isByteValue } from '../preset/presetImage';
 import { markSoundUnconfirmed, paramRequestEnded, paramSending, takeEcho } from '../preset/soundModel';
 
-export { ECHO_WINDOW_MS } from '../preset/soundModel';
 /** The most pairs one `param_set` request carries. */
 const PARAM_SET_MAX_PAIRS = 19;
 /** The pedal's two global settings follow the image bytes. */
@@ -111,7 +110,7 @@ export async function sendParam(id: number, value: number): Promise<void> {
         // The page already shows the value the pedal may not hold: read what it holds.
         logEvent(`param_set (cell) failed: ${String(error)}`);
         showNotice('param-set', failureText('Sending the change to the pedal', error, true));
-        if (editState.editBuffer) markSoundUnconfirmed(String(error));
+        if (editState.editBuffer) markSoundUnconfirmed();
       } finally {
         stats.inFlight--;
       }

@@ -58,17 +58,16 @@ export async function soundResyncSettled(): Promise<void> {
   while (running) await running;
 }
 
-/** The pedal changed preset by itself. */
-export function resyncAfterPresetChange(): Promise<void> {
-  markSoundUnread();
-  void emit('editChanged', { wholeSound: false });
-  return resyncSound('0xC1 resync');
-}
-
 /** The pedal's sound changed where the page could not follow (sample editing); read it later. */
 export function markSoundChangedOnPedal(): void {
   markSoundUnread();
   void emit('editChanged', { wholeSound: false });
+}
+
+/** The pedal changed preset by itself. */
+export function resyncAfterPresetChange(): Promise<void> {
+  markSoundChangedOnPedal();
+  return resyncSound('0xC1 resync');
 }
 
 /** Reads the sound again unless it is trusted or a re-read already runs. */

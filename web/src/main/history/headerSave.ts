@@ -6,10 +6,9 @@ import { openConfirm } from '../confirmDialog';
 import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { emit } from '../events';
-import { clearNotice, failureText, showNotice } from '../notice';
 import { joinStartup } from '../startup';
 import { currentImage, editState } from '../preset/editState';
-import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer } from '../editor/imageWriteQueue';
+import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer, reportWrite } from '../editor/imageWriteQueue';
 import { defaultImage, presetName } from '../preset/presetImage';
 import { overwriteLibraryFile } from './librarySave';
 import { recordBufferEdit } from './undoHistory';
@@ -29,25 +28,13 @@ export async function overwriteSlot(slot: number): Promise<void> {
     return;
   }
   const outcome = await enqueueSlotWrite({ slot, image: currentImage });
-  switch (outcome.kind) {
-    case 'written':
-      editState.baselineImage = outcome.image.slice();
-      logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
-      clearNotice('save');
-      void emit('editChanged', { wholeSound: false });
-      void emit('slotWritten', slot);
-      return;
-    case 'failed':
-      logEvent(`save failed (slot ${slot}): ${outcome.error}`);
-      showNotice('save', failureText(`Save to slot ${slot}`, outcome.error, true));
-      return;
-    case 'refused':
-      logEvent(`save refused (slot ${slot}): ${outcome.reason}`);
-      showNotice('save', failureText(`Save to slot ${slot}`, outcome.reason));
-      return;
-    case 'skipped':
-      if (outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
-  }
+  reportWrite(outcome, { notice: 'save', action: `Save to slot ${slot}`, logHead: (ended) => `save ${ended} (slot ${slot})` });
+  if (outcome.kind === 'written') {
+    editState.baselineImage = outcome.image.slice();
+    logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
+    void emit('editChanged', { wholeSound: false });
+    void emit('slotWritten', slot);
+  } else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_SAVE_IN_SAMPLE_MODE);
 }
 
 /** Replaces the pedal's edit buffer by the built-in default sound; saves nothing to a slot. */
@@ -72,14 +59,8 @@ export async function setDefaultSound(): Promise<void> {
       if (replaced) recordBufferEdit('default', replaced.before, image, replaced.meta);
     },
   });
-  if (outcome.kind === 'failed') {
-    logEvent(`set default failed: ${outcome.error}`);
-    showNotice('set-default', failureText('Set Default', outcome.error, true));
-  } else if (outcome.kind === 'refused') {
-    logEvent(`set default refused: ${outcome.reason}`);
-    showNotice('set-default', failureText('Set Default', outcome.reason));
-  } else if (outcome.kind === 'written') clearNotice('set-default');
-  else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
+  reportWrite(outcome, { notice: 'set-default', action: 'Set Default', logHead: (ended) => `set default ${ended}` });
+  if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_DEFAULT_IN_SAMPLE_MODE);
 }
 
 /** Overwrite: asks first; the library file wins over the slot when both are known. */

@@ -5,10 +5,10 @@ import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { readEditBuffer } from '../editor/editBuffer';
 import { untrustedRefusal } from '../editor/presetResync';
-import { clearNotice, failureText, showNotice } from '../notice';
+import { clearNotice } from '../notice';
 import { editState, type BufferMeta } from '../preset/editState';
 import { flashHeader } from './header';
-import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import { enqueueImageWrite, reportWrite, type WriteRoad } from '../editor/imageWriteQueue';
 import { setWidgetValue } from '../editor/knobWidget';
 import { sendParam } from '../editor/liveLink';
 import { undoHistory, type UndoEntry } from './undoHistory';
@@ -132,10 +132,11 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
   const undo = direction === 'undo';
   const dir = direction.toUpperCase();
   const source = undo ? undoHistory.undoStack : undoHistory.redoStack;
+  const road: WriteRoad = { notice: 'undo', action: undo ? 'Undo' : 'Redo', logHead: (ended) => `${dir} ${ended}` };
   // A step checked against a copy the page cannot vouch for could write the previous sound over the pedal's.
   const refusal = untrustedRefusal();
   if (refusal) {
-    refuse(direction, refusal);
+    reportWrite({ kind: 'refused', reason: refusal }, road);
     return;
   }
   const entry = source.pop();
@@ -160,21 +161,8 @@ export async function runUndo(direction: UndoDirection): Promise<void> {
   if (result.kind === 'done') {
     clearNotice('undo');
     (undo ? undoHistory.redoStack : undoHistory.undoStack).push(entry);
-  } else if (result.kind === 'refused') {
-    source.push(entry);
-    refuse(direction, result.reason);
   } else {
     source.push(entry);
-    logEvent(`${dir} failed: ${result.error}`);
-    showNotice('undo', failureText(actionName(direction), result.error, true));
+    reportWrite(result, road);
   }
-}
-
-function actionName(direction: UndoDirection): string {
-  return direction === 'undo' ? 'Undo' : 'Redo';
-}
-
-function refuse(direction: UndoDirection, reason: string): void {
-  logEvent(`${direction.toUpperCase()} refused: ${reason}`);
-  showNotice('undo', failureText(actionName(direction), reason));
 }

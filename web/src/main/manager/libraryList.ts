@@ -5,7 +5,7 @@ import { invoke } from '../bridge';
 import { byId, onClick } from '../dom';
 import { editState } from '../preset/editState';
 import { baseName, saveToLibrary } from '../history/librarySave';
-import { enqueueImageWrite, replacingBuffer } from '../editor/imageWriteQueue';
+import { enqueueImageWrite, replacingBuffer, reportWrite } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetName, withPresetName } from '../preset/presetImage';
 import { recordBufferEdit } from '../history/undoHistory';
 import { logEvent } from '../eventLog';
@@ -137,7 +137,6 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   }
   if (!editState.editBuffer) return;
   const replace = replacingBuffer(() => entry.vps);
-  const action = `Load \u201c${entry.file_name}\u201d`;
   const outcome = await enqueueImageWrite({
     image: replace.image,
     reason: 'library load',
@@ -150,21 +149,10 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
       logEvent(`LIBRARY LOAD ${entry.file_name} "${presetName(entry.vps)}" EDIT_BUFFER_WRITE OK`);
     },
   });
-  if (outcome.kind === 'failed') {
-    logEvent(`library load failed: ${outcome.error}`);
-    showNotice('library-load', failureText(action, outcome.error, true));
-    return;
-  }
-  if (outcome.kind === 'refused') {
-    logEvent(`library load refused: ${outcome.reason}`);
-    showNotice('library-load', failureText(action, outcome.reason));
-    return;
-  }
-  if (outcome.kind === 'skipped') {
-    if (outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
-    return;
-  }
-  clearNotice('library-load');
+  const action = `Load \u201c${entry.file_name}\u201d`;
+  reportWrite(outcome, { notice: 'library-load', action, logHead: (ended) => `library load ${ended}` });
+  if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
+  if (outcome.kind !== 'written') return;
   // A read-back that shows other bytes (the pedal keeps a byte in its range, say) is the sound now loaded.
   if (outcome.readBack && editState.editBuffer) editState.baselineImage = editState.editBuffer.slice();
   void emit('editChanged', { wholeSound: false });

@@ -29,8 +29,6 @@ interface SoundModel {
   firstTrustedRead: number;
   /** That read also becomes the clean baseline: the pedal plays another sound. */
   rebaseOnRead: boolean;
-  /** The error of the write the pedal did not confirm, while not confirmed. */
-  unconfirmedBy: string | null;
   /** Per parameter, the values sent whose echo may still come: a multiset, oldest first. */
   sent: Map<number, SentValue[]>;
 }
@@ -40,7 +38,6 @@ export const soundModel: SoundModel = {
   readsStarted: 0,
   firstTrustedRead: 0,
   rebaseOnRead: false,
-  unconfirmedBy: null,
   sent: new Map(),
 };
 
@@ -56,7 +53,6 @@ export function soundTrusted(): boolean {
 export function markSoundUnread(): void {
   soundModel.trust = 'unread';
   soundModel.rebaseOnRead = true;
-  soundModel.unconfirmedBy = null;
   soundModel.firstTrustedRead = soundModel.readsStarted + 1;
 }
 
@@ -65,9 +61,8 @@ export function markSoundUnread(): void {
  * on tells what the pedal holds, and the part that reads is told. An unread
  * copy stays unread (it still needs its new baseline).
  */
-export function markSoundUnconfirmed(error: string): void {
+export function markSoundUnconfirmed(): void {
   if (soundModel.trust !== 'unread') soundModel.trust = 'unconfirmed';
-  soundModel.unconfirmedBy = error;
   soundModel.firstTrustedRead = soundModel.readsStarted + 1;
   void emit('soundUnconfirmed');
 }
@@ -88,13 +83,11 @@ export function readArrived(number: number): { take: boolean; rebase: boolean } 
   const rebase = soundModel.rebaseOnRead;
   soundModel.trust = 'in-step';
   soundModel.rebaseOnRead = false;
-  soundModel.unconfirmedBy = null;
   return { take: true, rebase };
 }
 
-export const SOUND_UNREAD_REASON =
-  'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
-export const SOUND_UNCONFIRMED_REASON =
+const SOUND_UNREAD_REASON = 'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
+const SOUND_UNCONFIRMED_REASON =
   'the pedal did not confirm the last change and its sound has not been read since (the page may show a sound the pedal does not hold)';
 
 /** Why nothing may be written or saved from the page's copy now, or null when it may. */
@@ -138,6 +131,5 @@ export function takeEcho(id: number, value: number): boolean {
 export function resetSoundModel(): void {
   soundModel.trust = 'in-step';
   soundModel.rebaseOnRead = false;
-  soundModel.unconfirmedBy = null;
   soundModel.firstTrustedRead = 0;
 }

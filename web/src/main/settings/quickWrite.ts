@@ -1,10 +1,9 @@
 // The quick fields beside the scope: their changes go to the pedal at once,
 // as one debounced write of the whole image on the one image-write road.
 import { logEvent } from '../eventLog';
-import { clearNotice, failureText, showNotice } from '../notice';
 import { emit, on } from '../events';
 import { editState } from '../preset/editState';
-import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import { enqueueImageWrite, reportWrite } from '../editor/imageWriteQueue';
 import { QUICK_DEBOUNCE_MS, QUICK_RETRY_MS, settingsState } from './settingsState';
 import { recordBufferEdit } from '../history/undoHistory';
 
@@ -70,16 +69,11 @@ export async function flushQuick(): Promise<void> {
       recordBufferEdit('quick', old, written);
     },
   });
+  reportWrite(outcome, { notice: 'quick-apply', action: 'Quick change', logHead: (ended) => `quick apply ${ended}` });
   if (outcome.kind === 'failed' || outcome.kind === 'refused') {
     // The fields show the copy again: after a refusal or failure nothing of theirs reached the pedal.
     settingsState.quickPending.clear();
-    const shown =
-      outcome.kind === 'failed' ? failureText('Quick change', outcome.error, true) : failureText('Quick change', outcome.reason);
-    logEvent(outcome.kind === 'failed' ? `quick apply failed: ${outcome.error}` : `quick apply refused: ${outcome.reason}`);
-    showNotice('quick-apply', shown);
     void emit('editChanged', { wholeSound: true });
-  } else if (outcome.kind === 'written') {
-    clearNotice('quick-apply');
   } else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') {
     settingsState.quickPending.clear();
   }

@@ -7,10 +7,10 @@ import { on } from '../events';
 import { translate } from '../../i18n';
 import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
-import { enqueueImageWrite } from '../editor/imageWriteQueue';
+import { enqueueImageWrite, reportWrite, type WriteRoad } from '../editor/imageWriteQueue';
 import { setParams } from '../editor/liveLink';
 import { untrustedRefusal } from '../editor/presetResync';
-import { clearNotice, failureText, showNotice } from '../notice';
+import { failureText, showNotice } from '../notice';
 import { CC_INDEX_MAX, ccFromIndex } from '../preset/midiCc';
 import { ccTargetMax } from './ccTargets';
 import { GLOBAL_PARAM_BASE } from '../preset/presetImage';
@@ -132,6 +132,8 @@ async function applyGlobals(entries: Array<[number, number]>, session: number): 
   logEvent(`SETTINGS APPLY(GLOBAL) ${entries.length} 件 → PARAM_SET OK(即 NOR 永続化)`);
 }
 
+const APPLY_ROAD: WriteRoad = { notice: 'settings-apply', action: 'Apply', logHead: (ended) => `settings apply ${ended}` };
+
 async function applyBytes(session: number): Promise<void> {
   let snapshot: Array<[number, number]> = [];
   let old: number[] = [];
@@ -155,14 +157,8 @@ async function applyBytes(session: number): Promise<void> {
       recordBufferEdit('apply', old, written);
     },
   });
-  if (outcome.kind === 'failed') {
-    logEvent(`settings apply failed: ${outcome.error}`);
-    showNotice('settings-apply', failureText('Apply', outcome.error, true));
-  } else if (outcome.kind === 'refused') {
-    logEvent(`settings apply refused: ${outcome.reason}`);
-    showNotice('settings-apply', failureText('Apply', outcome.reason));
-  } else if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(SAMPLE_MODE_APPLY);
-  else if (outcome.kind === 'written') clearNotice('settings-apply');
+  reportWrite(outcome, APPLY_ROAD);
+  if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(SAMPLE_MODE_APPLY);
 }
 
 /** Apply: sends what is staged; entries changed meanwhile stay staged. */
@@ -175,8 +171,7 @@ export async function applyStaged(): Promise<void> {
   // Global settings are no part of the sound, but Apply sends both or neither.
   const refusal = untrustedRefusal();
   if (refusal) {
-    logEvent(`settings apply refused: ${refusal}`);
-    showNotice('settings-apply', failureText('Apply', refusal));
+    reportWrite({ kind: 'refused', reason: refusal }, APPLY_ROAD);
     return;
   }
   const session = settingsState.session;
