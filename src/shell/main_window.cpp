@@ -190,6 +190,7 @@ void MainWindow::close_now() {
   close_asked_ = false;
   close_agreed_ = true;
   close();
+  close_agreed_ = false;  // shown again, it asks again
 }
 
 // The page must go before the profile it uses; the view owns the page.

@@ -232,6 +232,11 @@ TEST_F(WindowTest, TheCloseAsksThePageFirstAndClosesOnlyWhenThePageAgrees) {
       {"a long job runs: the page asks the user", "window.__mayClose = false; 'null'", false},
       {"nothing runs", "window.__mayClose = true; 'null'", true},
       {"no question handed over", "window.__VESPARO_BRIDGE__.onCloseRequest(null); 'null'", true},
+      // Busy for longer than the window waits, then it would have said no.
+      {"the page does not answer in time",
+       "window.__VESPARO_BRIDGE__.onCloseRequest(() => { const end = Date.now() + 5000; "
+       "while (Date.now() < end) {} return false; }); 'null'",
+       true},
   };
   auto asked = [&] { return evaluate(window->page(), "JSON.stringify(window.__asked)"); };
   for (const auto& c : cases) {
@@ -247,7 +252,7 @@ TEST_F(WindowTest, TheCloseAsksThePageFirstAndClosesOnlyWhenThePageAgrees) {
       EXPECT_TRUE(window->isVisible()) << c.answer;
     }
   }
-  EXPECT_EQ(asked(), 2);  // the page without a question is not asked
+  EXPECT_EQ(asked(), 2);  // the first two cases' question; the others have none or their own
 }
 
 }  // namespace
