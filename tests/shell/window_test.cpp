@@ -151,6 +151,17 @@ TEST_F(WindowTest, TheWindowHasItsConfiguredTitleAndSizes) {
   EXPECT_EQ(window->page()->url().toString(), "app://localhost/index.html");
 }
 
+// The window is fitted again only when the window system changes its frame, never
+// against the user's own move or resize.
+TEST_F(WindowTest, AWindowTheUserMovesPartlyOffTheScreenStaysThere) {
+  run_until([] { return false; }, 1500);  // past the checks after showing
+  window->move(1000, 500);
+  window->resize(1500, 900);
+  run_until([] { return false; }, 300);
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(1000, 500));
+  EXPECT_EQ(window->size(), QSize(1500, 900));
+}
+
 TEST_F(WindowTest, ADroppedFileReachesThePageWithItsFullPathAndPosition) {
   QWidget* target = window->view()->focusProxy();
   ASSERT_NE(target, nullptr);
