@@ -146,7 +146,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::refit_when_frame_changed() {
   const QMargins frame = frame_margins(frameGeometry(), geometry());
-  if (fitted_ && frame == fitted_frame_) return;
+  if (frame == fitted_frame_) return;
   fit_frame_into_screen();
 }
 
@@ -154,7 +154,6 @@ void MainWindow::fit_frame_into_screen() {
   if (isMaximized() || isFullScreen() || screen() == nullptr) return;
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
-  fitted_ = true;
   fitted_frame_ = frame_margins(outer, inner);
   const WindowPlace place =
       place_on_screen(outer, inner, minimumSize(), screen()->availableGeometry());
@@ -190,6 +189,7 @@ void MainWindow::close_now() {
   close_asked_ = false;
   close_agreed_ = true;
   close();
+  close_agreed_ = false;  // shown again, it asks again
 }
 
 // The page must go before the profile it uses; the view owns the page.

@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <optional>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -53,10 +54,10 @@ class MainWindow final : public QMainWindow {
   void refit_when_frame_changed();
   void close_now();
 
-  // The frame the window was last fitted with; the window system adds its frame
-  // some time after the window shows, so the fit is made again when it changes.
-  QMargins fitted_frame_;
-  bool fitted_ = false;
+  // The frame the window was last fitted with, none before the first fit; the window
+  // system adds its frame some time after the window shows, so the fit is made again
+  // when it changes.
+  std::optional<QMargins> fitted_frame_;
   bool shown_ = false;
   bool close_agreed_ = false;
   int close_question_ = 0;  // numbers the close questions, so a late guard acts on its own

@@ -329,7 +329,9 @@ TEST_F(CommandThreadWithPedal,
   EXPECT_EQ(answers_.counts().count(1), 0u);
   ASSERT_TRUE(answers_.wait_for(5));
   auto given = answers_.answers();
-  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x)")) << given.at(1);
+  // Its own time-out ended it, not the disconnect.
+  EXPECT_TRUE(given.at(1).starts_with(R"(err:"no response to request 0x12 (SEQ )")) << given.at(1);
+  EXPECT_NE(given.at(1).find(") within "), std::string::npos) << given.at(1);
   for (int id : {2, 3}) EXPECT_EQ(given.at(id), R"(err:"disconnected")") << id;
   EXPECT_EQ(given.at(4), "ok:null");
   EXPECT_EQ(simulator_->requests().size(), before);

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/syscall.h>
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -17,10 +19,11 @@ namespace {
 
 // How many of this process's threads sleep in the kernel waiting on the futex word at
 // `address`: a thread blocked on a taken std::mutex waits on the mutex's own first word.
-// Linux only: /proc/<pid>/task/<tid>/syscall names the system call and its arguments.
+// Linux only: /proc/<pid>/task/<tid>/syscall names the system call (by its number, which
+// differs between processors) and its arguments.
 std::size_t threads_blocked_on(const void* address) {
   const std::string futex_wait =
-      fmt::format("202 {:#x} ", reinterpret_cast<std::uintptr_t>(address));
+      fmt::format("{} {:#x} ", SYS_futex, reinterpret_cast<std::uintptr_t>(address));
   std::size_t blocked = 0;
   std::error_code error;
   for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {

@@ -162,6 +162,8 @@ TEST_F(VerifiedWrite, PlacementReplacesTheOldFilesOnlyOnceTheNewOneIsVerified) {
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "old.wav"), (Bytes{1, 2, 3}));
 
+  // What an earlier placement left pending is finished first, then replaced as well.
+  write_bytes(dir_ / "half.wav.vesparo-placed", Bytes{5});
   Result<void> placed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(1000));
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "notes.txt"}));
@@ -236,6 +238,12 @@ TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
         finished = true;
       } else {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      }
+
+      // An old file of the new one's name is replaced in the last rename, never removed
+      // before it: even before the clean-up, the slot holds a file.
+      if (old_name == "new.wav") {
+        EXPECT_TRUE(fs::exists(dir_ / "new.wav"));
       }
 
       finish_interrupted_placement(dir_, "wav");

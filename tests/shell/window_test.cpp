@@ -151,6 +151,17 @@ TEST_F(WindowTest, TheWindowHasItsConfiguredTitleAndSizes) {
   EXPECT_EQ(window->page()->url().toString(), "app://localhost/index.html");
 }
 
+// The window is fitted again only when the window system changes its frame, never
+// against the user's own move or resize.
+TEST_F(WindowTest, AWindowTheUserMovesPartlyOffTheScreenStaysThere) {
+  run_until([] { return false; }, 1500);  // past the checks after showing
+  window->move(1000, 500);
+  window->resize(1500, 900);
+  run_until([] { return false; }, 300);
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(1000, 500));
+  EXPECT_EQ(window->size(), QSize(1500, 900));
+}
+
 TEST_F(WindowTest, ADroppedFileReachesThePageWithItsFullPathAndPosition) {
   QWidget* target = window->view()->focusProxy();
   ASSERT_NE(target, nullptr);
@@ -232,6 +243,11 @@ TEST_F(WindowTest, TheCloseAsksThePageFirstAndClosesOnlyWhenThePageAgrees) {
       {"a long job runs: the page asks the user", "window.__mayClose = false; 'null'", false},
       {"nothing runs", "window.__mayClose = true; 'null'", true},
       {"no question handed over", "window.__VESPARO_BRIDGE__.onCloseRequest(null); 'null'", true},
+      // Busy for longer than the window waits, then it would have said no.
+      {"the page does not answer in time",
+       "window.__VESPARO_BRIDGE__.onCloseRequest(() => { const end = Date.now() + 5000; "
+       "while (Date.now() < end) {} return false; }); 'null'",
+       true},
   };
   auto asked = [&] { return evaluate(window->page(), "JSON.stringify(window.__asked)"); };
   for (const auto& c : cases) {
@@ -247,7 +263,7 @@ TEST_F(WindowTest, TheCloseAsksThePageFirstAndClosesOnlyWhenThePageAgrees) {
       EXPECT_TRUE(window->isVisible()) << c.answer;
     }
   }
-  EXPECT_EQ(asked(), 2);  // the page without a question is not asked
+  EXPECT_EQ(asked(), 2);  // the first two cases' question; the others have none or their own
 }
 
 }  // namespace

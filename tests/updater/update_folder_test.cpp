@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 
 namespace vesparo::shell {
@@ -61,6 +62,9 @@ TEST(UpdateFolders, ThoseOfAKilledRunGoAndThoseInUseStay) {
   auto in_use = UpdateFolder::create();
   ASSERT_TRUE(in_use) << in_use.error();
   const std::string used = (*in_use)->path().filename().string();
+  // A download may run for many minutes: however old its lock, a running instance holds it.
+  fs::last_write_time((*in_use)->path() / "lock",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
 
   remove_leftover_update_folders();
   EXPECT_EQ(names_in(temporary.path()),

@@ -16,14 +16,6 @@ namespace vesparo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::error_code delete_file(const fs::path& path) {
-  return platform::remove_file(path);
-}
-
-}  // namespace
-
 bool is_loadable_firmware_name(std::string_view file_name) {
   return has_extension(file_name, "bin") && !is_apple_double_name(file_name);
 }
@@ -96,7 +88,7 @@ Result<std::vector<std::string>> storage_fw_clear() {
   if (!images) return images.failure();
   std::vector<std::string> removed;
   for (const auto& image : *images) {
-    if (auto error = delete_file(image)) {
+    if (auto error = platform::remove_file(image)) {
       return fail("remove failed: {}", platform::os_error_text(error));
     }
     removed.push_back(file_name_text(image));

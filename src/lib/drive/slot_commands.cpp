@@ -22,10 +22,6 @@ namespace {
 
 constexpr std::size_t SLOT_STEM_MAX_BYTES = 40;
 
-std::error_code delete_file(const fs::path& path) {
-  return platform::remove_file(path);
-}
-
 WavInfo describe_slot_file(const std::string& kind, const fs::path& path) {
   WavInfo info;
   info.file_name = file_name_text(path);
@@ -197,7 +193,7 @@ Result<std::vector<std::string>> storage_delete_slot(const std::string& kind, st
   Result<std::vector<fs::path>> files = list_wav_files(**folder);
   if (!files) return files.failure();
   for (const auto& file : *files) {
-    if (auto error = delete_file(file)) {
+    if (auto error = platform::remove_file(file)) {
       return fail("remove failed: {}", platform::os_error_text(error));
     }
     removed.push_back(file_name_text(file));

@@ -51,6 +51,13 @@ std::string temporary_name() {
   return fmt::format("{}{:016x}{}", TEMPORARY_PREFIX, value, TEMPORARY_SUFFIX);
 }
 
+// Whether `file_name` is the name a placement uses while it writes.
+bool is_placement_temporary_name(std::string_view file_name) {
+  return file_name.size() > TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX.size() &&
+         file_name.substr(0, TEMPORARY_PREFIX.size()) == TEMPORARY_PREFIX &&
+         file_name.substr(file_name.size() - TEMPORARY_SUFFIX.size()) == TEMPORARY_SUFFIX;
+}
+
 // What an interrupted placement left behind; under the drive lock nothing else
 // writes such a file at the same time.
 void remove_stale_temporaries(const fs::path& folder, const DriveFileAccess& files) {
@@ -307,12 +314,6 @@ void finish_interrupted_placement(const fs::path& folder, std::string_view exten
   const std::string name = *pending_target(path_text(newest.filename()), extension);
   (void)commit_placement(folder, newest, name, extension, files);
   remove_apple_double(folder);
-}
-
-bool is_placement_temporary_name(std::string_view file_name) {
-  return file_name.size() > TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX.size() &&
-         file_name.substr(0, TEMPORARY_PREFIX.size()) == TEMPORARY_PREFIX &&
-         file_name.substr(file_name.size() - TEMPORARY_SUFFIX.size()) == TEMPORARY_SUFFIX;
 }
 
 }  // namespace vesparo

@@ -95,7 +95,4 @@ inline constexpr std::string_view PENDING_PLACEMENT_SUFFIX = ".vesparo-placed";
 void finish_interrupted_placement(const std::filesystem::path& folder, std::string_view extension,
                                   const DriveFileAccess& files = device_file_access());
 
-// Whether `file_name` is the name a placement uses while it writes.
-bool is_placement_temporary_name(std::string_view file_name);
-
 }  // namespace vesparo

@@ -12,10 +12,10 @@ namespace vesparo::platform {
 // GetLastError's value as an error code; "exists" comes as std::errc::file_exists, as
 // the callers compare it on every platform.
 std::error_code last_file_error();
+std::error_code file_error(DWORD code);
 
 // Sixteen random hexadecimal digits, for names nobody else picks.
 std::wstring random_suffix();
-std::error_code file_error(DWORD code);
 
 // CreateFileW on `path` (in the form win32_path gives) that never goes through a link or
 // junction at `path` itself: one is refused with std::errc::too_many_symbolic_link_levels

@@ -144,10 +144,6 @@ std::error_code rename_path(const std::wstring& source, const std::wstring& targ
   return error;
 }
 
-}  // namespace vesparo::platform
-
-namespace vesparo::platform {
-
 std::error_code delete_path(const std::wstring& path) {
   HANDLE file = INVALID_HANDLE_VALUE;
   if (auto error = open_itself(path, DELETE | SYNCHRONIZE, 0, file)) return error;
