@@ -7,6 +7,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
+  artefactDir,
   click,
   libraryIn,
   pedalImage,
@@ -70,6 +71,7 @@ describe('long jobs and the link', () => {
     // The slot on the wire counts as restored when its answer came within its time-out.
     await waitForText(page, 'restore-status', /^Stopped: (1 restored|0 restored, 1 failed)$/, GUARD_MS);
     assert.equal(await textOf(page, 'restore-cancel'), 'Close');
+    await page.screenshot({ path: path.join(artefactDir, 'restore-all-stopped.png') });
     assert.equal(await writesReceived(sim), reached);
     await click(page, 'restore-cancel');
     assert.equal(await page.evaluate(() => document.getElementById('restore-modal').hidden), true);
@@ -81,6 +83,7 @@ describe('long jobs and the link', () => {
     const closeNow = () => page.evaluate(() => window.__VESPARO_BRIDGE__.closeRequested());
     assert.equal(await closeNow(), false);
     assert.match(await visibleText(page, 'confirm-msg'), /^Restore ALL is still running; .* Close the window anyway\?$/);
+    await page.screenshot({ path: path.join(artefactDir, 'close-question.png') });
     await click(page, 'confirm-cancel');
     await click(page, 'restore-cancel');
     assert.equal(await sim.control('release PRESET_WRITE'), 'ok');

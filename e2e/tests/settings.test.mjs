@@ -157,4 +157,31 @@ describe('the UTIL band against the pedal', () => {
     await waitForPedal(sim, 94, 39);
     assert.deepEqual([await pedalParam(sim, 141), await pedalParam(sim, 142)], [0, 2]);
   });
+
+  it('keeps every field of the UTIL cards inside its card, from the smallest window up', async () => {
+    const { page } = pedal;
+    // Content that spills out of its card is drawn over the next one.
+    const spilled = () =>
+      page.evaluate(() =>
+        Array.from(document.querySelectorAll('#settings-row .card')).flatMap((card) => {
+          const box = card.getBoundingClientRect();
+          return Array.from(card.querySelectorAll('h3, .sfield, select, button'))
+            .filter((el) => {
+              const own = el.getBoundingClientRect();
+              return own.width > 0 && (own.left < box.left - 0.5 || own.right > box.right + 0.5);
+            })
+            .map((el) => `${card.querySelector('h3').textContent}: ${el.textContent.trim()}`);
+        }),
+      );
+    try {
+      for (const width of [1140, 1280, 1600, 1760]) {
+        await page.setViewportSize({ width, height: 1000 });
+        assert.deepEqual(await spilled(), [], `at ${width} px`);
+      }
+      await page.setViewportSize({ width: 1600, height: 1000 });
+      await page.locator('#settings-band').screenshot({ path: path.join(artefactDir, 'settings-1600.png') });
+    } finally {
+      await page.setViewportSize({ width: 1760, height: 1300 });
+    }
+  });
 });

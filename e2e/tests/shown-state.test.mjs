@@ -2,8 +2,9 @@
 // change from MIDI, and a switch to storage mode that the pedal ignored. The
 // pedal's side is read from the simulator.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { describe, it } from 'node:test';
-import { click, pedalProgramForSuite, visibleText, waitFor, waitForConnState } from '../support/index.mjs';
+import { artefactDir, click, pedalProgramForSuite, visibleText, waitFor, waitForConnState } from '../support/index.mjs';
 
 const GUARD_MS = 60_000;
 
@@ -50,6 +51,7 @@ describe('what is shown is what the pedal does', () => {
     );
     await waitForConnState(page, 'connected', GUARD_MS);
     assert.equal(await visibleText(page, 'hid-connect'), null);
+    await page.screenshot({ path: path.join(artefactDir, 'storage-switch-ignored.png') });
     assert.equal(await sim.control('mode'), 'ok hid');
     assert.equal(await sim.control('connections'), 'ok 1');
     assert.equal(await sim.control('clear MODE_SWITCH'), 'ok');

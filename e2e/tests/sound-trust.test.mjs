@@ -3,8 +3,10 @@
 // or sample editing it could not read, and after a write the pedal never
 // answered. What reached the pedal is read from the simulator.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { describe, it } from 'node:test';
 import {
+  artefactDir,
   waitFor,
   pedalProgramForSuite,
   pageBuffer,
@@ -66,6 +68,7 @@ describe('a sound the page could not read', () => {
       await page.evaluate(() => document.getElementById('page-notice-close')?.click());
       await act();
       await waitForNotice(page, new RegExp(`^${action} failed: the pedal changed preset`), `${action} refused`);
+      if (action === 'Apply') await page.screenshot({ path: path.join(artefactDir, 'sound-unread-refusal.png') });
     }
     assert.equal(await pedalRequests(sim, 'EDIT_BUFFER_WRITE'), 1);
     assert.deepEqual(await pedalImage(sim, 'edit-buffer'), slot7);
@@ -109,17 +112,20 @@ describe('a write the pedal never answered', () => {
 
   // The failures that leave the copy not confirmed: the pedal ignores the request and never answers.
   const FAILURES = [
-    ['a knob turn', 'PARAM_SET', (page) => wheelKnob(page, FREQ, 5)],
-    ['a quick field', 'EDIT_BUFFER_WRITE', (page) => pickAnother(page, SCOPE_MODE)],
+    ['a knob turn', 'PARAM_SET', 'Parameter change', (page) => wheelKnob(page, FREQ, 5)],
+    ['a quick field', 'EDIT_BUFFER_WRITE', 'Quick change', (page) => pickAnother(page, SCOPE_MODE)],
   ];
-  for (const [road, type, act] of FAILURES) {
+  for (const [road, type, action, act] of FAILURES) {
     it(`${road}: says it was not confirmed, reads the pedal again, and shows its sound`, async () => {
       const { page, sim } = pedal;
       const held = await pedalImage(sim, 'edit-buffer');
       const reads = await pedalRequests(sim, 'EDIT_BUFFER_READ');
+      // The row before may have left its own notice up.
+      await page.evaluate(() => document.getElementById('page-notice-close')?.click());
       assert.equal(await sim.control(`silent ${type}`), 'ok');
       await act(page);
-      await waitForNotice(page, / not confirmed by the pedal: no response to request/, 'the notice');
+      await waitForNotice(page, new RegExp(`^${action} not confirmed by the pedal: no response to request`), 'the notice');
+      await page.screenshot({ path: path.join(artefactDir, `not-confirmed-${type.toLowerCase()}.png`) });
       // Trusted again only through a read of the pedal after the lost answer (the failed write asks for none itself).
       await waitFor(async () => (await pedalRequests(sim, 'EDIT_BUFFER_READ')) > reads, GUARD_MS, 'the pedal read again');
       await page.waitForFunction(() => !document.getElementById('hdr-saveas').disabled, null, { timeout: GUARD_MS });

@@ -125,7 +125,7 @@ describe('sendParam', () => {
     await first;
     expect(logLines()).toEqual(['param_set (cell) failed: no response to request 0x15 (SEQ 4) within 500ms']);
     expect(document.getElementById('page-notice-text')!.textContent).toBe(
-      'Sending the change to the pedal not confirmed by the pedal: no response to request 0x15 (SEQ 4) within 500ms',
+      'Parameter change not confirmed by the pedal: no response to request 0x15 (SEQ 4) within 500ms',
     );
     expect(soundModel.trust).toBe('unconfirmed');
     expect(editState.editBuffer[31]).toBe(5);

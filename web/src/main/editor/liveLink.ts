@@ -109,7 +109,7 @@ export async function sendParam(id: number, value: number): Promise<void> {
       } catch (error) {
         // The page already shows the value the pedal may not hold: read what it holds.
         logEvent(`param_set (cell) failed: ${String(error)}`);
-        showNotice('param-set', failureText('Sending the change to the pedal', error, true));
+        showNotice('param-set', failureText('Parameter change', error, true));
         if (editState.editBuffer) markSoundUnconfirmed();
       } finally {
         stats.inFlight--;
