@@ -23,7 +23,6 @@ import {
   click,
   hiddenOf,
   textOf,
-  visibleText,
 } from '../support/index.mjs';
 
 const programPath = path.join(buildDir, 'tests/updater/vesparo-librarian-local-release');
@@ -185,7 +184,6 @@ describe('the update offer against a local release server', { skip: !existsSync(
       await waitFor(async () => !(await hiddenOf(page, 'update-modal')), GUARD_MS, 'the update dialog');
       await click(page, 'update-now');
       await waitFor(async () => /app update failed: .+/.test(await textOf(page, 'event-log')), GUARD_MS, 'the failure');
-      assert.match(await visibleText(page, 'page-notice-text'), /^App update failed: .+/);
       assert.equal(await hiddenOf(page, 'busy-overlay'), true);
       assert.equal(await hiddenOf(page, 'hdr-update'), false);
       assert.equal(existsSync(path.join(installs, 'installed.deb')), false);
@@ -286,7 +284,6 @@ describe('the update offer against a local release server', { skip: !existsSync(
         await click(page, 'update-now');
         await waitFor(async () => (await failures()).length === 1, GUARD_MS, 'the failure');
         assert.deepEqual(await failures(), [error]);
-        assert.equal(await visibleText(page, 'page-notice-text'), `App update failed: ${error}`);
         assert.equal(await hiddenOf(page, 'busy-overlay'), true);
         assert.deepEqual(await updateFolders(temporary), []);
 

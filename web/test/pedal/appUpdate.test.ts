@@ -183,8 +183,6 @@ describe('installing an update', () => {
     await flushPromises();
     await flushPromises();
     expect(logText()).toContain(`app update failed: ${error}`);
-    expect(el('page-notice').hidden).toBe(false);
-    expect(el('page-notice-text').textContent).toBe(`App update failed: ${error}`);
     expect(el('busy-overlay').hidden).toBe(true);
     expect(el('hdr-update').hidden).toBe(false);
     // The listener of the failed download is gone: late events change nothing.
@@ -195,7 +193,6 @@ describe('installing an update', () => {
     el('hdr-update').click();
     await flushPromises();
     expect(el('busy-overlay').hidden).toBe(false);
-    expect(el('page-notice').hidden).toBe(true);
     expect(bridge.calls.filter((c) => c.command === 'plugin:updater|download_and_install')).toHaveLength(2);
   });
 });

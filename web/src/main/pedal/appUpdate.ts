@@ -6,7 +6,6 @@ import { invoke, listen } from '../bridge';
 import { showBusy, showBusyProgress } from '../busy';
 import { byId, closeOnBackdrop, onClick } from '../dom';
 import { logEvent } from '../eventLog';
-import { clearNotice, failureText, showNotice } from '../notice';
 import { joinStartup } from '../startup';
 
 /** A download progress event of the shell's updater. */
@@ -128,7 +127,6 @@ export async function installAppUpdate(): Promise<void> {
   const update = updateState.pendingUpdate;
   if (!update || updateState.updateInstalling) return;
   updateState.updateInstalling = true;
-  clearNotice('app-update');
   showBusy(translate('busy.update', { v: update.version }));
   let total = 0;
   let received = 0;
@@ -145,8 +143,6 @@ export async function installAppUpdate(): Promise<void> {
     await relaunch();
   } catch (error) {
     logEvent(`app update failed: ${String(error)}`);
-    // The overlay closes on the old version; without this line nothing says why.
-    showNotice('app-update', failureText('App update', error));
     showBusy(null);
     updateState.updateInstalling = false;
   }
