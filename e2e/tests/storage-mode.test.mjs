@@ -190,14 +190,6 @@ describe('the state line when the drive watcher opened the manager before the sw
     for (let attempt = 0; attempt < ATTEMPTS && first !== 'watcher'; attempt++) {
       if (attempt > 0) {
         assert.equal(await sim.control('eject'), 'ok');
-        // The watcher may look between the drive leaving and the pedal's HID coming
-        // back; the user then presses Connect.
-        await waitFor(
-          async () => ['connected', 'connect failed'].includes(await textOf(page, 'conn-state')),
-          GUARD_MS,
-          'the connect after the eject',
-        );
-        if ((await textOf(page, 'conn-state')) !== 'connected') await click(page, 'hid-connect');
         await waitForConnState(page, 'connected', GUARD_MS);
       }
       await click(page, 'nav-storage');

@@ -203,10 +203,15 @@ struct Simulator::Impl : ControlTarget {
 
   Result<void> leave_storage() {
     if (!storage) return fail("not in storage mode");
-    if (auto shown = view.show_without_pedal(); !shown) return shown;
+    // The HID device is there before the drive leaves, so a program that connects the
+    // moment it sees the drive gone finds it, however the threads are timed.
     storage = false;
+    if (auto opened = open_hid(); !opened) {
+      storage = true;
+      return opened;
+    }
     pedal.engaged_slot = 255;  // the pedal restarts as a HID device
-    return open_hid();
+    return view.show_without_pedal();
   }
 
   void reboot() {
