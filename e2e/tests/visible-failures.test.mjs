@@ -59,7 +59,7 @@ describe('failures on the notice line', () => {
     });
   });
 
-  it('a bank Assign the pedal never answers: the grid and the pedal’s table stay, the notice says why', async () => {
+  it('a bank Assign the pedal never answers: the grid stays as it was, the notice says why', async () => {
     const { page, sim } = pedal;
     const table = await pedalBanks(sim);
     assert.equal(await sim.control('hold BANK_ASSIGN_WRITE'), 'ok');
