@@ -148,22 +148,25 @@ describe('overlapping listings', () => {
   it.each([
     ['local', 'storage_local_list', 'storage-local-refresh-table', 'storage-local-list-table', localWav],
     ['slot', 'storage_slots', 'storage-slots-refresh-table', 'storage-slot-list-table', () => slot('table', 1)],
-  ] as const)('the %s list: one call at a time, and only the newest request lands, once', async (_, command, refresh, list, row) => {
-    const pending = heldAnswers(command);
-    el(refresh).click();
-    el(refresh).click();
-    el(refresh).click();
-    await flushPromises();
-    expect(commandsCalled(page.bridge)).toEqual([command]);
-    pending[0]([row()]);
-    await flushPromises();
-    // The answer asked for before the later clicks never shows; one more call runs for them.
-    expect(el(list).querySelectorAll('tr')).toHaveLength(0);
-    expect(commandsCalled(page.bridge)).toEqual([command, command]);
-    pending[1]([row()]);
-    await flushPromises();
-    expect(el(list).querySelectorAll('tr')).toHaveLength(1);
-  });
+  ] as const)(
+    'the %s list: one call at a time, and only the newest request lands, once',
+    async (_, command, refresh, list, row) => {
+      const pending = heldAnswers(command);
+      el(refresh).click();
+      el(refresh).click();
+      el(refresh).click();
+      await flushPromises();
+      expect(commandsCalled(page.bridge)).toEqual([command]);
+      pending[0]([row()]);
+      await flushPromises();
+      // The answer asked for before the later clicks never shows; one more call runs for them.
+      expect(el(list).querySelectorAll('tr')).toHaveLength(0);
+      expect(commandsCalled(page.bridge)).toEqual([command, command]);
+      pending[1]([row()]);
+      await flushPromises();
+      expect(el(list).querySelectorAll('tr')).toHaveLength(1);
+    },
+  );
 
   it('a method change while the tables are listed shows the listing made with the new method', async () => {
     const pending = heldAnswers('storage_local_list');
