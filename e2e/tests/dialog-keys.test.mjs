@@ -1,7 +1,7 @@
 // An open dialog owns the keyboard: with each dialog of the page open, Tab, Shift+Tab
 // and the arrow keys stay inside it and nothing reaches the pedal (counted by the
 // simulator), and Escape does what the dialog's Cancel does. The close question also
-// stands above the busy box, where a real click reaches it.
+// stands above the busy box, where a pointer reaches it.
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -31,9 +31,9 @@ const KEYS = Array.from({ length: 40 }, (_, n) => [
   'Tab',
 ]).flat();
 
-async function writesSoFar(sim) {
+async function writesSoFar(sim, types = WRITES) {
   let sum = 0;
-  for (const type of WRITES) sum += await pedalRequests(sim, type);
+  for (const type of types) sum += await pedalRequests(sim, type);
   return sum;
 }
 
@@ -44,7 +44,12 @@ async function writeBackup(sim, home) {
   const image = await pedalImage(sim, 'edit-buffer');
   const dir = path.join(libraryIn(home), 'backups', BACKUP);
   await mkdir(dir, { recursive: true });
-  const rows = [0, 1].map((slot) => ({ slot, name: `R${slot}`, color: 0, file: `slot00${slot}_R${slot}.vps` }));
+  const rows = Array.from({ length: 24 }, (_, slot) => ({
+    slot,
+    name: `R${slot}`,
+    color: 0,
+    file: `slot${String(slot).padStart(3, '0')}_R${slot}.vps`,
+  }));
   for (const row of rows) await writeFile(path.join(dir, row.file), Buffer.from(image));
   await writeFile(path.join(dir, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }));
 }
@@ -89,30 +94,45 @@ describe('keys with a dialog open', () => {
     });
   });
 
-  it('the close question while Backup ALL runs, above the busy box: Escape keeps the window and the job', async () => {
+  it('the close question while Restore ALL runs, above the busy box: Escape keeps the window and the job', async () => {
     const { page, sim } = pedal;
     await page.click('#nav-library');
-    assert.equal(await sim.control('hold PRESET_READ'), 'ok');
+    await page.locator('#backup-list .lib-load').first().click();
+    await waitForText(page, 'restore-status', /^Pick a slot to restore/, GUARD_MS);
+    assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
     try {
-      const reads = await pedalRequests(sim, 'PRESET_READ');
-      await page.click('#backup-all');
-      await waitFor(async () => (await pedalRequests(sim, 'PRESET_READ')) > reads, GUARD_MS, 'a read on the wire');
-      await keysStayIn('confirm-modal', async () => {
-        assert.equal(await page.evaluate(() => window.__VESPARO_BRIDGE__.closeRequested()), false);
-      });
+      const writes = await pedalRequests(sim, 'PRESET_WRITE');
+      await page.click('#restore-all');
+      await page.click('#restore-all');
+      await waitFor(async () => (await pedalRequests(sim, 'PRESET_WRITE')) > writes, GUARD_MS, 'a write on the wire');
+      const asked = async () => assert.equal(await page.evaluate(() => window.__VESPARO_BRIDGE__.closeRequested()), false);
+      // The job's own slot writes go on; nothing else may reach the pedal.
+      const others = WRITES.filter((type) => type !== 'PRESET_WRITE');
+      const sound = await sim.control('edit-buffer');
+      await asked();
+      await page.waitForFunction(() => !document.getElementById('confirm-modal').hidden, null, { timeout: GUARD_MS });
+      const before = await writesSoFar(sim, others);
+      for (const key of KEYS.slice(0, 40)) await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => document.activeElement?.closest('.modal')?.id ?? null), 'confirm-modal');
+      assert.equal(await writesSoFar(sim, others), before);
+      assert.equal(await sim.control('edit-buffer'), sound);
       // The busy box as a drive write shows it: the question asked then is above it.
-      assert.equal(await page.evaluate(() => window.__VESPARO_BRIDGE__.closeRequested()), false);
       await page.evaluate(() => (document.getElementById('busy-overlay').hidden = false));
-      await page.mouse.click(...(await centre(page, '#confirm-cancel')));
-      assert.equal(await shown(page, 'confirm-modal'), false);
+      // What a pointer at the middle of Cancel hits, measured and hit-tested in one step of the page.
+      const hit = await page.evaluate(() => {
+        const box = document.getElementById('confirm-cancel').getBoundingClientRect();
+        return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.id;
+      });
       await page.evaluate(() => (document.getElementById('busy-overlay').hidden = true));
+      assert.equal(hit, 'confirm-cancel');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.getElementById('confirm-modal').hidden, null, { timeout: GUARD_MS });
+      assert.equal(await shown(page, 'restore-modal'), true);
+      assert.match(await page.evaluate(() => document.getElementById('restore-status').textContent), /^restoring /);
+      await page.click('#restore-cancel');
     } finally {
-      assert.equal(await sim.control('release PRESET_READ'), 'ok');
+      assert.equal(await sim.control('release PRESET_WRITE'), 'ok');
     }
+    await waitForText(page, 'restore-status', /^Stopped: /, GUARD_MS);
   });
 });
-
-async function centre(page, selector) {
-  const box = await page.locator(selector).boundingBox();
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
