@@ -185,15 +185,30 @@ TEST_F(LibraryTest, AReadOnlyPresetIsNotOverwritten) {
 
 TEST_F(LibraryTest, RenameWritesTheNewFileThenRemovesTheOld) {
   save("LEAD", 1);
-  Answer same_stem =
+  save("LEAD", 5);
+  // The unchanged name keeps the file's name: its image is written in place.
+  Answer same_name =
       call("library_rename",
            {{"fileName", "LEAD.vps"}, {"vps", byte_array(image(2))}, {"name", "LEAD"}});
-  EXPECT_EQ(same_stem.value, (library() / "LEAD (1).vps").string());
-  EXPECT_EQ(tree(library()), std::set<std::string>{"LEAD (1).vps"});
+  EXPECT_EQ(same_name.value, (library() / "LEAD.vps").string());
+  EXPECT_EQ(read_bytes(library() / "LEAD.vps"), image(2));
+  EXPECT_EQ(tree(library()), (std::set<std::string>{"LEAD.vps", "LEAD (1).vps"}));
+  // A numbered copy keeps its number too; a stem that only begins the same is another name.
+  Answer numbered =
+      call("library_rename",
+           {{"fileName", "LEAD (1).vps"}, {"vps", byte_array(image(6))}, {"name", "LEAD"}});
+  EXPECT_EQ(numbered.value, (library() / "LEAD (1).vps").string());
+  EXPECT_EQ(read_bytes(library() / "LEAD (1).vps"), image(6));
+  Answer longer =
+      call("library_rename",
+           {{"fileName", "LEAD (1).vps"}, {"vps", byte_array(image(6))}, {"name", "LEA"}});
+  EXPECT_EQ(longer.value, (library() / "LEA.vps").string());
+  EXPECT_EQ(tree(library()), (std::set<std::string>{"LEAD.vps", "LEA.vps"}));
+  ASSERT_TRUE(call("library_delete", {{"fileName", "LEAD.vps"}}).ok);
 
   Answer renamed =
       call("library_rename",
-           {{"fileName", "LEAD (1).vps"}, {"vps", byte_array(image(3))}, {"name", "Warm Pad"}});
+           {{"fileName", "LEA.vps"}, {"vps", byte_array(image(3))}, {"name", "Warm Pad"}});
   EXPECT_EQ(renamed.value, (library() / "Warm_Pad.vps").string());
   EXPECT_EQ(read_bytes(library() / "Warm_Pad.vps"), image(3));
   EXPECT_EQ(tree(library()), std::set<std::string>{"Warm_Pad.vps"});

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { applyDictionary } from '../src/i18n';
 import { answerCloseRequest } from '../src/main/closeQuestion';
-import { bindConfirmDialog } from '../src/main/confirmDialog';
+import { bindConfirmDialog, openConfirm } from '../src/main/confirmDialog';
 import { invoke } from '../src/main/bridge';
 import { startLongJob, type LongJob, type LongJobKind } from '../src/main/longJobs';
 import { FakeBridge, dialogShown, el, loadPage } from './support';
@@ -53,6 +53,31 @@ describe('closing the window', () => {
     expect(el('confirm-ok').textContent).toBe('Close anyway');
     el('confirm-ok').click();
     expect(bridge.calls).toEqual([{ command: 'plugin:process|exit', args: { code: 0 } }]);
+  });
+
+  it('the open question follows the jobs: a job that ends leaves the others, the last one says closing loses nothing', () => {
+    const [restore, drive] = (jobs = [startLongJob('restore'), startLongJob('drive')]);
+    answerCloseRequest();
+    expect(el('confirm-msg').textContent).toMatch(
+      /^Restore ALL is still running; .* A write to the pedal’s drive .* Close the window anyway\?$/,
+    );
+    restore!.end();
+    expect(el('confirm-msg').textContent).toBe(
+      'A write to the pedal’s drive is still running; closing now may leave that file incomplete. Close the window anyway?',
+    );
+    drive!.end();
+    expect(el('confirm-msg').textContent).toBe('Nothing is running any more; closing now loses nothing. Close the window?');
+    expect(el('confirm-ok').textContent).toBe('Close');
+    el('confirm-ok').click();
+    expect(bridge.calls).toEqual([{ command: 'plugin:process|exit', args: { code: 0 } }]);
+  });
+
+  it('a question put in its place by another part is left alone when the jobs end', () => {
+    const [drive] = (jobs = [startLongJob('drive')]);
+    answerCloseRequest();
+    openConfirm('Discard your edits?', 'Discard', () => {});
+    drive!.end();
+    expect(el('confirm-msg').textContent).toBe('Discard your edits?');
   });
 
   it('a drive write counts from the moment it is asked for until it is answered', async () => {

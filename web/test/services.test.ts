@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { showBusy, showBusyProgress } from '../src/main/busy';
 import { closeConfirmDialog, noticeDialog, openConfirm, bindConfirmDialog } from '../src/main/confirmDialog';
+import { bindDialogKeyboard } from '../src/main/dialogKeyboard';
 import { setConnState } from '../src/main/connState';
 import { allowsContextMenu } from '../src/main/contextMenu';
 import { EVENT_LOG_LINES, logEvent } from '../src/main/eventLog';
@@ -143,6 +144,7 @@ describe('confirmation dialog', () => {
   beforeEach(() => {
     closeConfirmDialog();
     bindConfirmDialog();
+    bindDialogKeyboard();
   });
 
   const footerIds = () => [...el('confirm-ok').parentElement!.children].map((b) => b.id);

@@ -233,6 +233,7 @@ describe("the page's start-up order", () => {
     'header-save',
     'header-set-default',
     'confirm-dialog',
+    'dialog-keyboard',
     'undo-keys',
     'save-as',
     'stream-buttons',

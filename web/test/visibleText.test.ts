@@ -16,7 +16,23 @@ describe('visibleText', () => {
     ['isolates', '\u2066a\u2067b\u2068c\u2069', '\ufffda\ufffdb\ufffdc\ufffd'],
     ['direction marks', '\u200e\u200f\u061c', '\ufffd\ufffd\ufffd'],
     ['line and paragraph separators', 'a\u2028b\u2029c', 'a\ufffdb\ufffdc'],
-    ['neighbours of the ranges stay', '\u00a0\u200d\u2027\u202f\u2065\u206a', '\u00a0\u200d\u2027\u202f\u2065\u206a'],
+    ['neighbours of the ranges stay', '\u00a0\u200d\u2027\u202f\u2065\u2070', '\u00a0\u200d\u2027\u202f\u2065\u2070'],
+    [
+      'characters that draw nothing: zero-width space, byte-order mark, word joiner, soft hyphen',
+      'Cle\u200ban\ufeff\u2060\u00ad',
+      'Cle\ufffdan\ufffd\ufffd\ufffd',
+    ],
+    ['the tags, first and last, each as one sign', 'a\u{e0000}b\u{e0041}\u{e007f}c', 'a\ufffdb\ufffd\ufffdc'],
+    [
+      'the Hangul filler, a deprecated format character, the annotation characters',
+      '\u3164\u206e\ufff9\ufffa\ufffb',
+      '\ufffd\ufffd\ufffd\ufffd\ufffd',
+    ],
+    [
+      'the joiners and variation selectors of emoji stay',
+      '\u{1f469}\u200d\u{1f3a4} \u2764\ufe0f \u0915\u094d\u200c',
+      '\u{1f469}\u200d\u{1f3a4} \u2764\ufe0f \u0915\u094d\u200c',
+    ],
   ])('%s', (_label, text, shown) => {
     expect(visibleText(text)).toBe(shown);
   });

@@ -6,6 +6,8 @@
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace vesparo {
@@ -50,6 +52,19 @@ std::error_code remove_file_entry(const fs::path& path) {
     error = std::make_error_code(std::errc::no_such_file_or_directory);
   }
   return error;
+}
+
+// Whether the file already carries the name `stem` gives: the stem itself, or the stem
+// with the number a free name got (LEAD (1).vps for LEAD).
+bool carries_stem(const std::string& file_name, const std::string& stem) {
+  const std::string own = path_text(fs::path(file_name).stem());
+  if (own == stem) return true;
+  const std::string numbered = stem + " (";
+  if (!own.starts_with(numbered) || !own.ends_with(')')) return false;
+  const std::string_view number =
+      std::string_view(own).substr(numbered.size(), own.size() - numbered.size() - 1);
+  return !number.empty() &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -113,7 +128,15 @@ Result<std::string> library_rename(const AppHandle& app, const std::string& file
     return fail("remove old failed: {}",
                 platform::os_error_text(std::make_error_code(std::errc::is_a_directory)));
   }
-  Result<std::string> new_path = write_unique_file(*root, sanitize_file_name(name), "vps", vps);
+  // The same name keeps its file: written in place, never moved to the next free number.
+  const std::string stem = sanitize_file_name(name);
+  if (carries_stem(file_name, stem)) {
+    if (auto error = platform::replace_file(*old_path, vps)) {
+      return fail("write failed: {}", platform::os_error_text(error));
+    }
+    return path_text(*old_path);
+  }
+  Result<std::string> new_path = write_unique_file(*root, stem, "vps", vps);
   if (!new_path) return new_path.failure();
   if (*new_path != path_text(*old_path)) {
     if (auto error = remove_file_entry(*old_path)) {

@@ -227,6 +227,8 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'close.restore': 'Restore ALL is still running; closing now leaves the rest of the slots as they are.',
   'close.drive': 'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
   'close.ask': 'Close the window anyway?',
+  'close.ended': 'Nothing is running any more; closing now loses nothing. Close the window?',
+  'close.now': 'Close',
 
   // bank
   'bank.current.title': 'Current bank',

@@ -93,11 +93,6 @@ export function closeConfirmDialog(): void {
   if (modal) modal.hidden = true;
 }
 
-function isConfirmShown(): boolean {
-  const modal = byId('confirm-modal');
-  return modal !== null && !modal.hidden;
-}
-
 // The dialog closes before the chosen callback runs, so the callback may open
 // the dialog again (for example to report a failure).
 function pressOk(): void {
@@ -112,13 +107,10 @@ function pressAlt(): void {
   run?.();
 }
 
-/** Binds the dialog's buttons, its backdrop and the Escape key. */
+/** Binds the dialog's buttons and its backdrop; Escape presses Cancel, or OK for a notice (dialogKeyboard). */
 export function bindConfirmDialog(): void {
   byId('confirm-ok')?.addEventListener('click', pressOk);
   byId('confirm-alt')?.addEventListener('click', pressAlt);
   byId('confirm-cancel')?.addEventListener('click', closeConfirmDialog);
   closeOnBackdrop('confirm-modal', closeConfirmDialog);
-  window.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && isConfirmShown()) closeConfirmDialog();
-  });
 }

@@ -15,6 +15,17 @@ export interface LongJob {
 }
 
 const running = new Set<LongJob>();
+const watchers = new Set<() => void>();
+
+/** Calls `watcher` whenever a job starts or ends; returns the call that stops it. */
+export function watchLongJobs(watcher: () => void): () => void {
+  watchers.add(watcher);
+  return () => watchers.delete(watcher);
+}
+
+function jobsChanged(): void {
+  for (const watcher of [...watchers]) watcher();
+}
 
 export function startLongJob(kind: LongJobKind): LongJob {
   let stopped = false;
@@ -27,10 +38,11 @@ export function startLongJob(kind: LongJobKind): LongJob {
       stopped = true;
     },
     end() {
-      running.delete(job);
+      if (running.delete(job)) jobsChanged();
     },
   };
   running.add(job);
+  jobsChanged();
   return job;
 }
 

@@ -2,6 +2,7 @@ import { applyDictionary } from '../i18n';
 import { getVersion, listen } from './bridge';
 import { showBusyProgress } from './busy';
 import { bindConfirmDialog } from './confirmDialog';
+import { bindDialogKeyboard } from './dialogKeyboard';
 import { installContextMenuRule } from './contextMenu';
 import { byId } from './dom';
 import { clearEventLog, logEvent } from './eventLog';
@@ -100,6 +101,7 @@ joinStartup({
   run: () => byId('log-clear')?.addEventListener('click', clearEventLog),
 });
 joinStartup({ name: 'confirm-dialog', phase: 'wire', place: 260, run: bindConfirmDialog });
+joinStartup({ name: 'dialog-keyboard', phase: 'wire', place: 265, run: bindDialogKeyboard });
 
 function runStep(step: StartupStep): void {
   try {

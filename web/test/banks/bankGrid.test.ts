@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, cell, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
-import { button, dialogShown, fakeClock, logLinesOldestFirst, text } from '../support';
+import { button, dialogShown, el, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -248,8 +248,15 @@ describe('assigning a slot to a cell', () => {
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 255, assigns: [20, 99, 22, 23, 24, 25, 26, 27, 28] }]);
   });
 
-  it('leaves the table as it was when the write fails', async () => {
-    bridge.failing.set('bank_assign_write', 'device replied status 0x02 (BadArg)');
+  it.each([
+    ['refused', 'device replied status 0x02 (BadArg)', 'Assign A/L \u2192 slot 99 failed: device replied status 0x02 (BadArg)'],
+    [
+      'unanswered',
+      'no response to request 0x17 (SEQ 9) within 500ms',
+      'Assign A/L \u2192 slot 99 not confirmed by the pedal: no response to request 0x17 (SEQ 9) within 500ms',
+    ],
+  ])('leaves the table as it was when the write is %s, and says so on the notice line', async (_, error, shown) => {
+    bridge.failing.set('bank_assign_write', error);
     cell(0, 'L').parentElement!.querySelector<HTMLButtonElement>('.bank-assign')!.click();
     await step();
     rows()[99]!.click();
@@ -257,7 +264,9 @@ describe('assigning a slot to a cell', () => {
     await step();
     expect(banks.state.bankState.bankAssign!.assigns[1]).toBe(11);
     expect(cell(0, 'L').querySelector('.bank-text')!.textContent).toBe('011 Preset 011');
-    expect(logLinesOldestFirst().at(-1)).toBe('bank assign failed: device replied status 0x02 (BadArg)');
+    expect(logLinesOldestFirst().at(-1)).toBe(`bank assign failed: ${error}`);
+    expect(el('page-notice').hidden).toBe(false);
+    expect(text('page-notice-text')).toBe(shown);
   });
 });
 

@@ -9,6 +9,7 @@ import { disconnectPedal } from '../../src/main/pedal/connect';
 import { runningLongJobs } from '../../src/main/longJobs';
 import { connected, sound, useLibraryPage } from './libraryFixture';
 import { el, logLines } from '../support';
+import { startupSteps } from '../../src/main/startup';
 
 const page = useLibraryPage();
 
@@ -307,6 +308,30 @@ describe('restore', () => {
     expect(el('restore-modal').hidden).toBe(false);
     expect(el('restore-cancel').textContent).toBe('Close');
     expect(runningLongJobs()).toEqual([]);
+  });
+
+  it('a click on the backdrop while Restore ALL runs changes nothing; once it ended, it closes the dialog', async () => {
+    startupSteps()
+      .find((step) => step.name === 'restore-dialog')!
+      .run();
+    const { rows, files } = fullManifest();
+    await open(JSON.stringify({ created_ms: 0, device: null, slots: rows }), files);
+    const write = page.bridge.answers.get('preset_write')!;
+    let release = (): void => {};
+    page.bridge.answers.set('preset_write', () => {
+      if (page.bridge.args<{ slot: number }>().slot !== 5) return write();
+      return new Promise((resolve) => (release = () => resolve(write())));
+    });
+    await restoreAll();
+    const run = restoreAll();
+    await vi.advanceTimersByTimeAsync(0);
+    el('restore-modal').click();
+    release();
+    await run;
+    expect(el('restore-status').textContent).toBe('Done: 128 restored');
+    expect(el('restore-modal').hidden).toBe(false);
+    el('restore-modal').click();
+    expect(el('restore-modal').hidden).toBe(true);
   });
 
   it.each([

@@ -6,6 +6,7 @@ import { overwriteLibraryFile, saveToLibrary } from '../../src/main/history/libr
 import { overwriteSlot } from '../../src/main/history/headerSave';
 import {
   deleteLibraryEntry,
+  duplicateLibraryEntry,
   filterRenameInput,
   loadLibraryEntry,
   revealLibrary,
@@ -238,6 +239,48 @@ describe('library actions that fail show why in the notice line', () => {
     await vi.runAllTimersAsync();
     expect(notice()).toBe(shownText);
   });
+
+  it.each([
+    [
+      'Rename',
+      'library_rename',
+      'LEAD.vps not found',
+      renameLibraryEntry,
+      'Rename \u201cLEAD.vps\u201d failed: LEAD.vps not found',
+    ],
+    [
+      'Duplicate',
+      'library_save',
+      'write failed: Read-only file system (os error 30)',
+      duplicateLibraryEntry,
+      'Duplicate \u201cLEAD.vps\u201d failed: write failed: Read-only file system (os error 30)',
+    ],
+    [
+      'Delete',
+      'library_delete',
+      'delete failed: No such file or directory (os error 2)',
+      async () => {
+        await deleteLibraryEntry();
+        await deleteLibraryEntry();
+      },
+      'Delete \u201cLEAD.vps\u201d failed: delete failed: No such file or directory (os error 2)',
+    ],
+  ])(
+    '%s of a file gone or locked behind the page: said, and the list read again',
+    async (_what, command, error, act, shownText) => {
+      connected();
+      await listAndSelect([entry('LEAD'), entry('PAD')]);
+      page.bridge.answers.set(command, async () => {
+        throw error;
+      });
+      serveLibrary([entry('PAD')]);
+      await act();
+      await vi.runAllTimersAsync();
+      expect(notice()).toBe(shownText);
+      expect(el('lib-list').querySelectorAll('tr')).toHaveLength(1);
+      expect(el('lib-status').textContent).toBe('1 items');
+    },
+  );
 
   it('a failure stays while another action succeeds', async () => {
     connected(sound('CURRENT'));

@@ -137,6 +137,56 @@ describe('the local lists', () => {
   });
 });
 
+describe('overlapping listings', () => {
+  // Each call of the command waits until the test answers it, in any order.
+  function heldAnswers(command: string) {
+    const pending: Array<(answer: unknown) => void> = [];
+    page.bridge.answers.set(command, () => new Promise((resolve) => pending.push(resolve)));
+    return pending;
+  }
+
+  it.each([
+    ['local', 'storage_local_list', 'storage-local-refresh-table', 'storage-local-list-table', localWav],
+    ['slot', 'storage_slots', 'storage-slots-refresh-table', 'storage-slot-list-table', () => slot('table', 1)],
+  ] as const)(
+    'the %s list: one call at a time, and only the newest request lands, once',
+    async (_, command, refresh, list, row) => {
+      const pending = heldAnswers(command);
+      el(refresh).click();
+      el(refresh).click();
+      el(refresh).click();
+      await flushPromises();
+      expect(commandsCalled(page.bridge)).toEqual([command]);
+      pending[0]([row()]);
+      await flushPromises();
+      // The answer asked for before the later clicks never shows; one more call runs for them.
+      expect(el(list).querySelectorAll('tr')).toHaveLength(0);
+      expect(commandsCalled(page.bridge)).toEqual([command, command]);
+      pending[1]([row()]);
+      await flushPromises();
+      expect(el(list).querySelectorAll('tr')).toHaveLength(1);
+    },
+  );
+
+  it('a method change while the tables are listed shows the listing made with the new method', async () => {
+    const pending = heldAnswers('storage_local_list');
+    el('storage-local-refresh-table').click();
+    const select = el<HTMLSelectElement>('storage-method-table');
+    select.value = 'pitch';
+    select.dispatchEvent(new Event('change'));
+    await flushPromises();
+    pending[0]([localWav({ file_name: 'auto.wav' })]);
+    await flushPromises();
+    expect(page.bridge.calls.map((call) => call.args)).toEqual([
+      { kind: 'table', method: 'auto' },
+      { kind: 'table', method: 'pitch' },
+    ]);
+    pending[1]([localWav({ file_name: 'pitch.wav' })]);
+    await flushPromises();
+    expect(rowTexts('storage-local-list-table').map((cells) => cells[0].split(' | ')[0])).toEqual(['pitch.wav']);
+  });
+});
+
 describe('the table method', () => {
   it.each([
     ['slice', 'slice'],

@@ -4,6 +4,7 @@ import { translate } from '../../i18n';
 import { rgb565ToCss } from '../colors';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
+import { clearNotice, failureText, showNotice } from '../notice';
 import { on } from '../events';
 import { endAuditionOnPickerClose, startAudition } from './audition';
 import { pressBankCell, switchBank } from './bankActions';
@@ -31,6 +32,8 @@ function headRow(): HTMLTableRowElement {
   return row;
 }
 
+const ASSIGN_NOTICE = 'bank-assign';
+
 /**
  * Writes the picked slot into the cell. The table is taken as it is now, not
  * as it was when the grid was drawn: a table the pedal reported while the
@@ -40,8 +43,10 @@ export async function assignCell(bank: number, entry: SwitchEntry, meta: PresetM
   slotMetaCache.set(meta.slot, meta);
   const letter = bankLetter(bank);
   const table = bankState.bankAssign;
+  const action = `Assign ${letter}/${entry.label} \u2192 slot ${meta.slot}`;
   if (!table) {
     logEvent('bank assign failed: the bank table is not known');
+    showNotice(ASSIGN_NOTICE, failureText(action, 'the bank table is not known'));
     return;
   }
   const assigns = table.assigns.slice();
@@ -49,8 +54,10 @@ export async function assignCell(bank: number, entry: SwitchEntry, meta: PresetM
   try {
     await writeBankAssign(null, assigns);
     logEvent(`BANK_ASSIGN_WRITE OK: BANK ${letter}/${entry.label} \u2192 slot ${meta.slot} "${meta.name}"`);
+    clearNotice(ASSIGN_NOTICE);
   } catch (error) {
     logEvent(`bank assign failed: ${String(error)}`);
+    showNotice(ASSIGN_NOTICE, failureText(action, error, true));
   }
 }
 

@@ -57,6 +57,18 @@ export function filterRenameInput(): void {
   if (cleaned !== input.value) input.value = cleaned;
 }
 
+const ENTRY_NOTICE = 'library-entry';
+
+/**
+ * A failed action on a listed file: said on the notice line, and the list read again,
+ * since the file may have gone or changed behind the page's back.
+ */
+async function reportEntryFailure(verb: string, action: string, error: unknown): Promise<void> {
+  logEvent(`library ${verb} failed: ${String(error)}`);
+  showNotice(ENTRY_NOTICE, failureText(action, error));
+  await refreshLibraryList();
+}
+
 export async function renameLibraryEntry(): Promise<void> {
   const entry = libraryPage.selectedLibraryEntry;
   const input = byId<HTMLInputElement>('lib-rename-input');
@@ -69,9 +81,10 @@ export async function renameLibraryEntry(): Promise<void> {
   try {
     path = await invoke<string>('library_rename', { fileName: entry.file_name, vps: image, name });
   } catch (error) {
-    logEvent(`library rename failed: ${String(error)}`);
+    await reportEntryFailure('rename', `Rename \u201c${entry.file_name}\u201d`, error);
     return;
   }
+  clearNotice(ENTRY_NOTICE);
   logEvent(`LIBRARY RENAME ${entry.file_name} \u2192 "${name}" ${path}`);
   if (editState.loadedLibraryFile === entry.file_name) {
     // The editor holds that file: the name it now holds is the sound's name, so
@@ -91,9 +104,10 @@ export async function duplicateLibraryEntry(): Promise<void> {
     const path = await invoke<string>('library_save', { vps: entry.vps, name: presetName(entry.vps) || 'preset' });
     logEvent(`LIBRARY DUPLICATE ${entry.file_name} \u2192 ${path}`);
   } catch (error) {
-    logEvent(`library duplicate failed: ${String(error)}`);
+    await reportEntryFailure('duplicate', `Duplicate \u201c${entry.file_name}\u201d`, error);
     return;
   }
+  clearNotice(ENTRY_NOTICE);
   await refreshLibraryList();
 }
 
@@ -114,9 +128,10 @@ export async function deleteLibraryEntry(): Promise<void> {
   try {
     await invoke('library_delete', { fileName: entry.file_name });
   } catch (error) {
-    logEvent(`library delete failed: ${String(error)}`);
+    await reportEntryFailure('delete', `Delete \u201c${entry.file_name}\u201d`, error);
     return;
   }
+  clearNotice(ENTRY_NOTICE);
   logEvent(`LIBRARY DELETE ${entry.file_name}`);
   if (editState.loadedLibraryFile === entry.file_name) {
     editState.loadedLibraryFile = null;

@@ -196,13 +196,18 @@ export async function restoreAll(): Promise<void> {
   setRestoreCancelLabel(true);
 }
 
-/** Cancel and the backdrop: while Restore ALL runs they stop it and the dialog stays to report. */
+/** Cancel: while Restore ALL runs it stops it and the dialog stays to report. */
 export function cancelRestore(): void {
   if (restoreAllJob) {
     restoreAllJob.stop();
     return;
   }
   closeRestoreModal();
+}
+
+/** A click beside the dialog closes it, but never stops a Restore ALL: a stray click must not leave the pedal half restored. */
+function closeOnBackdropClick(): void {
+  if (!restoreAllJob) closeRestoreModal();
 }
 
 function closeRestoreModal(): void {
@@ -220,6 +225,6 @@ joinStartup({
     onClick('restore-write', () => void restoreSelected());
     onClick('restore-all', () => void restoreAll());
     onClick('restore-cancel', cancelRestore);
-    closeOnBackdrop('restore-modal', cancelRestore);
+    closeOnBackdrop('restore-modal', closeOnBackdropClick);
   },
 });

@@ -12,6 +12,7 @@ import { on } from '../events';
 import { joinStartup } from '../startup';
 import { STORAGE_KINDS, slotLabel, type LocalWavEntry, type StorageKind, type StorageSlot } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
+import { SUPERSEDED, latestListing } from './latestListing';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
 import { visibleText } from '../visibleText';
 
@@ -144,13 +145,15 @@ export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
   storageState.kinds[kind].sel = null;
   table.replaceChildren();
   updateStorageButtons(kind);
-  let slots: StorageSlot[];
+  let slots: StorageSlot[] | typeof SUPERSEDED;
   try {
-    slots = await invoke<StorageSlot[]>('storage_slots', { kind });
+    slots = await latestListing(`slots-${kind}`, () => invoke<StorageSlot[]>('storage_slots', { kind }));
   } catch (error) {
     setStorageStatus(kind, `slots failed: ${errorText(error)}`);
     return;
   }
+  if (slots === SUPERSEDED) return;
+  table.replaceChildren();
   const names: Array<string | null> = [];
   for (let i = 0; i < 10; i++) names.push(slots.find((s) => s.slot === i + 1)?.wav?.file_name ?? null);
   storeUserWaveNames(kind, names);
@@ -182,13 +185,18 @@ export async function refreshStorageLocal(kind: StorageKind): Promise<void> {
   storageState.kinds[kind].selLocal = null;
   table.replaceChildren();
   updateStorageButtons(kind);
-  let entries: LocalWavEntry[];
+  let entries: LocalWavEntry[] | typeof SUPERSEDED;
   try {
-    entries = await invoke<LocalWavEntry[]>('storage_local_list', { kind, ...methodArgs(kind) });
+    // The method is read when the listing starts, so a change made meanwhile lists again with it.
+    entries = await latestListing(`local-${kind}`, () =>
+      invoke<LocalWavEntry[]>('storage_local_list', { kind, ...methodArgs(kind) }),
+    );
   } catch (error) {
     setStorageStatus(kind, `library failed: ${errorText(error)}`);
     return;
   }
+  if (entries === SUPERSEDED) return;
+  table.replaceChildren();
   for (const entry of entries) localRow(table, kind, entry);
   if (entries.length === 0) emptyRow(table, translate('sto.local.empty'));
 }
