@@ -20,7 +20,7 @@ export const LIB_OVERWRITE_LABEL_MS = 4200;
 export const SAVED_CLOSE_MS = 700;
 
 /** Why a save chosen in the picker is refused once the pedal played another preset meanwhile. */
-export const PRESET_CHANGED_REASON = 'the pedal changed preset while the picker was open';
+const PRESET_CHANGED_REASON = 'the pedal changed preset while the picker was open';
 
 function now(): number {
   return performance.now();
@@ -86,11 +86,10 @@ export async function saveToLibraryFromPicker(): Promise<void> {
 
 export async function overwriteLibraryFromPicker(): Promise<void> {
   const button = byId<HTMLButtonElement>('saveas-overwrite-lib');
-  if (button && !button.disabled && opening.libraryFile !== null) {
-    if (refusedForPresetChange(button, 'library-overwrite', `Overwrite \u201c${opening.libraryFile}\u201d`)) return;
-  }
+  if (!button || button.disabled || opening.libraryFile === null) return;
+  if (refusedForPresetChange(button, 'library-overwrite', `Overwrite \u201c${opening.libraryFile}\u201d`)) return;
   const file = editState.loadedLibraryFile;
-  if (!button || button.disabled || file === null) return;
+  if (file === null) return;
   const armedAt = picker.libOverwriteArmedAt;
   if (armedAt === 0 || now() - armedAt > LIB_OVERWRITE_ARM_MS) {
     picker.libOverwriteArmedAt = now();

@@ -67,6 +67,7 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   editState.editBuffer = image;
   editState.lastReadError = null;
   const rebased = withRebase || arrived.rebase || !editState.baselineImage;
+  // Nothing waits between the two tests, so a rebase always has its check; unknown otherwise.
   if (rebased) rebase(checked ?? { base: image.slice(), unverified: true, resumedSlot: null });
   void emit('bufferRead', { rebased });
   renderEditor();
