@@ -66,7 +66,7 @@ describe('a failed re-read after the pedal changed preset', () => {
     assert.deepEqual(await pedalImage(sim, 'slot 40'), slot40);
     assert.match(
       await visibleText(page, 'page-notice-text'),
-      /^Save to slot 40 failed: the pedal changed preset and its sound has not been read since/,
+      /^Save to slot 40 failed: the pedal changed preset while the picker was open$/,
     );
   });
 

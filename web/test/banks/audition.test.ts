@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, cell, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
-import { button, fakeClock, logLinesOldestFirst, text } from '../support';
+import { button, dialogShown, el, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
 let banks: Banks;
@@ -87,6 +87,7 @@ describe('an audition', () => {
     expect(bridge.commands()).toEqual([
       'preset_recall',
       'edit_buffer_read',
+      'preset_read',
       'bank_assign_write',
       'edit_buffer_write',
       'edit_buffer_read',
@@ -110,7 +111,13 @@ describe('an audition', () => {
     await audition(40);
     expect(banks.editState.loadedLibraryFile).toBeNull();
     await closeAndSettle('saveas-cancel');
-    expect(bridge.commands()).toEqual(['preset_recall', 'edit_buffer_read', 'edit_buffer_write', 'edit_buffer_read']);
+    expect(bridge.commands()).toEqual([
+      'preset_recall',
+      'edit_buffer_read',
+      'preset_read',
+      'edit_buffer_write',
+      'edit_buffer_read',
+    ]);
     expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 12, footswitch: 1 }]);
     expect(bridge.buffer).toEqual(imageOf(5));
     expect(banks.editState.loadedLibraryFile).toBe('PAD.vps');
@@ -228,6 +235,7 @@ describe('the restore', () => {
     expect(bridge.commands()).toEqual([
       'preset_recall',
       'edit_buffer_read',
+      'preset_read',
       'bank_assign_write',
       'edit_buffer_write',
       'edit_buffer_read',
@@ -255,5 +263,62 @@ describe('the restore', () => {
     banks.listeners.onDeviceClosed();
     await closeAndSettle('saveas-cancel');
     expect(bridge.commands()).toEqual([]);
+  });
+});
+
+describe('a write-back of the user’s sound that does not go through', () => {
+  const LOST = 'no response to request 0x14 (SEQ 9)';
+  const notice = () => (el('page-notice').hidden ? null : text('page-notice-text'));
+
+  async function cancelWithWriteBackFailing(fails: (args: Record<string, unknown>) => string | null): Promise<void> {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+    bridge.failing.set('edit_buffer_write', fails);
+    await closeAndSettle('saveas-cancel');
+  }
+
+  it.each([
+    ['left unanswered', LOST, `Putting your sound back after the audition not confirmed by the pedal: ${LOST}`],
+    [
+      'answered with an error',
+      'device replied status 0x03 (CrcError)',
+      'Putting your sound back after the audition failed: device replied status 0x03 (CrcError)',
+    ],
+  ])('%s: is said, and the sound is offered again until the pedal takes it', async (_, error, said) => {
+    await cancelWithWriteBackFailing(() => error);
+    expect(bridge.buffer).toEqual(imageOf(12));
+    expect(notice()).toBe(said);
+    expect(dialogShown()).toBe(true);
+    expect(text('confirm-msg')).toBe(
+      `Your sound was not put back after the audition: ${error}\nWrite it into the pedal again? Cancel keeps the sound the pedal plays now.`,
+    );
+    expect(text('confirm-ok')).toBe('Write again');
+
+    // Still refused: said again, offered again.
+    button('confirm-ok').click();
+    await step(2000);
+    expect(dialogShown()).toBe(true);
+    expect(bridge.buffer).toEqual(imageOf(12));
+
+    bridge.failing.delete('edit_buffer_write');
+    button('confirm-ok').click();
+    await step(2000);
+    expect(bridge.buffer).toEqual(EDITED);
+    expect(banks.editState.editBuffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+    expect(notice()).toBeNull();
+    expect(dialogShown()).toBe(false);
+  });
+
+  it('whose answer only was lost: the pedal read back holds the sound, and nothing more is asked', async () => {
+    await cancelWithWriteBackFailing((args) => {
+      bridge.buffer = (args.vps as number[]).slice();
+      return LOST;
+    });
+    expect(banks.editState.editBuffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+    expect(notice()).toBeNull();
+    expect(dialogShown()).toBe(false);
   });
 });

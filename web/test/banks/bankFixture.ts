@@ -77,6 +77,8 @@ export class PedalBridge extends FakeBridge {
         return { ...this.metas[args.slot as number]! };
       case 'edit_buffer_read':
         return this.buffer.slice();
+      case 'preset_read':
+        return { slot: args.slot, vps: this.imageOfSlot(args.slot as number) };
       case 'edit_buffer_write':
         this.buffer = (args.vps as number[]).slice();
         return null;

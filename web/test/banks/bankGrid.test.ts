@@ -111,7 +111,7 @@ describe('pressing cells', () => {
   it('makes another bank current first, slots unchanged, then recalls', async () => {
     cell(2, 'R').click();
     await step();
-    expect(bridge.commands()).toEqual(['bank_assign_write', 'preset_recall', 'edit_buffer_read']);
+    expect(bridge.commands()).toEqual(['bank_assign_write', 'preset_recall', 'edit_buffer_read', 'preset_read']);
     expect(bridge.argsOf('bank_assign_write')).toEqual([{ currentBank: 2, assigns: [10, 11, 12, 13, 14, 15, 16, 17, 18] }]);
     expect(bridge.argsOf('preset_recall')).toEqual([{ slot: 18, footswitch: 2 }]);
     expect(logLinesOldestFirst()).toContain('BANK C / FS R エンゲージ: slot 18 を RECALL(0xC1 で再同期)');
@@ -186,7 +186,7 @@ describe('unsaved edits before a switch', () => {
     cell(0, 'L').click();
     button('confirm-ok').click();
     await step();
-    expect(bridge.commands()).toEqual(['preset_write', 'preset_recall', 'edit_buffer_read']);
+    expect(bridge.commands()).toEqual(['preset_write', 'preset_recall', 'edit_buffer_read', 'preset_read']);
     expect(bridge.argsOf('preset_write')[0]!.slot).toBe(7);
   });
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
-import { button, fakeClock, text } from '../support';
+import { button, el, fakeClock, text } from '../support';
 
 // The library's saves stand in.
 vi.mock('../../src/main/history/librarySave');
@@ -166,5 +166,64 @@ describe('the library buttons', () => {
     expect(owLib.disabled).toBe(false);
     await step(3200);
     expect(owLib.textContent).toBe('Overwrite PAD.vps');
+  });
+});
+
+describe('a preset change on the pedal while the picker is open', () => {
+  const notice = () => (el('page-notice').hidden ? null : text('page-notice-text'));
+
+  /** Save As opens over slot 7's edited sound; then the pedal plays slot 9. */
+  async function pedalChangesUnderThePicker(): Promise<void> {
+    banks.editState.loadedLibraryFile = 'PAD.vps';
+    await openSaveAs();
+    bridge.buffer = imageOf(9);
+    bridge.emit('hid://preset-change', { slot: 9, cause: 0 });
+    await step();
+    expect(banks.editState.editBuffer).toEqual(imageOf(9));
+  }
+
+  it.each([
+    ['Overwrite into a slot', () => (rows()[120]!.click(), button('saveas-write').click()), 'Save to slot 120'],
+    ['Save to Library', () => button('saveas-to-lib').click(), 'Save to the library'],
+    [
+      'Overwrite <file>',
+      () => (button('saveas-overwrite-lib').click(), button('saveas-overwrite-lib').click()),
+      'Overwrite “PAD.vps”',
+    ],
+  ])('%s stores nothing and says why', async (_, press, action) => {
+    await pedalChangesUnderThePicker();
+    press();
+    await step();
+    expect(bridge.argsOf('preset_write')).toEqual([]);
+    expect(saveToLibrary).not.toHaveBeenCalled();
+    expect(overwriteLibraryFile).not.toHaveBeenCalled();
+    expect(notice()).toBe(`${action} failed: the pedal changed preset while the picker was open`);
+  });
+
+  it('also when the change comes after the press, while the save waits its turn behind another write', async () => {
+    const queue = await import('../../src/main/editor/imageWriteQueue');
+    await openSaveAs();
+    rows()[120]!.click();
+    bridge.holding.add('edit_buffer_write');
+    void queue.enqueueImageWrite({ image: imageOf(7), reason: 'quick apply' });
+    await step();
+    button('saveas-write').click();
+    bridge.buffer = imageOf(9);
+    bridge.emit('hid://preset-change', { slot: 9, cause: 0 });
+    bridge.holding.clear();
+    bridge.release('edit_buffer_write');
+    await step(3000);
+    expect(bridge.argsOf('preset_write')).toEqual([]);
+    expect(notice()).toBe('Save to slot 120 failed: the pedal changed preset while the picker was open');
+  });
+
+  it('a picker opened after the change saves what the pedal now plays', async () => {
+    await pedalChangesUnderThePicker();
+    button('saveas-cancel').click();
+    await openSaveAs();
+    rows()[120]!.click();
+    button('saveas-write').click();
+    await step();
+    expect(bridge.argsOf('preset_write')).toEqual([{ slot: 120, vps: imageOf(9) }]);
   });
 });

@@ -204,7 +204,9 @@ describe('leaving sample editing', () => {
     expect(banks.sound.soundModel.trust).toBe('unread');
     await step(400);
     expect(banks.editState.editBuffer).toEqual(imageOf(9));
-    expect(banks.editState.baselineImage).toEqual(imageOf(9));
+    // Clean against what slot 3 stores, which is not what the pedal now holds.
+    expect(banks.editState.baselineImage).toEqual(imageOf(3));
+    expect(banks.isDirty()).toBe(true);
     expect(banks.sound.soundModel.trust).toBe('in-step');
   });
 });

@@ -248,15 +248,17 @@ describe('undo and redo', () => {
     expect(editState.appWroteBuffer).toBe(true);
   });
 
-  it('undoes a library load back to the file, name and baseline before it', async () => {
+  it('undoes a library load back to the file, name and baseline (and whether it was unverified) before it', async () => {
     connected();
     const oldBase = editState.baselineImage!.slice();
     editState.loadedLibraryFile = 'old.vps';
     editState.pendingName = 'TYPED';
+    editState.baselineUnverified = true; // its slot could not be read: unsaved
     const metaBefore = bufferMeta();
     const loaded = image(() => 40);
     editState.editBuffer = loaded.slice();
     editState.baselineImage = loaded.slice();
+    editState.baselineUnverified = false;
     editState.loadedLibraryFile = 'new.vps';
     editState.pendingName = null;
     recordBufferEdit(
@@ -269,7 +271,12 @@ describe('undo and redo', () => {
     await settleAll();
     bridge.answer('edit_buffer_write');
     await settleAll();
-    expect(editState).toMatchObject({ loadedLibraryFile: 'old.vps', pendingName: 'TYPED', baselineImage: oldBase });
+    expect(editState).toMatchObject({
+      loadedLibraryFile: 'old.vps',
+      pendingName: 'TYPED',
+      baselineImage: oldBase,
+      baselineUnverified: true,
+    });
     bridge.answer(
       'edit_buffer_read',
       image(() => 10),

@@ -39,7 +39,7 @@ describe('copies', () => {
     img[0] = 200;
     expect(editState.editBuffer[0]).not.toBe(200);
     const meta = bufferMeta();
-    expect(meta).toEqual({ libFile: 'bass.vps', name: '', base: named('BASS') });
+    expect(meta).toEqual({ libFile: 'bass.vps', name: '', base: named('BASS'), baseUnverified: false });
     meta.base![0] = 200;
     expect(editState.baselineImage[0]).not.toBe(200);
   });

@@ -5,16 +5,18 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
-import { on } from '../events';
+import { emit, on } from '../events';
 import { statusModes } from '../pedal/statusModes';
 import { BANK_POSITION, bankState, recallFootswitch, type SwitchEntry, type SwitchLabel } from './bankState';
 import { writeBankAssign } from './bankTable';
 import { editBufferReadsSettled } from '../editor/editBuffer';
 import { soundResyncSettled } from '../editor/presetResync';
-import { failureText, showNotice } from '../notice';
+import { clearNotice, failureText, showNotice } from '../notice';
+import { openConfirm } from '../confirmDialog';
 import { currentImage, editState, isDirty } from '../preset/editState';
-import { enqueueImageWrite } from '../editor/imageWriteQueue';
-import type { PresetImage } from '../preset/presetImage';
+import { soundTrusted } from '../preset/soundModel';
+import { enqueueImageWrite, type ImageWriteOutcome } from '../editor/imageWriteQueue';
+import { sameImage, type PresetImage } from '../preset/presetImage';
 import { pickerShown, setPickerStatus } from './slotPicker';
 import { quotedName, type PresetMeta } from '../preset/slotMeta';
 
@@ -187,22 +189,56 @@ async function bypassForRestore(): Promise<void> {
   }
 }
 
-async function writeSnapshotBack(s: AuditionSnapshot): Promise<void> {
-  const outcome = await enqueueImageWrite({
-    image: s.vps,
-    reason: 'audition revert',
-    afterWrite: () => {
-      editState.appWroteBuffer = true;
-      editState.loadedLibraryFile = s.libFile;
-      editState.pendingName = s.name;
-    },
-  });
-  if (outcome.kind === 'failed') throw outcome.error;
-  if (outcome.kind === 'refused') {
-    showNotice('audition', failureText('Putting your sound back after the audition', outcome.reason));
-    throw outcome.reason;
+const PUT_BACK = 'Putting your sound back after the audition';
+
+/** The facts of the editor the snapshot had besides its bytes, once the pedal holds them again. */
+function takeSnapshotFacts(s: AuditionSnapshot): void {
+  editState.appWroteBuffer = true;
+  editState.loadedLibraryFile = s.libFile;
+  editState.pendingName = s.name;
+}
+
+function notWrittenReason(outcome: Exclude<ImageWriteOutcome, { kind: 'written' }>): string {
+  if (outcome.kind === 'failed') return outcome.error;
+  if (outcome.kind === 'refused') return outcome.reason;
+  return `edit buffer not written (${outcome.why})`;
+}
+
+/**
+ * Writes the user's sound back into the pedal; resolves whether it took it.
+ * A write that did not go through is said on the notice line, and the sound
+ * is offered again rather than left to the slot's stored one.
+ */
+async function putUsersSoundBack(s: AuditionSnapshot): Promise<boolean> {
+  const outcome = await enqueueImageWrite({ image: s.vps, reason: 'audition revert', afterWrite: () => takeSnapshotFacts(s) });
+  if (outcome.kind === 'written') {
+    clearNotice('audition');
+    return true;
   }
-  if (outcome.kind === 'skipped') throw `edit buffer not written (${outcome.why})`;
+  const reason = notWrittenReason(outcome);
+  logEvent(`audition revert failed: ${reason}`);
+  showNotice('audition', failureText(PUT_BACK, reason, outcome.kind === 'failed'));
+  void offerUsersSoundAgain(s, reason);
+  return false;
+}
+
+async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promise<void> {
+  // A write left unanswered is read back first: it may have landed all the same.
+  await soundResyncSettled();
+  const buffer = editState.editBuffer;
+  if (!buffer) return;
+  if (soundTrusted() && sameImage(buffer, s.vps)) {
+    takeSnapshotFacts(s);
+    clearNotice('audition');
+    logEvent('AUDITION: the pedal holds your sound after all (its answer was lost)');
+    void emit('editChanged', { wholeSound: false });
+    return;
+  }
+  openConfirm(
+    `Your sound was not put back after the audition: ${reason}\nWrite it into the pedal again? Cancel keeps the sound the pedal plays now.`,
+    'Write again',
+    () => void putUsersSoundBack(s),
+  );
 }
 
 /**
@@ -237,7 +273,7 @@ export async function restoreAfterAudition(reason: string): Promise<void> {
         logEvent(`AUDITION: FS ${t.fsUsed} の一時層を永続テーブルで上書き(試聴スロットの残骸を消す)`);
       });
     }
-    if (s.dirty || s.libFile !== null || s.name !== null) await attempt(() => writeSnapshotBack(s));
+    if ((s.dirty || s.libFile !== null || s.name !== null) && !(await putUsersSoundBack(s))) failed = true;
     if (!failed) logEvent(`AUDITION 終了(${reason}) \u2192 試聴前の状態へ復元`);
   } finally {
     audition.restoring = false;

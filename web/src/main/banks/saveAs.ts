@@ -3,6 +3,8 @@
 // "Overwrite" takes two presses of its own, a new library file one.
 import { translate } from '../../i18n';
 import { byId, closeOnBackdrop, onClick } from '../dom';
+import { logEvent } from '../eventLog';
+import { failureText, showNotice } from '../notice';
 import { overwriteLibraryFile, saveToLibrary } from '../history/librarySave';
 import { joinStartup } from '../startup';
 import { editState } from '../preset/editState';
@@ -17,17 +19,40 @@ export const LIB_OVERWRITE_LABEL_MS = 4200;
 /** "Saved ✓" stays this long before the picker closes. */
 export const SAVED_CLOSE_MS = 700;
 
+/** Why a save chosen in the picker is refused once the pedal played another preset meanwhile. */
+const PRESET_CHANGED_REASON = 'the pedal changed preset while the picker was open';
+
 function now(): number {
   return performance.now();
 }
 
+// The sound the user chose to save is the one shown when Save As opened: a
+// preset change on the pedal since then replaced it, and nothing is saved.
+const opening = { presetChangeAt: 0, libraryFile: null as string | null };
+
+function presetChangedSinceOpening(): string | null {
+  return editState.lastPresetChangeAt !== opening.presetChangeAt ? PRESET_CHANGED_REASON : null;
+}
+
+/** The library buttons' refusal: said on the notice line and on the pressed button. */
+function refusedForPresetChange(button: HTMLButtonElement, notice: string, action: string): boolean {
+  const refusal = presetChangedSinceOpening();
+  if (!refusal) return false;
+  logEvent(`${action} refused: ${refusal}`);
+  showNotice(notice, failureText(action, refusal));
+  button.textContent = 'save failed';
+  return true;
+}
+
 export function openSaveAs(): Promise<void> {
   if (!editState.editBuffer) return Promise.resolve();
+  opening.presetChangeAt = editState.lastPresetChangeAt;
+  opening.libraryFile = editState.loadedLibraryFile;
   return openSlotPicker(
     translate('picker.saveas.title'),
     'Overwrite',
     (meta: PresetMeta) => translate('picker.footer.overwrite', { n: meta.slot, name: quotedName(meta) }),
-    (meta: PresetMeta) => void overwriteSlot(meta.slot),
+    (meta: PresetMeta) => void overwriteSlot(meta.slot, presetChangedSinceOpening),
     { showLibrarySave: true },
   );
 }
@@ -44,6 +69,7 @@ function closeAfterSaved(button: HTMLButtonElement, generation: number): void {
 export async function saveToLibraryFromPicker(): Promise<void> {
   const button = byId<HTMLButtonElement>('saveas-to-lib');
   if (!button || button.disabled) return;
+  if (refusedForPresetChange(button, 'library-save', 'Save to the library')) return;
   button.disabled = true;
   const generation = picker.generation;
   const path = await saveToLibrary();
@@ -60,8 +86,10 @@ export async function saveToLibraryFromPicker(): Promise<void> {
 
 export async function overwriteLibraryFromPicker(): Promise<void> {
   const button = byId<HTMLButtonElement>('saveas-overwrite-lib');
+  if (!button || button.disabled || opening.libraryFile === null) return;
+  if (refusedForPresetChange(button, 'library-overwrite', `Overwrite \u201c${opening.libraryFile}\u201d`)) return;
   const file = editState.loadedLibraryFile;
-  if (!button || button.disabled || file === null) return;
+  if (file === null) return;
   const armedAt = picker.libOverwriteArmedAt;
   if (armedAt === 0 || now() - armedAt > LIB_OVERWRITE_ARM_MS) {
     picker.libOverwriteArmedAt = now();

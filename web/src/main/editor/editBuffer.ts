@@ -5,25 +5,16 @@ import { invoke } from '../bridge';
 import { closeConfirmDialog } from '../confirmDialog';
 import { emit } from '../events';
 import { logEvent } from '../eventLog';
-import { editState } from '../preset/editState';
-import { readArrived, readStarting, resetSoundModel } from '../preset/soundModel';
+import { editState, setBaseline } from '../preset/editState';
+import { readArrived, readStarting, readWouldRebase, resetSoundModel } from '../preset/soundModel';
+import { checkedBaseline, rememberEndedSession, type CheckedBaseline } from './baselineCheck';
 import { renderReadFailureNotes } from './readFailureNotes';
 import { refreshEditor } from './refreshEditor';
-import { PRESET_SIZE, presetName, type PresetImage } from '../preset/presetImage';
+import { asPresetImage, presetName } from '../preset/presetImage';
 
-/** The pedal's answer is taken only as 256 whole bytes; anything else is a failed read. */
-function asImage(answer: unknown): PresetImage | string {
-  if (!Array.isArray(answer) || answer.length !== PRESET_SIZE) {
-    return `edit buffer answer is not ${PRESET_SIZE} bytes`;
-  }
-  if (!answer.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)) {
-    return 'edit buffer answer holds a value that is not a byte';
-  }
-  return answer as PresetImage;
-}
-
-function rebase(image: PresetImage): void {
-  editState.baselineImage = image.slice();
+function rebase(checked: CheckedBaseline): void {
+  setBaseline(checked.base, checked.unverified);
+  if (checked.resumedSlot !== null) editState.editingSlot = checked.resumedSlot;
   editState.pendingName = null;
   editState.stagedChanges.clear();
   resetModMonitors();
@@ -62,8 +53,12 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   } catch (error) {
     return readFailed(reason, String(error));
   }
-  const image = asImage(answer);
+  // The pedal's answer is taken only as 256 whole bytes; anything else is a failed read.
+  const image = asPresetImage(answer, 'edit buffer');
   if (typeof image === 'string') return readFailed(reason, image);
+  // Checked before the read is taken, so a preset change meanwhile makes both stale.
+  const rebasing = withRebase || readWouldRebase(number) || !editState.baselineImage;
+  const checked = rebasing ? await checkedBaseline(image) : null;
   const arrived = readArrived(number);
   if (!arrived.take) {
     logEvent(`EDIT_BUFFER_READ [${reason}] ignored: it was asked for before the pedal's sound changed`);
@@ -72,7 +67,8 @@ async function readOnce(reason: string, withRebase: boolean, number: number): Pr
   editState.editBuffer = image;
   editState.lastReadError = null;
   const rebased = withRebase || arrived.rebase || !editState.baselineImage;
-  if (rebased) rebase(image);
+  // Nothing waits between the two tests, so a rebase always has its check; unknown otherwise.
+  if (rebased) rebase(checked ?? { base: image.slice(), unverified: true, resumedSlot: null });
   void emit('bufferRead', { rebased });
   renderEditor();
   renderReadFailureNotes();
@@ -88,12 +84,14 @@ export function renderEditor(): void {
 
 /** Forgets everything that belonged to the connection that just ended. */
 export function resetSessionState(): void {
+  rememberEndedSession();
   editState.editBuffer = null;
   editState.editingSlot = null;
   editState.appWroteBuffer = false;
   editState.loadedLibraryFile = null;
   editState.seenEngaged = false;
   editState.baselineImage = null;
+  editState.baselineUnverified = false;
   editState.pendingName = null;
   editState.lastReadError = null;
   editState.stagedChanges.clear();

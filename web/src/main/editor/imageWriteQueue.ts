@@ -49,9 +49,12 @@ export function pendingImageWrites(): number {
  * The image a write's turn builds, checked; or why nothing goes to the pedal.
  * Checked at the turn: the pedal may have changed its sound while it waited.
  */
-function imageAtTurn(source: PresetImage | (() => PresetImage | null)): { kind: 'ready'; image: PresetImage } | NotWritten {
+function imageAtTurn(
+  source: PresetImage | (() => PresetImage | null),
+  callersRefusal?: () => string | null,
+): { kind: 'ready'; image: PresetImage } | NotWritten {
   if (editState.sampleMode) return { kind: 'skipped', why: 'sample-mode' };
-  const refusal = untrustedRefusal();
+  const refusal = callersRefusal?.() ?? untrustedRefusal();
   if (refusal) return { kind: 'refused', reason: refusal };
   const built = typeof source === 'function' ? source() : source;
   if (!built) return { kind: 'skipped', why: 'no-image' };
@@ -152,12 +155,14 @@ export interface SlotWrite {
   slot: number;
   /** As for ImageWrite: built when the write's turn comes; null skips it. */
   image: PresetImage | (() => PresetImage | null);
+  /** Why the write must not go out after all when its turn comes (the text a user reads), or null. */
+  refusal?: () => string | null;
 }
 
 export type SlotWriteOutcome = { kind: 'written'; image: PresetImage } | NotWritten;
 
 async function runSlotWrite(write: SlotWrite): Promise<SlotWriteOutcome> {
-  const taken = imageAtTurn(write.image);
+  const taken = imageAtTurn(write.image, write.refusal);
   if (taken.kind !== 'ready') return taken;
   const { image } = taken;
   try {

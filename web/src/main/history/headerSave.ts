@@ -7,7 +7,7 @@ import { onClick } from '../dom';
 import { logEvent } from '../eventLog';
 import { emit } from '../events';
 import { joinStartup } from '../startup';
-import { currentImage, editState } from '../preset/editState';
+import { currentImage, editState, setBaseline } from '../preset/editState';
 import { enqueueImageWrite, enqueueSlotWrite, replacingBuffer, reportWrite } from '../editor/imageWriteQueue';
 import { defaultImage, presetName } from '../preset/presetImage';
 import { overwriteLibraryFile } from './librarySave';
@@ -20,17 +20,18 @@ const NO_DEFAULT_IN_SAMPLE_MODE = '本体サンプル編集中は Set Default �
  * Writes the current sound (a typed name included) into a slot and makes it
  * the clean baseline. The image is taken when the write's turn comes, so it
  * holds what the writes queued before it left; the baseline is exactly what
- * was written, so edits made meanwhile stay marked unsaved.
+ * was written, so edits made meanwhile stay marked unsaved. `refusal` tells,
+ * at that turn, why the sound is no longer the one the user chose to save.
  */
-export async function overwriteSlot(slot: number): Promise<void> {
+export async function overwriteSlot(slot: number, refusal?: () => string | null): Promise<void> {
   if (editState.sampleMode) {
     logEvent(NO_SAVE_IN_SAMPLE_MODE);
     return;
   }
-  const outcome = await enqueueSlotWrite({ slot, image: currentImage });
+  const outcome = await enqueueSlotWrite({ slot, image: currentImage, refusal });
   reportWrite(outcome, { notice: 'save', action: `Save to slot ${slot}`, logHead: (ended) => `save ${ended} (slot ${slot})` });
   if (outcome.kind === 'written') {
-    editState.baselineImage = outcome.image.slice();
+    setBaseline(outcome.image);
     logEvent(`SAVE \u2192 slot ${slot} "${presetName(outcome.image)}" OK (PRESET_WRITE, CRC \u2713)`);
     void emit('editChanged', { wholeSound: false });
     void emit('slotWritten', slot);

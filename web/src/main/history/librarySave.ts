@@ -4,7 +4,7 @@ import { invoke } from '../bridge';
 import { emit } from '../events';
 import { logEvent } from '../eventLog';
 import { clearNotice, failureText, showNotice } from '../notice';
-import { currentImage, editState } from '../preset/editState';
+import { currentImage, editState, setBaseline } from '../preset/editState';
 import { untrustedRefusal } from '../editor/presetResync';
 import { presetName } from '../preset/presetImage';
 
@@ -42,7 +42,7 @@ export async function saveToLibrary(): Promise<string | null> {
   clearNotice('library-save');
   logEvent(`LIBRARY SAVE "${name}" \u2192 ${path}`);
   editState.loadedLibraryFile = baseName(path);
-  editState.baselineImage = image.slice();
+  setBaseline(image);
   void emit('editChanged', { wholeSound: false });
   await emit('libraryChanged');
   return path;
@@ -71,7 +71,7 @@ export async function overwriteLibraryFile(fileName: string): Promise<boolean> {
     return false;
   }
   clearNotice('library-overwrite');
-  editState.baselineImage = image.slice();
+  setBaseline(image);
   logEvent(`LIBRARY OVERWRITE ${fileName} "${presetName(image)}" \u2192 ${path}`);
   void emit('editChanged', { wholeSound: false });
   await emit('libraryChanged');

@@ -6,7 +6,7 @@ import { logEvent } from '../eventLog';
 import { readEditBuffer } from '../editor/editBuffer';
 import { untrustedRefusal } from '../editor/presetResync';
 import { clearNotice } from '../notice';
-import { editState, type BufferMeta } from '../preset/editState';
+import { editState, setBaseline, type BufferMeta } from '../preset/editState';
 import { flashHeader } from './header';
 import { enqueueImageWrite, reportWrite, type WriteRoad } from '../editor/imageWriteQueue';
 import { setWidgetValue } from '../editor/knobWidget';
@@ -76,7 +76,7 @@ function takeMeta(meta: BufferMeta, label: string): void {
   editState.appWroteBuffer = true;
   editState.loadedLibraryFile = meta.libFile;
   editState.pendingName = meta.name;
-  if (label === 'load' && meta.base) editState.baselineImage = meta.base.slice();
+  if (label === 'load' && meta.base) setBaseline(meta.base, meta.baseUnverified);
 }
 
 async function applyBuffer(

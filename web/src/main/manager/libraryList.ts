@@ -3,7 +3,7 @@
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { byId, onClick } from '../dom';
-import { editState } from '../preset/editState';
+import { editState, setBaseline } from '../preset/editState';
 import { baseName, saveToLibrary } from '../history/librarySave';
 import { enqueueImageWrite, replacingBuffer, reportWrite } from '../editor/imageWriteQueue';
 import { cleanTypedName, presetName, withPresetName } from '../preset/presetImage';
@@ -160,7 +160,7 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
       editState.appWroteBuffer = true;
       editState.pendingName = null;
       editState.loadedLibraryFile = entry.file_name;
-      editState.baselineImage = written.slice();
+      setBaseline(written);
       logEvent(`LIBRARY LOAD ${entry.file_name} "${presetName(entry.vps)}" EDIT_BUFFER_WRITE OK`);
     },
   });
@@ -169,7 +169,7 @@ export async function loadLibraryEntry(entry: LibraryEntry): Promise<void> {
   if (outcome.kind === 'skipped' && outcome.why === 'sample-mode') logEvent(NO_LOAD_IN_SAMPLE_MODE);
   if (outcome.kind !== 'written') return;
   // A read-back that shows other bytes (the pedal keeps a byte in its range, say) is the sound now loaded.
-  if (outcome.readBack && editState.editBuffer) editState.baselineImage = editState.editBuffer.slice();
+  if (outcome.readBack && editState.editBuffer) setBaseline(editState.editBuffer);
   void emit('editChanged', { wholeSound: false });
   const replaced = replace.replaced();
   if (replaced) recordBufferEdit('load', replaced.before, outcome.image, replaced.meta);

@@ -1,12 +1,14 @@
 // The page's copy of the pedal's edit buffer and where it came from. One
 // object, so every module sees the same values; the comments say who writes.
-import { withPresetName, type PresetImage } from './presetImage';
+import { sameImage, withPresetName, type PresetImage } from './presetImage';
 
 /** The non-byte facts an undo entry restores with a whole-image change. */
 export interface BufferMeta {
   libFile: string | null;
   name: string | null;
   base: PresetImage | null;
+  /** Whether that base was unverified (see EditState). */
+  baseUnverified: boolean;
 }
 
 export interface EditState {
@@ -16,8 +18,16 @@ export interface EditState {
   editingSlot: number | null;
   /** The library file the buffer holds (loaded from it or last saved to it). */
   loadedLibraryFile: string | null;
-  /** The image as last synchronised, loaded or saved; always a copy of its own. */
+  /**
+   * What the sound's slot (or library file) stores, as last read, loaded or
+   * saved: the reference of the unsaved mark. Always a copy of its own.
+   */
   baselineImage: PresetImage | null;
+  /**
+   * Whether the slot stores the baseline could not be told (its read failed):
+   * the sound counts as unsaved until a save or a load sets a baseline.
+   */
+  baselineUnverified: boolean;
   /** The name typed into the header and not yet written anywhere. */
   pendingName: string | null;
   /** The page wrote a whole image into the edit buffer during this connection. */
@@ -44,6 +54,7 @@ function startValues(): EditState {
     editingSlot: null,
     loadedLibraryFile: null,
     baselineImage: null,
+    baselineUnverified: false,
     pendingName: null,
     appWroteBuffer: false,
     seenEngaged: false,
@@ -72,12 +83,18 @@ export function currentImage(): PresetImage | null {
   return pendingName === null ? editBuffer.slice() : withPresetName(editBuffer, pendingName);
 }
 
-/** The buffer differs from the baseline in at least one byte. */
+/** The buffer differs from the baseline in at least one byte, or the baseline is unverified. */
 export function isDirty(): boolean {
   const image = currentImage();
   const base = editState.baselineImage;
   if (!image || !base) return false;
-  return image.some((byte, i) => byte !== base[i]);
+  return editState.baselineUnverified || !sameImage(image, base);
+}
+
+/** A sound was saved or loaded: what it is stored as is now known. */
+export function setBaseline(image: ArrayLike<number>, unverified = false): void {
+  editState.baselineImage = Array.from(image);
+  editState.baselineUnverified = unverified;
 }
 
 export function bufferMeta(): BufferMeta {
@@ -85,6 +102,7 @@ export function bufferMeta(): BufferMeta {
     libFile: editState.loadedLibraryFile,
     name: editState.pendingName,
     base: editState.baselineImage ? editState.baselineImage.slice() : null,
+    baseUnverified: editState.baselineUnverified,
   };
 }
 
@@ -98,6 +116,6 @@ export function bufferMeta(): BufferMeta {
 export function slotRewritten(slot: number, image: ArrayLike<number>): boolean {
   const { editBuffer, editingSlot, loadedLibraryFile } = editState;
   if (!editBuffer || editingSlot !== slot || loadedLibraryFile !== null) return false;
-  editState.baselineImage = Array.from(image);
+  setBaseline(image);
   return true;
 }

@@ -17,6 +17,20 @@ export function isByteValue(value: unknown): value is number {
   return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
 }
 
+/** An answer of the pedal taken as a whole image; anything else is the reason it is not one. */
+export function asPresetImage(answer: unknown, what: string): PresetImage | string {
+  if (!Array.isArray(answer) || answer.length !== PRESET_SIZE) return `${what} answer is not ${PRESET_SIZE} bytes`;
+  if (!answer.every(isByteValue)) return `${what} answer holds a value that is not a byte`;
+  return answer as PresetImage;
+}
+
+/** Two images hold the same 256 bytes. */
+export function sameImage(a: ArrayLike<number>, b: ArrayLike<number>): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 /**
  * Every character a typed name may not keep. Global, for `replace`; use
  * `hasInvalidNameChars` to test a text, which a global pattern cannot do safely.

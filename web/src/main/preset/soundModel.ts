@@ -86,6 +86,11 @@ export function readArrived(number: number): { take: boolean; rebase: boolean } 
   return { take: true, rebase };
 }
 
+/** Whether a read with this number, arriving now, would become the clean baseline (it changes nothing). */
+export function readWouldRebase(number: number): boolean {
+  return soundModel.trust !== 'in-step' && soundModel.rebaseOnRead && number >= soundModel.firstTrustedRead;
+}
+
 const SOUND_UNREAD_REASON = 'the pedal changed preset and its sound has not been read since (the page shows the previous sound)';
 const SOUND_UNCONFIRMED_REASON =
   'the pedal did not confirm the last change and its sound has not been read since (the page may show a sound the pedal does not hold)';

@@ -1,0 +1,247 @@
+// The user's unsaved sound survives what the pedal does, in the real window
+// against the simulated pedal: a reconnect on every road, a failed write-back
+// after an audition, and a preset change under the Save As picker. Whether the
+// sound is unsaved, and what reached the pedal, is read from the simulator.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { describe, it } from 'node:test';
+import {
+  artefactDir,
+  click,
+  pageBuffer,
+  pedalImage,
+  pedalParam,
+  pedalProgramForSuite,
+  pedalRequests,
+  visibleText,
+  waitFor,
+  waitForConnState,
+  waitPageInStep,
+  wheelKnob,
+} from '../support/index.mjs';
+
+// Generous guards, never measures.
+const GUARD_MS = 30_000;
+const SENS = 0;
+const COMP = 1;
+const EDITED_SLOT = 15;
+
+const editingSlot = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editingSlot);
+const dialogShown = (page) => page.evaluate(() => !document.getElementById('confirm-modal').hidden);
+
+async function waitForNotice(page, pattern, what) {
+  await waitFor(async () => pattern.test((await visibleText(page, 'page-notice-text')) ?? ''), GUARD_MS, what);
+}
+
+/** The page shows the pedal's sound of `slot` after a read. */
+async function waitForSoundOf(page, sim, slot) {
+  await waitFor(async () => (await editingSlot(page)) === slot, GUARD_MS, `the page editing slot ${slot}`);
+  await waitPageInStep(page, sim, GUARD_MS);
+}
+
+/** What the header says of the sound: its slot, the unsaved mark, Overwrite. */
+async function header(page) {
+  return {
+    slot: await visibleText(page, 'hdr-slot'),
+    unsaved: (await visibleText(page, 'hdr-dirty')) === '● unsaved',
+    overwrite: !(await page.locator('#hdr-save').isDisabled()),
+  };
+}
+
+/** The page and the pedal lose each other and find each other again. */
+async function waitForReconnect(page) {
+  await waitFor(async () => (await pageBuffer(page)) === null, GUARD_MS, 'the page to let the sound go');
+  await waitForConnState(page, 'connected', GUARD_MS);
+}
+
+// The roads to a fresh baseline. Each starts with slot 15 playing; `edit` turns COMP on the page.
+const ROADS = [
+  [
+    'Disconnect, then Connect',
+    async ({ page, edit }) => {
+      await edit();
+      await click(page, 'hid-disconnect');
+      await waitForConnState(page, 'disconnected', GUARD_MS);
+      await click(page, 'hid-connect');
+      await waitForConnState(page, 'connected', GUARD_MS);
+    },
+  ],
+  [
+    'an unplug and a plug',
+    async ({ page, sim, edit }) => {
+      await edit();
+      assert.equal(await sim.control('unplug'), 'ok');
+      await waitForConnState(page, 'disconnected (device closed)', GUARD_MS);
+      assert.equal(await sim.control('plug'), 'ok');
+      await click(page, 'hid-connect');
+      await waitForConnState(page, 'connected', GUARD_MS);
+    },
+  ],
+  [
+    'a round trip through storage mode (the pedal restarts naming no slot)',
+    async ({ page, sim, edit }) => {
+      await edit();
+      assert.equal(await sim.control('storage'), 'ok');
+      // On EDIT the page ejects the drive it sees and connects again.
+      await waitForReconnect(page);
+      assert.equal(await sim.control('mode'), 'ok hid');
+    },
+  ],
+  [
+    'a knob turned while the preset it changed to was still unread',
+    async ({ page, sim, edit }) => {
+      assert.equal(await sim.control('silent EDIT_BUFFER_READ'), 'ok');
+      assert.equal(await sim.control(`select ${EDITED_SLOT}`), 'ok');
+      await waitFor(async () => (await visibleText(page, 'unread-note')) !== null, GUARD_MS, 'the unread note');
+      await edit();
+      assert.equal(await sim.control('clear'), 'ok');
+      // A refused undo reads the pedal again, should the page have stopped trying.
+      await page.keyboard.press('Control+Z');
+      // The page's copy already matches (the knob went to both): what counts is the read.
+      await waitFor(async () => (await visibleText(page, 'unread-note')) === null, GUARD_MS, 'the sound read again');
+    },
+  ],
+];
+
+describe('a read of the pedal’s sound that becomes the baseline', () => {
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
+
+  /** Slot 15 plays, as stored. */
+  async function playSlot15() {
+    const { page, sim } = pedal;
+    assert.equal(await sim.control(`select ${EDITED_SLOT}`), 'ok');
+    await waitForSoundOf(page, sim, EDITED_SLOT);
+    assert.deepEqual(await header(page), { slot: '015', unsaved: false, overwrite: false });
+  }
+
+  /** COMP turned on the page until the pedal holds the new value. */
+  async function turnComp() {
+    const { page, sim } = pedal;
+    const before = await pedalParam(sim, COMP);
+    await wheelKnob(page, COMP, before > 64 ? -6 : 6);
+    await waitFor(async () => (await pedalParam(sim, COMP)) !== before, GUARD_MS, 'COMP turned on the pedal');
+  }
+
+  /** A bank cell of another bank asks first; Cancel leaves the pedal as it was. */
+  async function bankSwitchAsks() {
+    const { page, sim } = pedal;
+    const held = await pedalImage(sim, 'edit-buffer');
+    await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="L"]');
+    await waitFor(() => dialogShown(page), GUARD_MS, 'the unsaved-edits question');
+    assert.match(await visibleText(page, 'confirm-msg'), /^You have unsaved edits\. Switch to \d{3} /);
+    await page.click('#confirm-cancel');
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), held);
+  }
+
+  for (const [road, travel] of ROADS) {
+    it(`after ${road}, shows the edited slot 15 as unsaved and a bank switch asks first`, async () => {
+      const { page, sim } = pedal;
+      await playSlot15();
+      const stored = await pedalImage(sim, `slot ${EDITED_SLOT}`);
+      await travel({ page, sim, edit: turnComp });
+      await waitForSoundOf(page, sim, EDITED_SLOT);
+
+      // The truth: the pedal plays an edit of slot 15 that the slot does not store.
+      const playing = await pedalImage(sim, 'edit-buffer');
+      assert.notEqual(playing[COMP], stored[COMP]);
+      assert.deepEqual(await pedalImage(sim, `slot ${EDITED_SLOT}`), stored);
+      assert.deepEqual(await header(page), { slot: '015', unsaved: true, overwrite: true });
+      if (road.startsWith('a round trip')) await page.screenshot({ path: path.join(artefactDir, 'unsaved-after-storage.png') });
+      await bankSwitchAsks();
+    });
+  }
+
+  it('after a reconnect, shows a sound equal to its slot as clean, and a bank cell recalls at once', async () => {
+    const { page, sim } = pedal;
+    await playSlot15();
+    await click(page, 'hid-disconnect');
+    await waitForConnState(page, 'disconnected', GUARD_MS);
+    await click(page, 'hid-connect');
+    await waitForConnState(page, 'connected', GUARD_MS);
+    await waitForSoundOf(page, sim, EDITED_SLOT);
+    assert.deepEqual(await header(page), { slot: '015', unsaved: false, overwrite: false });
+
+    await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="L"]');
+    await waitFor(async () => (await editingSlot(page)) !== EDITED_SLOT, GUARD_MS, 'the recall');
+    assert.equal(await dialogShown(page), false);
+  });
+});
+
+describe('a write-back after an audition that the pedal leaves unanswered', () => {
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
+
+  it('is said on the notice line, and the user’s sound is written again once the pedal answers', async () => {
+    const { page, sim } = pedal;
+    assert.equal(await sim.control(`select ${EDITED_SLOT}`), 'ok');
+    await waitForSoundOf(page, sim, EDITED_SLOT);
+    const sens = await pedalParam(sim, SENS);
+    await wheelKnob(page, SENS, sens > 64 ? -5 : 5);
+    await waitFor(async () => (await pedalParam(sim, SENS)) !== sens, GUARD_MS, 'SENS turned on the pedal');
+    const usersSound = await pedalImage(sim, 'edit-buffer');
+
+    await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="R"] + .bank-assign');
+    await page.waitForFunction(() => document.getElementById('saveas-status').textContent === 'Click a row to select', null, {
+      timeout: GUARD_MS,
+    });
+    await page.locator('#saveas-list tr').nth(50).click();
+    await page.click('#saveas-audition');
+    const auditioned = await pedalImage(sim, 'slot 50');
+    await waitFor(
+      async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(auditioned),
+      GUARD_MS,
+      'the pedal playing slot 50',
+    );
+
+    assert.equal(await sim.control('silent EDIT_BUFFER_WRITE'), 'ok');
+    await page.click('#saveas-cancel');
+    await waitForNotice(
+      page,
+      /^Putting your sound back after the audition not confirmed by the pedal: no response to request 0x15 /,
+      'the failed write-back said',
+    );
+    await waitFor(() => dialogShown(page), GUARD_MS, 'the offer to write the sound again');
+    assert.match(await visibleText(page, 'confirm-msg'), /^Your sound was not put back after the audition: no response/);
+    assert.equal(await visibleText(page, 'confirm-ok'), 'Write again');
+    await page.screenshot({ path: path.join(artefactDir, 'audition-write-back-failed.png') });
+    // The pedal plays slot 15 as stored, not the user's sound.
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), await pedalImage(sim, `slot ${EDITED_SLOT}`));
+
+    assert.equal(await sim.control('clear'), 'ok');
+    await page.click('#confirm-ok');
+    await waitFor(
+      async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(usersSound),
+      GUARD_MS,
+      'the user’s sound back on the pedal',
+    );
+    await waitPageInStep(page, sim, GUARD_MS);
+    assert.equal((await header(page)).unsaved, true);
+    await waitFor(async () => (await visibleText(page, 'page-notice-text')) === null, GUARD_MS, 'the notice to go');
+  });
+});
+
+describe('a preset change on the pedal while Save As is open', () => {
+  const pedal = pedalProgramForSuite({ ready: 'editor online' });
+
+  it('stores nothing into the chosen slot and says why', async () => {
+    const { page, sim } = pedal;
+    assert.equal(await sim.control('select 7'), 'ok');
+    await waitForSoundOf(page, sim, 7);
+    const sens = await pedalParam(sim, SENS);
+    await wheelKnob(page, SENS, sens > 64 ? -5 : 5);
+    await waitFor(async () => (await pedalParam(sim, SENS)) !== sens, GUARD_MS, 'SENS turned on the pedal');
+
+    await page.click('#hdr-saveas');
+    await page.waitForFunction(() => document.getElementById('saveas-status').textContent === 'Click a row to select', null, {
+      timeout: GUARD_MS,
+    });
+    await page.locator('#saveas-list tr').nth(120).click();
+    assert.equal(await sim.control('select 9'), 'ok');
+    await waitForSoundOf(page, sim, 9);
+    await page.click('#saveas-write');
+
+    await waitForNotice(page, /^Save to slot 120 failed: the pedal changed preset while the picker was open$/, 'the refusal');
+    await page.screenshot({ path: path.join(artefactDir, 'save-as-preset-changed.png') });
+    assert.equal(await sim.control('slot 120'), 'ok empty');
+    assert.equal(await pedalRequests(sim, 'PRESET_WRITE'), 0);
+  });
+});
