@@ -73,8 +73,10 @@ std::vector<HostileRow> hostile_rows() {
       {"data size 0xFFFFFFFF",
        [](const std::string& k) {
          Riff riff;
-         if (k == "sample") riff.fmt({}).comment(comment_of(k));
-         else riff.fmt({});
+         if (k == "sample")
+           riff.fmt({}).comment(comment_of(k));
+         else
+           riff.fmt({});
          riff.data(samples_of(k), 0xFFFFFFFFu);
          return riff.bytes();
        }},
@@ -111,8 +113,7 @@ std::vector<HostileRow> hostile_rows() {
          return file;
        }},
       {"1 Hz", [](const std::string& k) { return plain(k, Format{.rate = 1}); }},
-      {"extensible",
-       [](const std::string& k) { return plain(k, Format{.extensible_body = 40}); }},
+      {"extensible", [](const std::string& k) { return plain(k, Format{.extensible_body = 40}); }},
   };
 }
 

@@ -133,10 +133,9 @@ TEST_F(StorageThroughTheHost, ASecondHostOnTheSameDataFolderSaysSoAndLeavesTheFi
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, R"({"ok":"t.wav — accepted as-is"})");
 
-  ChildProcess second({VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
-                      ChildOptions{.input = Stream::piped(),
-                                   .errors_to_output = true,
-                                   .environment = environment});
+  ChildProcess second(
+      {VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
+      ChildOptions{.input = Stream::piped(), .errors_to_output = true, .environment = environment});
   ASSERT_TRUE(second.write_input(import_into(2)));
   EXPECT_EQ(second.read_all(),
             "vesparo-invoke: another VESPARO Librarian is already running with the data folder " +

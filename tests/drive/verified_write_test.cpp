@@ -201,8 +201,7 @@ TEST_F(VerifiedWrite, AnOldFileThatStaysIsNamedWithTheNewOneInPlace) {
       return path.filename() == c.old_name ? std::make_error_code(std::errc::permission_denied)
                                            : std::error_code();
     };
-    Result<void> placed =
-        place_verified_file(app_, dir_, c.new_name, c.rule, pattern(10), stuck);
+    Result<void> placed = place_verified_file(app_, dir_, c.new_name, c.rule, pattern(10), stuck);
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error(), c.error);
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{c.old_name, c.new_name}));

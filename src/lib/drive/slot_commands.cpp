@@ -161,7 +161,8 @@ Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string
   const std::string name = stem + ".wav";
   // The old files go only once the new one has been verified, so the slot never holds
   // a partial file, and never two once an interrupted placement has been finished.
-  Result<void> placed = place_verified_file(app, *folder, name, slot_placement_rule(kind), converted->wav, files);
+  Result<void> placed =
+      place_verified_file(app, *folder, name, slot_placement_rule(kind), converted->wav, files);
   if (!placed) return placed.failure();
   remove_apple_double(*folder);
   return fmt::format("{}.wav \u2014 {}", stem, converted->note);

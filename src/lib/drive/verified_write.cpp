@@ -305,11 +305,10 @@ struct FolderFile {
 void drop_pending(const FolderFile& pending, std::string_view reason,
                   const DriveFileAccess& files) {
   const std::error_code error = files.remove(pending.path);
-  log_line(fmt::format("{}: {} of an interrupted placement {}{}", path_text(pending.path.parent_path()),
-                       path_text(pending.path.filename()),
-                       error ? "could not be removed: " + os_text(error) + "; "
-                             : std::string("removed: "),
-                       reason));
+  log_line(fmt::format(
+      "{}: {} of an interrupted placement {}{}", path_text(pending.path.parent_path()),
+      path_text(pending.path.filename()),
+      error ? "could not be removed: " + os_text(error) + "; " : std::string("removed: "), reason));
 }
 
 }  // namespace

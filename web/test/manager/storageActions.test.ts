@@ -66,7 +66,10 @@ describe('"← Slot"', () => {
   });
 
   it('a sample cut to the slot’s length says so in the status line', async () => {
-    page.bridge.answers.set('storage_import_wav', async () => 'long.wav — normalized・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 110.00Hz');
+    page.bridge.answers.set(
+      'storage_import_wav',
+      async () => 'long.wav — normalized・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 110.00Hz',
+    );
     await pressTwice('storage-to-slot-table');
     await flushPromises();
     expect(el('storage-status-table').textContent).toBe(
