@@ -14,6 +14,7 @@
 #include "shell/facilities.hpp"
 #include "shell/page_channel.hpp"
 #include "shell/updater/update_folder.hpp"
+#include "shell/window_handover.hpp"
 
 #include <QString>
 #include <QtGlobal>
@@ -65,8 +66,13 @@ platform::ProcessLock hold_data_folder() {
   auto data_dir = platform::application_data_dir();
   if (!data_dir) return {};
   Result<platform::ProcessLock> lock = lock_data_folder(*data_dir);
-  if (!lock) fatal(lock.error());
-  return std::move(lock).value();
+  if (lock) return std::move(lock).value();
+  if (hand_over_to_running_window(handover_name(*data_dir))) {
+    fmt::print(stderr, "vesparo-librarian: {}; its window was brought to the front\n",
+               lock.error());
+    std::exit(0);
+  }
+  fatal(lock.error());
 }
 
 // The leftovers of an interrupted run: half-written library files and downloads, and
