@@ -137,6 +137,7 @@ TEST_F(StorageThroughTheHost, ASecondHostOnTheSameDataFolderSaysSoAndLeavesTheFi
       {VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
       ChildOptions{.input = Stream::piped(), .errors_to_output = true, .environment = environment});
   ASSERT_TRUE(second.write_input(import_into(2)));
+  second.close_input();
   EXPECT_EQ(second.read_all(),
             "vesparo-invoke: another VESPARO Librarian is already running with the data folder " +
                 (dir_ / "data").string() + "\n");
