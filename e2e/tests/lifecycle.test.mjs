@@ -57,6 +57,26 @@ describe('start-up and end', () => {
     }
   });
 
+  it('a second start on the same data folder hands over to the running window and ends; the first goes on', async () => {
+    const home = await makeHome();
+    try {
+      const first = await startProgram({ home });
+      const second = await runToEnd(programPath, programEnvironment({ home }));
+      assert.equal(second.code, 0, second.stderr);
+      assert.match(
+        second.stderr,
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; its window was brought to the front$`,
+          'm',
+        ),
+      );
+      assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      await removeHome(home);
+    }
+  });
+
   it('ends with status 101 and says so when the window cannot be shown at all', async () => {
     const home = await makeHome();
     try {

@@ -11,6 +11,7 @@
 #include "formats/pcm16.hpp"
 #include "formats/rate_conversion.hpp"
 #include "formats/wav_file.hpp"
+#include "formats/wav_layout.hpp"
 #include "pitch/fundamental.hpp"
 #include "pitch/pitch_detection.hpp"
 
@@ -103,8 +104,10 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   if (auto rate = check_sample_rate(header.sample_rate); !rate) return rate.failure();
   if (header.frames == 0) return fail("empty data chunk");
 
+  // Only a file laid out as the pedal reads it goes on unchanged: one whose sizes or
+  // chunks lie is written anew.
   if (is_pcm16_mono(header) && is_pedal_sample_rate(header.sample_rate) &&
-      header.frames <= SAMPLE_MAX_FRAMES && header.icmt) {
+      header.frames <= SAMPLE_MAX_FRAMES && header.icmt && has_pedal_layout(file)) {
     if (const auto comment = parse_pitch_comment(*header.icmt, header.frames)) {
       auto whole = read_all(file, WAV_WHOLE_FILE_MAX_BYTES);
       if (!whole) return whole.failure();

@@ -9,6 +9,7 @@
 #include "formats/audio_limits.hpp"
 #include "formats/pcm16.hpp"
 #include "formats/rate_conversion.hpp"
+#include "formats/wav_layout.hpp"
 #include "pitch/fundamental.hpp"
 #include "pitch/pitch_detection.hpp"
 
@@ -41,7 +42,10 @@ Result<std::vector<float>> decode_all(ByteSource& file, const WavHeader& header)
 }
 
 Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header) {
-  if (is_pcm16_mono(header)) {
+  const bool pedal_rate = is_pedal_sample_rate(header.sample_rate);
+  // Only a file laid out as the pedal reads it goes on unchanged: one whose sizes or
+  // chunks lie, or whose rate the pedal has none of, is written anew.
+  if (is_pcm16_mono(header) && pedal_rate && has_pedal_layout(file)) {
     auto whole = read_all(file, WAV_WHOLE_FILE_MAX_BYTES);
     if (!whole) return whole.failure();
     return ConvertedWav{std::move(whole).value(), "accepted as-is", false, 0.0f, false};
@@ -53,9 +57,20 @@ Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header
   if (!has_table_length(*decodable)) {
     return fail("length {}: data chunk holds {} samples", header.frames, *decodable);
   }
+  const std::uint32_t rate = pedal_rate ? header.sample_rate : WAVETABLE_RATE;
+  if (is_pcm16_mono(header)) {
+    // The samples are the pedal's already; only the header is new.
+    std::vector<std::uint8_t> raw(*decodable * 2);
+    if (auto read = file.read(header.data_offset, raw); !read) return read.failure();
+    std::vector<std::int16_t> samples(*decodable);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<std::int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+    }
+    return ConvertedWav{write_wav(rate, samples), "header rewritten (length OK)", false, 0.0f,
+                        true};
+  }
   auto decoded = read_mono(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = header.sample_rate;
   return ConvertedWav{write_wav(rate, round_to_i16(*decoded)),
                       "converted to 16-bit mono (length OK)", false, 0.0f, true};
 }

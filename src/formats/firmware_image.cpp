@@ -49,6 +49,10 @@ Result<std::string> check_update_header(std::span<const std::uint8_t> image, std
   const std::uint64_t payload = length - UPDATE_IMAGE_HEADER_SIZE;
   const unsigned type = image[4] >> 4;
   if (type == 0xF) {
+    if (payload < FIRMWARE_PAYLOAD_MIN) {
+      return fail("payload {} bytes is shorter than any firmware (at least {})", payload,
+                  FIRMWARE_PAYLOAD_MIN);
+    }
     if (payload > APP_AREA_LIMIT) {
       return fail("payload {} bytes exceeds the app area limit ({})", payload, APP_AREA_LIMIT);
     }

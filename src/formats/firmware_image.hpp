@@ -15,6 +15,10 @@ inline constexpr std::uint64_t APP_AREA_LIMIT = 0x1E0000;
 inline constexpr std::uint64_t NOR_BLOCK_SIZE = 0x10000;
 inline constexpr std::uint64_t FAT_AREA_START = 0x01680000;
 
+// No firmware is shorter: its start-up code and vector table alone take more. A shorter
+// type F image could only be a stub or a cut-off file.
+inline constexpr std::uint64_t FIRMWARE_PAYLOAD_MIN = 1024;
+
 // No image the pedal takes is longer: the largest is a NOR data image reaching from
 // address 0 to the FAT area. Every longer file breaks one of the header's rules.
 inline constexpr std::uint64_t FIRMWARE_IMAGE_MAX_BYTES = UPDATE_IMAGE_HEADER_SIZE + FAT_AREA_START;

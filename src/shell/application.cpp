@@ -6,6 +6,7 @@
 #include "shell/main_window.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/quit_on_signals.hpp"
+#include "shell/window_handover.hpp"
 #include "shell/zoom_guard.hpp"
 
 #include <QApplication>
@@ -111,6 +112,8 @@ Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder buil
     if (context.main_window.drag_drop_enabled) application.installEventFilter(&drops);
     ZoomGuard zoom_guard(window->view());
     if (!context.main_window.zoom_hotkeys_enabled) application.installEventFilter(&zoom_guard);
+
+    HandoverListener handover(handover_name(*data_dir), window);
 
     if (context.main_window.maximized) {
       window->showMaximized();

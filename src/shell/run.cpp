@@ -3,6 +3,7 @@
 #include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
+#include "lib/library/data_folder_lock.hpp"
 #include "lib/library/downloads.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
@@ -13,6 +14,7 @@
 #include "shell/facilities.hpp"
 #include "shell/page_channel.hpp"
 #include "shell/updater/update_folder.hpp"
+#include "shell/window_handover.hpp"
 
 #include <QString>
 #include <QtGlobal>
@@ -59,11 +61,26 @@ struct Backend {
   LinkState state;
 };
 
+// The one program on the data folder for the whole run; a second start ends here.
+platform::ProcessLock hold_data_folder() {
+  auto data_dir = platform::application_data_dir();
+  if (!data_dir) return {};
+  Result<platform::ProcessLock> lock = lock_data_folder(*data_dir);
+  if (lock) return std::move(lock).value();
+  if (hand_over_to_running_window(handover_name(*data_dir))) {
+    fmt::print(stderr, "vesparo-librarian: {}; its window was brought to the front\n",
+               lock.error());
+    std::exit(0);
+  }
+  fatal(lock.error());
+}
+
 // The leftovers of an interrupted run: half-written library files and downloads, and
-// update packages.
+// update packages. While this program holds the data folder, the library's are its own
+// and go at once.
 void remove_leftovers() {
   if (auto data_dir = platform::application_data_dir()) {
-    remove_leftover_files(*data_dir / "library");
+    remove_leftover_files(*data_dir / "library", leftover_min_age());
   }
   remove_leftover_downloads();
   remove_leftover_update_folders();
@@ -134,6 +151,7 @@ int run(int argc, char** argv, UpdaterSetup updater) {
 
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
+  platform::ProcessLock data_folder = hold_data_folder();
   remove_leftovers();
   ShellBuilder builder = make_builder(*backend, std::move(updater));
 
@@ -149,6 +167,8 @@ int run(int argc, char** argv, UpdaterSetup updater) {
   commands.reset();
   tasks.reset();
   if (ended.restart) {
+    // The next run takes the data folder over.
+    data_folder = platform::ProcessLock();
     if (!program_file) fatal(fmt::format("restart failed: {}", program_file.error()));
     if (auto started = start_again(*program_file, arguments); !started) fatal(started.error());
   }

@@ -235,11 +235,12 @@ TEST(ConvertSampleWav, ReadsAFileOnDiskNoFurtherThanItNeeds) {
   EXPECT_EQ(trimmed->note,
             "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 77.78Hz");
 
-  Bytes padded = Riff()
-                     .fmt({.rate = 22050})
-                     .data(fixture::pcm16(std::vector<std::int16_t>(100, 5)))
-                     .comment("0,99,440.00")
-                     .bytes();
+  Riff ready_with_junk;
+  ready_with_junk.fmt({.rate = 22050})
+      .data(fixture::pcm16(std::vector<std::int16_t>(100, 5)))
+      .comment("0,99,440.00");
+  const std::size_t laid = ready_with_junk.bytes().size();
+  Bytes padded = ready_with_junk.bytes(static_cast<std::uint32_t>(laid + 8 + (20u << 20) - 8));
   fixture::put_text(padded, "junk");
   fixture::put_u32(padded, 20u << 20);
   fixture::DiskLikeSource padded_on_disk(padded, padded.size() + (20u << 20));

@@ -81,7 +81,8 @@ TEST(ConvertTableWav, BringsOtherFormatsOfTableLengthTo16BitMono) {
   EXPECT_FALSE(out.has_f0);
   const auto samples = samples_of(out);
   ASSERT_EQ(samples.size(), 16384u);
-  EXPECT_EQ(parse_wav(out.wav)->sample_rate, 32000u);
+  // A rate the pedal has none of is written as the rate of the tables built here.
+  EXPECT_EQ(parse_wav(out.wav)->sample_rate, 48000u);
   EXPECT_EQ(samples[0], 16384);
   EXPECT_EQ(samples[1], -16384);
   EXPECT_EQ(samples[2], -32767);

@@ -6,6 +6,8 @@
 #include "drive_fixture.hpp"
 
 #include <chrono>
+#include <cstring>
+#include <map>
 
 namespace vesparo::testing {
 namespace {
@@ -49,21 +51,163 @@ TEST_F(DriveLeftovers, OldTemporariesGoWhenTheDriveIsFoundAndNothingElse) {
   EXPECT_TRUE(fs::exists(drive() / "Firmware/.vesparo-00000000000000ff.tmp"));
 }
 
-// A placement killed once its file was whole but before the old files went is finished
-// once the drive is found, however recent: one file per folder, the new one.
-TEST_F(DriveLeftovers, APlacedFileWaitingForItsNameReplacesTheOldOnes) {
-  make_file(drive() / "Firmware/old.bin", 5s);
-  make_file(drive() / "Firmware/._old.bin", 5s);
-  write_bytes(drive() / "Firmware/new.bin.vesparo-placed", Bytes{7});
-  make_file(drive() / "TABLE/TABLE2/a.wav", 5s);
-  write_bytes(drive() / "TABLE/TABLE2/b.wav.vesparo-placed", Bytes{8});
-  make_file(drive() / "SAMPLE/SAMPLE4/c.wav", 5s);
+// What the clean-up finds in a folder, planted by hand: a pending file is finished only
+// when it passes the check its write made and is newer than the files it would replace;
+// otherwise the loadable files stay, and of the pending entries only plain files go.
+struct Plant {
+  std::string name;
+  Bytes content;
+  std::chrono::seconds age = 0s;
+  enum { file, folder, link } type = file;
+};
 
-  ASSERT_TRUE(call("msc_status").ok);
-  EXPECT_EQ(names_in(drive() / "Firmware"), std::set<std::string>{"new.bin"});
-  EXPECT_EQ(read_bytes(drive() / "Firmware/new.bin"), Bytes{7});
-  EXPECT_EQ(names_in(drive() / "TABLE/TABLE2"), std::set<std::string>{"b.wav"});
-  EXPECT_EQ(names_in(drive() / "SAMPLE/SAMPLE4"), std::set<std::string>{"c.wav"});
+struct CleanUpRow {
+  std::string label;
+  std::string folder;
+  std::vector<Plant> planted;
+  std::set<std::string> left;
+  // The loadable file that must remain, and whose planted content it must hold.
+  std::string survivor;
+  std::string survivor_from;
+};
+
+Bytes sample_file() {
+  return sine_wav(2000, 48000, 220.0f, "0,1999,220.00");
+}
+Bytes table_file() {
+  return sine_wav(8192, 48000);
+}
+Bytes firmware_file(std::uint8_t fill) {
+  Bytes bytes = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0};
+  bytes.resize(8 + 4096, fill);
+  return bytes;
+}
+Bytes cut(Bytes bytes) {
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+Bytes riff_size(Bytes bytes, std::uint32_t size) {
+  std::memcpy(bytes.data() + 4, &size, 4);
+  return bytes;
+}
+
+TEST_F(DriveLeftovers, APendingFileIsFinishedOnlyWhenWholeCheckedAndNewer) {
+  const std::string SLOT = "SAMPLE/SAMPLE1";
+  const std::string PENDING = "x.wav.vesparo-placed";
+  const Plant good{"good.wav", sample_file(), 60s};
+  const std::vector<CleanUpRow> rows = {
+      {"0-byte", SLOT, {good, {PENDING, {}}}, {"good.wav"}, "good.wav", "good.wav"},
+      {"garbage", SLOT, {good, {PENDING, Bytes(5000, 0x41)}}, {"good.wav"}, "good.wav", "good.wav"},
+      {"truncated",
+       SLOT,
+       {good, {PENDING, cut(sample_file())}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
+      {"lying size",
+       SLOT,
+       {good, {PENDING, riff_size(sample_file(), 0xFFFFFFFF)}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
+      {"older than the loadable file",
+       SLOT,
+       {{"good.wav", sample_file(), 5s}, {PENDING, sample_file(), 3600s}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
+      {"newer and whole, alone", SLOT, {{PENDING, sample_file()}}, {"x.wav"}, "x.wav", PENDING},
+      {"newer and whole, beside the old",
+       SLOT,
+       {good, {PENDING, sample_file()}},
+       {"x.wav"},
+       "x.wav",
+       PENDING},
+      {"several of one kind",
+       SLOT,
+       {good,
+        {"a.wav.vesparo-placed", sample_file(), 30s},
+        {"b.wav.vesparo-placed", sample_file(), 10s},
+        {"c.wav.vesparo-placed", Bytes(100, 0)}},
+       {"b.wav"},
+       "b.wav",
+       "b.wav.vesparo-placed"},
+      {"of the wrong kind",
+       SLOT,
+       {good, {"x.bin.vesparo-placed", firmware_file(1)}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
+      {"a sample in a table slot",
+       "TABLE/TABLE1",
+       {{"good.wav", table_file(), 60s}, {PENDING, sample_file()}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
+      {"a table alone", "TABLE/TABLE1", {{PENDING, table_file()}}, {"x.wav"}, "x.wav", PENDING},
+      {"a pending folder",
+       SLOT,
+       {good, {PENDING, {}, 0s, Plant::folder}},
+       {"good.wav", PENDING},
+       "good.wav",
+       "good.wav"},
+      {"a pending link",
+       SLOT,
+       {good, {PENDING, {}, 0s, Plant::link}},
+       {"good.wav", PENDING},
+       "good.wav",
+       "good.wav"},
+      {"0-byte image",
+       "Firmware",
+       {{"fw.bin", firmware_file(1), 60s}, {"new.bin.vesparo-placed", {}}},
+       {"fw.bin"},
+       "fw.bin",
+       "fw.bin"},
+      {"9-byte image",
+       "Firmware",
+       {{"fw.bin", firmware_file(1), 60s},
+        {"new.bin.vesparo-placed", Bytes{0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0, 1}}},
+       {"fw.bin"},
+       "fw.bin",
+       "fw.bin"},
+      {"day-old image",
+       "Firmware",
+       {{"fw.bin", firmware_file(1), 60s}, {"new.bin.vesparo-placed", firmware_file(2), 86400s}},
+       {"fw.bin"},
+       "fw.bin",
+       "fw.bin"},
+      {"newer image",
+       "Firmware",
+       {{"fw.bin", firmware_file(1), 60s}, {"new.bin.vesparo-placed", firmware_file(2)}},
+       {"new.bin"},
+       "new.bin",
+       "new.bin.vesparo-placed"},
+  };
+  const fs::path outside = base_ / "outside.wav";
+  write_bytes(outside, sample_file());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path folder = drive() / row.folder;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::map<std::string, Bytes> planted;
+    for (const auto& plant : row.planted) {
+      const fs::path path = folder / plant.name;
+      if (plant.type == Plant::folder) {
+        fs::create_directory(path);
+      } else if (plant.type == Plant::link) {
+        fs::create_symlink(outside, path);
+      } else {
+        write_bytes(path, plant.content);
+        fs::last_write_time(path, fs::file_time_type::clock::now() - plant.age);
+        planted[plant.name] = plant.content;
+      }
+    }
+    remove_drive_leftovers(drive());
+    EXPECT_EQ(names_in(folder), row.left);
+    EXPECT_EQ(read_bytes(folder / row.survivor), planted[row.survivor_from]);
+  }
+  EXPECT_EQ(read_bytes(outside), sample_file());
 }
 
 }  // namespace

@@ -59,8 +59,17 @@ TEST_F(DriveLinks, ALinkedSlotOrKindFolderIsRefusedByEverySlotCommand) {
   const fs::path slot3 = drive() / "SAMPLE" / "SAMPLE3";
   fs::remove_all(slot3);
   fs::create_directory_symlink(outside_, slot3);
+  write_bytes(drive() / "SAMPLE" / "SAMPLE4" / "four.wav", sine_wav(100, 24000));
+  // The listing shows the linked slot as one the pedal cannot use, and every other slot.
+  Answer listed = call("storage_slots", {{"kind", "sample"}});
+  ASSERT_TRUE(listed.ok) << listed.error();
+  ASSERT_EQ(listed.value.size(), 10u);
+  EXPECT_EQ(listed.value[2]["wav"]["valid"], false);
+  EXPECT_EQ(listed.value[2]["wav"]["file_name"], "SAMPLE3");
+  EXPECT_EQ(listed.value[2]["wav"]["detail"], link_text(slot3));
+  EXPECT_EQ(listed.value[3]["wav"]["file_name"], "four.wav");
+  EXPECT_EQ(listed.value[3]["wav"]["valid"], true);
   for (const auto& [command, arguments] : std::vector<std::pair<std::string, Json>>{
-           {"storage_slots", {{"kind", "sample"}}},
            {"storage_import_wav", {{"kind", "sample"}, {"slot", 3}, {"path", source_}}},
            {"storage_export_slot", {{"kind", "sample"}, {"slot", 3}}},
            {"storage_delete_slot", {{"kind", "sample"}, {"slot", 3}}},
@@ -119,7 +128,7 @@ TEST_F(DriveLinks, ALinkedFirmwareFolderIsRefusedAndLinkedImagesAreLeftAlone) {
   fs::remove(firmware);
   fs::create_directory(firmware);
   fs::create_symlink(outside_ / "kept.bin", firmware / "linked.bin");
-  // A sidecar that is a link is no sidecar: the file elsewhere is not read.
+  // A sidecar that is a link is refused, and the file elsewhere is not read.
   write_bytes(firmware / "real.bin", firmware_image());
   fs::create_symlink(outside_ / "digest.txt", firmware / "real.bin.sha256");
   write_text(outside_ / "digest.txt", std::string(64, 'a'));
@@ -128,7 +137,9 @@ TEST_F(DriveLinks, ALinkedFirmwareFolderIsRefusedAndLinkedImagesAreLeftAlone) {
   Answer status = call("storage_fw_status");
   ASSERT_EQ(status.value.size(), 1u) << status.value;
   EXPECT_EQ(status.value[0]["file_name"], "real.bin");
-  EXPECT_EQ(status.value[0]["detail"], "firmware update image (1 KB)");
+  EXPECT_EQ(status.value[0]["detail"],
+            "cannot read the .sha256 sidecar: real.bin.sha256 is not a plain file");
+  EXPECT_EQ(status.value[0]["valid"], false);
   EXPECT_EQ(call("storage_fw_clear").value, Json::array({"real.bin"}));
   Answer installed =
       call("storage_fw_install", {{"path", (library() / "firmware" / "update.bin").string()}});

@@ -38,7 +38,8 @@ class DriveLock : public DriveTest {};
 
 TEST_F(DriveLock, DriveWritingCommandsWaitWhileAnotherHoldsTheDrive) {
   write_bytes(library() / "tables" / "t.wav", sine_wav(8192));
-  Bytes image = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0, 1};
+  Bytes image = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0};
+  image.resize(8 + 1024, 1);
   write_bytes(library() / "firmware" / "fw.bin", image);
   write_bytes(drive() / "SAMPLE" / "SAMPLE1" / "s.wav", sine_wav(100, 24000));
 

@@ -6,6 +6,8 @@
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"
 
+#include <sys/stat.h>
+
 namespace vesparo::testing {
 namespace {
 
@@ -67,7 +69,8 @@ TEST_F(FirmwareCommands, LocalListSortsByNameAndJudgesEachImage) {
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed[3]["detail"], "firmware update image (2 KB), sha256 OK ✓");
   EXPECT_EQ(listed[0]["file_name"], "B.bin");
-  EXPECT_EQ(listed[0]["detail"], "firmware update image (0 KB)");
+  EXPECT_EQ(listed[0]["detail"], "payload 10 bytes is shorter than any firmware (at least 1024)");
+  EXPECT_EQ(listed[0]["valid"], false);
   EXPECT_EQ(listed[1]["file_name"], "a.bin");
   EXPECT_EQ(listed[1]["detail"], "shorter than 8-byte header + payload");
   EXPECT_EQ(listed[1]["valid"], false);
@@ -76,8 +79,8 @@ TEST_F(FirmwareCommands, LocalListSortsByNameAndJudgesEachImage) {
 }
 
 TEST_F(FirmwareCommands, InstallPlacesTheOnlyImageAfterCheckingIt) {
-  write_bytes(on_drive() / "old-1.bin", firmware(100, 1));
-  write_bytes(on_drive() / "OLD-2.BIN", firmware(100, 2));
+  write_bytes(on_drive() / "old-1.bin", firmware(1100, 1));
+  write_bytes(on_drive() / "OLD-2.BIN", firmware(1100, 2));
   write_bytes(on_drive() / "._old-1.bin", Bytes{0});
   write_text(on_drive() / "readme.txt", "stays");
   const Bytes image = firmware(1966080);
@@ -103,17 +106,23 @@ TEST_F(FirmwareCommands, InstallPlacesTheOnlyImageAfterCheckingIt) {
 }
 
 TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
-  write_bytes(on_drive() / "current.bin", firmware(100));
-  write_bytes(base_ / "outside.bin", firmware(100));
+  write_bytes(on_drive() / "current.bin", firmware(1100));
+  write_bytes(base_ / "outside.bin", firmware(1100));
   write_bytes(local() / "bad.bin", Bytes{0x4D, 0x5A, 0x90, 0x00, 1, 2, 3, 4, 5});
-  write_bytes(local() / "mismatch.bin", firmware(100));
+  write_bytes(local() / "mismatch.bin", firmware(1100));
   write_text(local() / "mismatch.sha256", std::string(64, 'f'));
-  write_bytes(local() / "image.img", firmware(100));
-  write_bytes(local() / "._image.bin", firmware(100));
+  write_bytes(local() / "image.img", firmware(1100));
+  write_bytes(local() / "._image.bin", firmware(1100));
   // A sidecar holds a digest and a name; one beyond a megabyte is not read at all.
-  write_bytes(local() / "long.bin", firmware(100));
-  write_text(local() / "long.bin.sha256", sha256_hex(firmware(100)));
+  write_bytes(local() / "long.bin", firmware(1100));
+  write_text(local() / "long.bin.sha256", sha256_hex(firmware(1100)));
   fs::resize_file(local() / "long.bin.sha256", (1 << 20) + 1);
+  // A sidecar that is there but no plain file is never passed over as if it were not.
+  write_bytes(local() / "piped.bin", firmware(1100));
+  ASSERT_EQ(::mkfifo((local() / "piped.bin.sha256").c_str(), 0600), 0);
+  write_bytes(local() / "linked.bin", firmware(1100));
+  write_text(base_ / "digest.sha256", sha256_hex(firmware(1100)));
+  fs::create_symlink(base_ / "digest.sha256", local() / "linked.sha256");
   auto install = [&](const std::string& path) {
     return error_of("storage_fw_install", {{"path", path}});
   };
@@ -129,6 +138,10 @@ TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
             0u);
   EXPECT_EQ(install((local() / "long.bin").string()),
             "cannot read the .sha256 sidecar: File too large (os error 27)");
+  EXPECT_EQ(install((local() / "piped.bin").string()),
+            "cannot read the .sha256 sidecar: piped.bin.sha256 is not a plain file");
+  EXPECT_EQ(install((local() / "linked.bin").string()),
+            "cannot read the .sha256 sidecar: linked.sha256 is not a plain file");
   EXPECT_EQ(install((local() / "image.img").string()),
             "image.img is not a firmware file the pedal loads (a .bin file not starting with ._)");
   EXPECT_EQ(
@@ -139,9 +152,9 @@ TEST_F(FirmwareCommands, InstallRefusesWhatThePedalShouldNotGet) {
 }
 
 TEST_F(FirmwareCommands, AFailedVerifyKeepsTheImageTheDriveHad) {
-  const Bytes current = firmware(100, 3);
+  const Bytes current = firmware(1100, 3);
   write_bytes(on_drive() / "current.bin", current);
-  write_bytes(local() / "next.bin", firmware(100000));
+  write_bytes(local() / "next.bin", firmware(1100000));
   FaultyDevice device = corrupting_device();
   Result<std::string> installed = install_firmware(app_, (local() / "next.bin").string(), device);
   ASSERT_FALSE(installed);

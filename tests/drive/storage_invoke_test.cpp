@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,87 @@ TEST_F(StorageThroughTheHost, ImportsAWavIntoTableSlotThreeAndListsIt) {
   EXPECT_EQ(slots[2]["wav"]["detail"], "64×128");
   EXPECT_EQ(slots[2]["extra_files"], Json::array());
   EXPECT_TRUE(fs::exists(dir_ / "pedal" / "drive" / "TABLE" / "TABLE3" / "Pad_sweep.wav"));
+}
+
+// Two starts on one data folder: the second says so and ends, and the first, which
+// goes on writing the drive, finds its files whole.
+TEST_F(StorageThroughTheHost, ASecondHostOnTheSameDataFolderSaysSoAndLeavesTheFirstAlone) {
+  const fs::path source = dir_ / "data" / "library" / "tables" / "t.wav";
+  fs::create_directories(source.parent_path());
+  {
+    const std::vector<char> bytes = wav(8192);
+    std::ofstream(source, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto import_into = [&](int slot) {
+    return Json{{"cmd", "storage_import_wav"},
+                {"args", {{"kind", "table"}, {"slot", slot}, {"path", source.string()}}}}
+               .dump() +
+           "\n";
+  };
+  using vesparo::testing::ChildOptions;
+  using vesparo::testing::ChildProcess;
+  using vesparo::testing::Stream;
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"VESPARO_SIMULATOR", (dir_ / "pedal").string()}};
+  ChildProcess first({VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
+                     ChildOptions{.input = Stream::piped(), .environment = environment});
+  ASSERT_TRUE(first.write_input(import_into(1)));
+  std::optional<std::string> answer;
+  while ((answer = first.read_line()) && answer->starts_with(R"({"event")")) {
+  }
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, R"({"ok":"t.wav — accepted as-is"})");
+
+  ChildProcess second(
+      {VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
+      ChildOptions{.input = Stream::piped(), .errors_to_output = true, .environment = environment});
+  ASSERT_TRUE(second.write_input(import_into(2)));
+  second.close_input();
+  EXPECT_EQ(second.read_all(),
+            "vesparo-invoke: another VESPARO Librarian is already running with the data folder " +
+                (dir_ / "data").string() + "\n");
+  EXPECT_EQ(second.wait(), 1);
+
+  ASSERT_TRUE(first.write_input(import_into(3)));
+  while ((answer = first.read_line()) && answer->starts_with(R"({"event")")) {
+  }
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, R"({"ok":"t.wav — accepted as-is"})");
+  EXPECT_EQ(first.wait(), 0);
+
+  const fs::path table = dir_ / "pedal" / "drive" / "TABLE";
+  for (const char* slot : {"TABLE1", "TABLE3"}) {
+    std::ifstream placed(table / slot / "t.wav", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(placed)), {});
+    EXPECT_EQ(bytes, wav(8192)) << slot;
+  }
+  EXPECT_FALSE(fs::exists(table / "TABLE2" / "t.wav"));
+
+  // Once the first has ended, the data folder is free again.
+  EXPECT_EQ(run_host({}), std::vector<std::string>{});
+}
+
+// What killed runs left is removed at once by the one program on the data folder: the
+// library's temporaries and unfinished backups at start, the drive's when it is found.
+TEST_F(StorageThroughTheHost, TheOneHostOnTheDataFolderRemovesFreshLeftoversAtOnce) {
+  const fs::path library = dir_ / "data" / "library";
+  const fs::path slot = dir_ / "pedal" / "drive" / "SAMPLE" / "SAMPLE1";
+  for (const fs::path& leftover :
+       {library / ".vesparo-0123456789abcdef.tmp", library / "samples" / ".vesparo-00aa.tmp",
+        library / ".backup-20260101-000000" / "manifest.json", slot / ".vesparo-00bb.tmp",
+        slot / "kept.wav"}) {
+    fs::create_directories(leftover.parent_path());
+    std::ofstream(leftover) << "x";
+  }
+  const std::vector<std::string> out = run_host({R"({"cmd":"msc_status","args":{}})"});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].starts_with(R"({"ok":{)")) << out[0];
+  EXPECT_FALSE(fs::exists(library / ".vesparo-0123456789abcdef.tmp"));
+  EXPECT_FALSE(fs::exists(library / "samples" / ".vesparo-00aa.tmp"));
+  EXPECT_FALSE(fs::exists(library / ".backup-20260101-000000"));
+  EXPECT_FALSE(fs::exists(slot / ".vesparo-00bb.tmp"));
+  EXPECT_TRUE(fs::exists(slot / "kept.wav"));
 }
 
 }  // namespace

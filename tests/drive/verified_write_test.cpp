@@ -19,6 +19,10 @@ namespace {
 
 using Steps = std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>;
 
+// What the folders of the tests take: a sample slot's WAV files, the Firmware folder's images.
+const PlacementRule WAV = slot_placement_rule("sample");
+const PlacementRule BIN = firmware_placement_rule();
+
 Bytes pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
@@ -153,24 +157,24 @@ TEST_F(VerifiedWrite, PlacementReplacesTheOldFilesOnlyOnceTheNewOneIsVerified) {
   broken.on_read = [](std::uint64_t, std::span<std::uint8_t> got, std::size_t& count) {
     if (count > 0) got[0] ^= 1;
   };
-  Result<void> failed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(1000), broken);
+  Result<void> failed = place_verified_file(app_, dir_, "new.wav", WAV, pattern(1000), broken);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "verify mismatch near offset 0 (removed the broken file — try again)");
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav", "notes.txt"}));
   // Nor over a file of the same name: a re-import that fails keeps the only copy whole.
-  ASSERT_FALSE(place_verified_file(app_, dir_, "old.wav", "wav", pattern(1000), broken));
+  ASSERT_FALSE(place_verified_file(app_, dir_, "old.wav", WAV, pattern(1000), broken));
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"old.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "old.wav"), (Bytes{1, 2, 3}));
 
   // What an earlier placement left pending is finished first, then replaced as well.
   write_bytes(dir_ / "half.wav.vesparo-placed", Bytes{5});
-  Result<void> placed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(1000));
+  Result<void> placed = place_verified_file(app_, dir_, "new.wav", WAV, pattern(1000));
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(1000));
 
   // A file of the same name is replaced in the rename itself.
-  placed = place_verified_file(app_, dir_, "new.wav", "wav", pattern(77));
+  placed = place_verified_file(app_, dir_, "new.wav", WAV, pattern(77));
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"new.wav", "notes.txt"}));
   EXPECT_EQ(read_bytes(dir_ / "new.wav"), pattern(77));
@@ -178,12 +182,13 @@ TEST_F(VerifiedWrite, PlacementReplacesTheOldFilesOnlyOnceTheNewOneIsVerified) {
 
 TEST_F(VerifiedWrite, AnOldFileThatStaysIsNamedWithTheNewOneInPlace) {
   struct Case {
-    std::string extension, old_name, new_name, error;
+    PlacementRule rule;
+    std::string old_name, new_name, error;
   };
   const std::vector<Case> cases = {
-      {"wav", "old.wav", "new.wav",
+      {WAV, "old.wav", "new.wav",
        "remove old wav failed: Permission denied (os error 13) (the new file new.wav is in place)"},
-      {"bin", "fw-1.bin", "fw-2.bin",
+      {BIN, "fw-1.bin", "fw-2.bin",
        "remove old bin failed: Permission denied (os error 13) (the new file fw-2.bin is in "
        "place)"},
   };
@@ -196,8 +201,7 @@ TEST_F(VerifiedWrite, AnOldFileThatStaysIsNamedWithTheNewOneInPlace) {
       return path.filename() == c.old_name ? std::make_error_code(std::errc::permission_denied)
                                            : std::error_code();
     };
-    Result<void> placed =
-        place_verified_file(app_, dir_, c.new_name, c.extension, pattern(10), stuck);
+    Result<void> placed = place_verified_file(app_, dir_, c.new_name, c.rule, pattern(10), stuck);
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error(), c.error);
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{c.old_name, c.new_name}));
@@ -209,7 +213,8 @@ TEST_F(VerifiedWrite, AnOldFileThatStaysIsNamedWithTheNewOneInPlace) {
 // renames and the removals): once the folder is cleaned up, it holds exactly one file the
 // pedal loads, whole: an old one, or the new one.
 TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
-  const Bytes fresh = pattern(3 * 65536 + 5);
+  // Whole and checked, as every placed file is: the clean-up finishes only such a file.
+  const Bytes fresh = sine_wav(100000, 48000, 220.0f, "0,99999,220.00");
   for (const std::string old_name : {"old.wav", "new.wav"}) {
     bool finished = false;
     for (int kill_at = 0; !finished; ++kill_at) {
@@ -228,7 +233,7 @@ TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
         dying.before_step = [&] {
           if (steps++ == kill_at) ::kill(::getpid(), SIGKILL);
         };
-        Result<void> placed = place_verified_file(app_, dir_, "new.wav", "wav", fresh, dying);
+        Result<void> placed = place_verified_file(app_, dir_, "new.wav", WAV, fresh, dying);
         ::_exit(placed ? 0 : 1);
       }
       int status = 0;
@@ -246,7 +251,7 @@ TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
         EXPECT_TRUE(fs::exists(dir_ / "new.wav"));
       }
 
-      finish_interrupted_placement(dir_, "wav");
+      finish_interrupted_placement(dir_, WAV);
       const std::set<std::string> loaded = slot_files(dir_);
       ASSERT_EQ(loaded.size(), 1u) << ::testing::PrintToString(names_in(dir_));
       const std::string& name = *loaded.begin();
@@ -258,25 +263,6 @@ TEST_F(VerifiedWrite, AKillAtAnyStepLeavesExactlyOneWholeFileAfterTheCleanUp) {
       }
     }
   }
-}
-
-// A pending file is taken only in a folder of its own kind, and of several only the
-// newest; the others go.
-TEST_F(VerifiedWrite, TheCleanUpFinishesOnlyAPendingFileOfTheFoldersKind) {
-  write_bytes(dir_ / "old.bin", Bytes{1});
-  write_bytes(dir_ / "x.wav.vesparo-placed", Bytes{2});
-  write_bytes(dir_ / "._y.bin.vesparo-placed", Bytes{3});
-  finish_interrupted_placement(dir_, "bin");
-  EXPECT_EQ(names_in(dir_),
-            (std::set<std::string>{"old.bin", "x.wav.vesparo-placed", "._y.bin.vesparo-placed"}));
-
-  write_bytes(dir_ / "b.bin.vesparo-placed", Bytes{4});
-  fs::last_write_time(dir_ / "b.bin.vesparo-placed",
-                      fs::file_time_type::clock::now() - std::chrono::hours(1));
-  write_bytes(dir_ / "a.bin.vesparo-placed", Bytes{5});
-  finish_interrupted_placement(dir_, "bin");
-  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a.bin", "x.wav.vesparo-placed"}));
-  EXPECT_EQ(read_bytes(dir_ / "a.bin"), Bytes{5});
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ TEST(UpdateImageHeader, EachRuleWithItsText) {
   const std::vector<Case> cases = {
       {image(0xF0, 0, 0), "error: shorter than 8-byte header + payload"},
       {Bytes{}, "error: shorter than 8-byte header + payload"},
-      {image(0xF0, 0, 1), "ok: firmware update image (0 KB)"},
+      {image(0xF0, 0, 1), "error: payload 1 bytes is shorter than any firmware (at least 1024)"},
+      {image(0xF0, 0, 1023),
+       "error: payload 1023 bytes is shorter than any firmware (at least 1024)"},
+      {image(0xF0, 0, 1024), "ok: firmware update image (1 KB)"},
       {image(0xF7, 0xABCDEF, 1966080), "ok: firmware update image (1920 KB)"},
       {image(0xF0, 0, 1966081),
        "error: payload 1966081 bytes exceeds the app area limit (1966080)"},

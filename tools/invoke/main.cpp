@@ -7,6 +7,8 @@
 #include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/task_pool.hpp"
+#include "lib/library/data_folder_lock.hpp"
+#include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
 #include "output_lines.hpp"
 #include "platform/folders.hpp"
@@ -58,6 +60,20 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(USAGE, stderr);
     return 2;
+  }
+
+  // One program per data folder, as with the window: a second start says so and ends.
+  const auto data_dir = options->app_data ? Result<std::filesystem::path>(*options->app_data)
+                                          : platform::application_data_dir();
+  platform::ProcessLock data_folder;
+  if (data_dir) {
+    auto lock = lock_data_folder(*data_dir);
+    if (!lock) {
+      fmt::print(stderr, "vesparo-invoke: {}\n", lock.error());
+      return 1;
+    }
+    data_folder = std::move(lock).value();
+    remove_leftover_files(*data_dir / "library", leftover_min_age());
   }
 
   invoke::OutputLines out(stdout);

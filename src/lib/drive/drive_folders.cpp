@@ -91,8 +91,7 @@ Result<fs::path> drive_root() {
   return fs::path((*drive)->mount);
 }
 
-Result<std::optional<fs::path>> slot_dir(std::string_view kind, std::uint8_t slot) {
-  if (slot < 1 || slot > SLOT_COUNT) return fail("slot must be 1-10, got {}", slot);
+Result<fs::path> drive_kind_dir(std::string_view kind) {
   Result<std::string> kind_name = drive_kind_dir_name(kind);
   if (!kind_name) return kind_name.failure();
   Result<fs::path> root = drive_root();
@@ -103,7 +102,21 @@ Result<std::optional<fs::path>> slot_dir(std::string_view kind, std::uint8_t slo
     return fail("no {} folder in {} (drive not formatted by the pedal?)", *kind_name,
                 path_text(*root));
   }
-  return find_child_ignore_case(**kind_folder, fmt::format("{}{}", *kind_name, slot));
+  return **kind_folder;
+}
+
+Result<std::optional<fs::path>> slot_dir_in(const fs::path& kind_folder, std::string_view kind,
+                                            std::uint8_t slot) {
+  Result<std::string> kind_name = drive_kind_dir_name(kind);
+  if (!kind_name) return kind_name.failure();
+  return find_child_ignore_case(kind_folder, fmt::format("{}{}", *kind_name, slot));
+}
+
+Result<std::optional<fs::path>> slot_dir(std::string_view kind, std::uint8_t slot) {
+  if (slot < 1 || slot > SLOT_COUNT) return fail("slot must be 1-10, got {}", slot);
+  Result<fs::path> kind_folder = drive_kind_dir(kind);
+  if (!kind_folder) return kind_folder.failure();
+  return slot_dir_in(*kind_folder, kind, slot);
 }
 
 Result<std::optional<fs::path>> find_child_ignore_case(const fs::path& folder,

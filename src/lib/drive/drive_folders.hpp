@@ -27,6 +27,14 @@ Result<std::string> drive_kind_dir_name(std::string_view kind);
 // The root of the mounted pedal drive; "VESPARO drive is not mounted" without one.
 Result<std::filesystem::path> drive_root();
 
+// The drive's SAMPLE or TABLE folder; a drive without it was not formatted by the pedal.
+Result<std::filesystem::path> drive_kind_dir(std::string_view kind);
+
+// The folder of slot `slot` of the kind inside `kind_folder`, or nothing when it does
+// not exist; a link of its name is refused (find_child_ignore_case).
+Result<std::optional<std::filesystem::path>> slot_dir_in(const std::filesystem::path& kind_folder,
+                                                         std::string_view kind, std::uint8_t slot);
+
 // The folder of slot `slot` (1-10) of the kind, or nothing when the slot folder does
 // not exist. A drive without the kind's folder was not formatted by the pedal.
 Result<std::optional<std::filesystem::path>> slot_dir(std::string_view kind, std::uint8_t slot);

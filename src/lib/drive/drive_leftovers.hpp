@@ -19,7 +19,8 @@ namespace vesparo {
 void remove_drive_leftovers(const std::filesystem::path& root,
                             std::chrono::seconds min_age = LEFTOVER_MIN_AGE);
 
-// remove_drive_leftovers once for each mounting of the drive: at the first call that
+// remove_drive_leftovers once for each mounting of the drive, for temporaries of any
+// age while this process holds the data folder (leftover_min_age): at the first call that
 // sees `drive` mounted, and again only after a call saw no drive or another mount. It
 // waits for no write to the drive: while one runs, the next call tries again.
 void remove_drive_leftovers_once(const std::optional<DriveMount>& drive);

@@ -74,7 +74,8 @@ Result<std::string> install_firmware(const AppHandle& app, const std::string& pa
   if (!folder) return folder.failure();
   // Old images go only once the new one has been verified and placed, so a failed or
   // interrupted install leaves the drive with an image: the one it had or the new one.
-  Result<void> placed = place_verified_file(app, *folder, name, "bin", image, files);
+  Result<void> placed =
+      place_verified_file(app, *folder, name, firmware_placement_rule(), image, files);
   if (!placed) return placed.failure();
   remove_apple_double(*folder);
   return fmt::format("{} \u2014 {}, verified \u2713", name, *detail);

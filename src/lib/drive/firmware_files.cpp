@@ -12,34 +12,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A link is never taken for a sidecar: beside an image on the pedal's drive it could
-// only lead to a file elsewhere.
-bool is_existing_regular_file(const fs::path& path) {
+// Whether a candidate name is there at all; a link counts as itself, never followed.
+Result<bool> sidecar_exists(const fs::path& path) {
   std::error_code error;
-  return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return false;
+  if (error) return fail("{}", platform::os_error_text(error));
+  // A link beside an image could only lead to a file elsewhere; a pipe would hold the
+  // read. Passing either over would install without the check the user asked for.
+  if (status.type() != fs::file_type::regular) {
+    return fail("{} is not a plain file", file_name_text(path));
+  }
+  return true;
 }
 
 }  // namespace
 
-std::optional<fs::path> find_sha256_sidecar(const fs::path& image_path) {
+Result<std::optional<fs::path>> find_sha256_sidecar(const fs::path& image_path) {
   fs::path appended = image_path;
   appended += ".sha256";
-  if (is_existing_regular_file(appended)) return appended;
   fs::path replaced = image_path;
   replaced.replace_extension("sha256");
-  if (is_existing_regular_file(replaced)) return replaced;
-  return std::nullopt;
+  for (const fs::path& candidate : {appended, replaced}) {
+    Result<bool> exists = sidecar_exists(candidate);
+    if (!exists) return exists.failure();
+    if (*exists) return std::optional<fs::path>(candidate);
+  }
+  return std::optional<fs::path>();
+}
+
+std::error_code read_sha256_sidecar(const fs::path& sidecar, std::vector<std::uint8_t>& bytes) {
+  platform::FileContent content;
+  if (auto error = platform::read_regular_file(sidecar, SIDECAR_MAX_BYTES, content)) return error;
+  if (!content.complete) return std::make_error_code(std::errc::file_too_large);
+  bytes = std::move(content.bytes);
+  return {};
 }
 
 Result<SidecarCheck> check_sha256_sidecar(const fs::path& image_path,
                                           std::span<const std::uint8_t> image) {
-  std::optional<fs::path> sidecar = find_sha256_sidecar(image_path);
-  if (!sidecar) return SidecarCheck::no_sidecar;
-  ReadFile text;
-  if (auto error = read_whole_file(*sidecar, SIDECAR_MAX_BYTES, text)) {
+  Result<std::optional<fs::path>> sidecar = find_sha256_sidecar(image_path);
+  if (!sidecar) return fail("cannot read the .sha256 sidecar: {}", sidecar.error());
+  if (!*sidecar) return SidecarCheck::no_sidecar;
+  std::vector<std::uint8_t> text;
+  if (auto error = read_sha256_sidecar(**sidecar, text)) {
     return fail("cannot read the .sha256 sidecar: {}", platform::os_error_text(error));
   }
-  if (auto checked = check_sha256_text(text.bytes, image); !checked) return checked.failure();
+  if (auto checked = check_sha256_text(text, image); !checked) return checked.failure();
   return SidecarCheck::matched;
 }
 

@@ -14,14 +14,20 @@
 
 namespace vesparo {
 
-// The sidecar of an image file: "<name>.sha256" beside it, else the name with its
-// extension replaced by "sha256"; nothing when neither is a regular file (a link is not
-// followed).
-std::optional<std::filesystem::path> find_sha256_sidecar(const std::filesystem::path& image_path);
-
 // A sidecar holds a digest and a file name, perhaps a list of them; a larger file is
 // refused unread.
 inline constexpr std::uint64_t SIDECAR_MAX_BYTES = std::uint64_t{1} << 20;
+
+// The sidecar of an image file: "<name>.sha256" beside it, else the name with its
+// extension replaced by "sha256"; nothing when neither exists. One that exists but is
+// no regular file (a link, a pipe, a folder) is refused with "{} is not a plain file",
+// never passed over.
+Result<std::optional<std::filesystem::path>> find_sha256_sidecar(
+    const std::filesystem::path& image_path);
+
+// The sidecar's bytes, read without following a link; fails with "{}" the system's text.
+std::error_code read_sha256_sidecar(const std::filesystem::path& sidecar,
+                                    std::vector<std::uint8_t>& bytes);
 
 enum class SidecarCheck { no_sidecar, matched };
 

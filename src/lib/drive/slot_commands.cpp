@@ -105,12 +105,19 @@ std::string slot_file_stem(const fs::path& source) {
 
 Result<std::vector<StorageSlot>> storage_slots(const std::string& kind) {
   if (auto checked = check_storage_kind(kind); !checked) return checked.failure();
+  Result<fs::path> kind_folder = drive_kind_dir(kind);
+  if (!kind_folder) return kind_folder.failure();
   std::vector<StorageSlot> slots;
   for (std::uint8_t n = 1; n <= SLOT_COUNT; ++n) {
-    Result<std::optional<fs::path>> folder = slot_dir(kind, n);
-    if (!folder) return folder.failure();
+    Result<std::optional<fs::path>> folder = slot_dir_in(*kind_folder, kind, n);
     StorageSlot entry{kind, n, std::nullopt, {}};
-    if (*folder) {
+    if (!folder) {
+      // A slot folder the pedal cannot use (a link) is shown as such; the others still are.
+      WavInfo unusable;
+      unusable.file_name = fmt::format("{}{}", *drive_kind_dir_name(kind), n);
+      unusable.detail = folder.error();
+      entry.wav = std::move(unusable);
+    } else if (*folder) {
       Result<std::vector<fs::path>> files = list_wav_files(**folder);
       if (!files) return files.failure();
       std::optional<std::size_t> picked = pick_slot_wav(*files);
@@ -154,7 +161,8 @@ Result<std::string> import_wav_into_slot(const AppHandle& app, const std::string
   const std::string name = stem + ".wav";
   // The old files go only once the new one has been verified, so the slot never holds
   // a partial file, and never two once an interrupted placement has been finished.
-  Result<void> placed = place_verified_file(app, *folder, name, "wav", converted->wav, files);
+  Result<void> placed =
+      place_verified_file(app, *folder, name, slot_placement_rule(kind), converted->wav, files);
   if (!placed) return placed.failure();
   remove_apple_double(*folder);
   return fmt::format("{}.wav \u2014 {}", stem, converted->note);

@@ -1,5 +1,6 @@
 #include "lib/drive/verified_write.hpp"
 
+#include "base/log_line.hpp"
 #include "base/text_forms.hpp"
 #include "lib/drive/drive_folders.hpp"
 #include "lib/drive/drive_records.hpp"
@@ -275,12 +276,12 @@ std::optional<std::string> pending_target(std::string_view file_name, std::strin
 }  // namespace
 
 Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
-                                 const std::string& name, std::string_view extension,
+                                 const std::string& name, const PlacementRule& rule,
                                  std::span<const std::uint8_t> content,
                                  const DriveFileAccess& files) {
   // What an earlier placement here left half done is ended first, so the folder never
   // holds two pending files.
-  finish_interrupted_placement(folder, extension, files);
+  finish_interrupted_placement(folder, rule, files);
   remove_stale_temporaries(folder, files);
   const fs::path temporary = folder / temporary_name();
   if (auto written = write_and_verify(app, temporary, content, files); !written) return written;
@@ -290,29 +291,72 @@ Result<void> place_verified_file(const AppHandle& app, const fs::path& folder,
     return remove_broken_file(temporary, fmt::format("rename failed: {}", os_text(error)));
   }
   (void)platform::sync_folder(folder);
-  return commit_placement(folder, pending, name, extension, files);
+  return commit_placement(folder, pending, name, rule.extension, files);
 }
 
-void finish_interrupted_placement(const fs::path& folder, std::string_view extension,
+namespace {
+
+struct FolderFile {
+  fs::path path;
+  fs::file_time_type modified;
+};
+
+// A pending file the clean-up does not finish: removed, with the reason in the log.
+void drop_pending(const FolderFile& pending, std::string_view reason,
+                  const DriveFileAccess& files) {
+  const std::error_code error = files.remove(pending.path);
+  log_line(fmt::format(
+      "{}: {} of an interrupted placement {}{}", path_text(pending.path.parent_path()),
+      path_text(pending.path.filename()),
+      error ? "could not be removed: " + os_text(error) + "; " : std::string("removed: "), reason));
+}
+
+}  // namespace
+
+void finish_interrupted_placement(const fs::path& folder, const PlacementRule& rule,
                                   const DriveFileAccess& files) {
   std::error_code error;
   fs::directory_iterator listing(folder, error);
   if (error) return;
-  std::vector<std::pair<fs::path, fs::file_time_type>> pending;
+  std::vector<FolderFile> pending;
+  std::vector<FolderFile> strays;
+  std::optional<FolderFile> newest_loadable;
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
     std::error_code status_error;
     if (listing->symlink_status(status_error).type() != fs::file_type::regular) continue;
-    if (!pending_target(path_text(listing->path().filename()), extension)) continue;
-    pending.emplace_back(listing->path(), listing->last_write_time(status_error));
+    const std::string file_name = path_text(listing->path().filename());
+    const FolderFile file{listing->path(), listing->last_write_time(status_error)};
+    if (status_error) continue;
+    if (file_name.ends_with(PENDING_PLACEMENT_SUFFIX)) {
+      (pending_target(file_name, rule.extension) ? pending : strays).push_back(file);
+    } else if (has_extension(file_name, rule.extension) && !is_apple_double_name(file_name)) {
+      if (!newest_loadable || file.modified > newest_loadable->modified) newest_loadable = file;
+    }
+  }
+  for (const auto& stray : strays) {
+    drop_pending(stray, fmt::format("not a .{} file this folder takes", rule.extension), files);
   }
   if (pending.empty()) return;
   // Only a folder written by hand or by two programs at once could hold several.
-  std::stable_sort(pending.begin(), pending.end(),
-                   [](const auto& left, const auto& right) { return left.second > right.second; });
-  for (std::size_t i = 1; i < pending.size(); ++i) (void)files.remove(pending[i].first);
-  const fs::path& newest = pending.front().first;
-  const std::string name = *pending_target(path_text(newest.filename()), extension);
-  (void)commit_placement(folder, newest, name, extension, files);
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& left, const auto& right) {
+    return left.modified > right.modified;
+  });
+  std::optional<FolderFile> chosen;
+  for (const auto& candidate : pending) {
+    if (chosen) {
+      drop_pending(candidate, "a newer one was finished", files);
+    } else if (Result<void> checked = rule.check(candidate.path); !checked) {
+      drop_pending(candidate, checked.error(), files);
+    } else if (newest_loadable && !(candidate.modified > newest_loadable->modified)) {
+      drop_pending(candidate,
+                   fmt::format("{} is newer", path_text(newest_loadable->path.filename())), files);
+    } else {
+      chosen = candidate;
+    }
+  }
+  if (!chosen) return;
+  const std::string name = *pending_target(path_text(chosen->path.filename()), rule.extension);
+  (void)commit_placement(folder, chosen->path, name, rule.extension, files);
   remove_apple_double(folder);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/result.hpp"
 #include "lib/app/app_handle.hpp"
+#include "lib/drive/placement_rules.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,8 +72,8 @@ Result<void> write_and_verify(const AppHandle& app, const std::filesystem::path&
                               const DriveFileAccess& files = device_file_access());
 
 // Places `content` into `folder` as the file `name`, in place of every file there with
-// `extension` ("wav" or "bin": what the pedal loads from that folder), such that no kill
-// at any step can leave two of them once finish_interrupted_placement has run:
+// the rule's extension (what the pedal loads from that folder), such that no kill at any
+// step can leave two of them once finish_interrupted_placement has run:
 //  1. written and verified under a temporary name the pedal does not load;
 //  2. renamed to `name` + PENDING_PLACEMENT_SUFFIX: whole, verified, and still not loaded;
 //  3. the files it replaces removed (one of exactly `name` stays, to be replaced in step 4);
@@ -81,18 +82,21 @@ Result<void> write_and_verify(const AppHandle& app, const std::filesystem::path&
 // that cannot be removed does not hold the new one back: the answer is
 // "remove old {extension} failed: {} (the new file {name} is in place)".
 Result<void> place_verified_file(const AppHandle& app, const std::filesystem::path& folder,
-                                 const std::string& name, std::string_view extension,
+                                 const std::string& name, const PlacementRule& rule,
                                  std::span<const std::uint8_t> content,
                                  const DriveFileAccess& files = device_file_access());
 
 // Marks a placed file that has not yet replaced the files before it.
 inline constexpr std::string_view PENDING_PLACEMENT_SUFFIX = ".vesparo-placed";
 
-// Ends what a placement into `folder` was cut off in (steps 3 and 4 above): a pending
-// file whose own name has `extension` replaces the files with `extension` and takes its
-// name; of several, the newest does and the others go. Never fails; what cannot be
-// removed or renamed stays for the next time.
-void finish_interrupted_placement(const std::filesystem::path& folder, std::string_view extension,
+// Ends what a placement into `folder` was cut off in (steps 3 and 4 above). A pending
+// file replaces the files with the rule's extension and takes its name only when its
+// own name has that extension, it passes the rule's check, and it is newer than each of
+// the files it would replace; of several, the newest that qualifies. Every other pending
+// file (only this program makes them) is removed, and why is logged; a folder or link of
+// such a name stays untouched. Never fails; what cannot be removed or renamed stays for
+// the next time.
+void finish_interrupted_placement(const std::filesystem::path& folder, const PlacementRule& rule,
                                   const DriveFileAccess& files = device_file_access());
 
 }  // namespace vesparo

@@ -1,5 +1,6 @@
 #include "lib/library/backups.hpp"
 
+#include "base/log_line.hpp"
 #include "base/text_forms.hpp"
 #include "base/utf8_text.hpp"
 #include "lib/library/file_names.hpp"
@@ -49,11 +50,6 @@ std::uint64_t folder_modified_ms(const fs::path& folder) {
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-void log_line(const std::string& text) {
-  fmt::print(stderr, "vesparo-librarian: {}\n", text);
-  std::fflush(stderr);
 }
 
 // The name of the n-th try for a backup stamped `stamp`: the stamp itself, then

@@ -72,15 +72,16 @@ Outcome saved_as(const std::string& written_path, std::string note) {
 
 // Copies the image's sidecar next to the copy at `written`, when the image has one.
 Outcome copy_sidecar(const fs::path& source, const fs::path& written, Outcome outcome) {
-  std::optional<fs::path> sidecar = find_sha256_sidecar(source);
-  if (!sidecar) return outcome;
-  ReadFile text;
-  if (auto error = read_whole_file(*sidecar, SIDECAR_MAX_BYTES, text)) {
+  Result<std::optional<fs::path>> sidecar = find_sha256_sidecar(source);
+  if (!sidecar) return failed(fmt::format("read sidecar failed: {}", sidecar.error()));
+  if (!*sidecar) return outcome;
+  std::vector<std::uint8_t> text;
+  if (auto error = read_sha256_sidecar(**sidecar, text)) {
     return failed(fmt::format("read sidecar failed: {}", os_text(error)));
   }
   fs::path target = written;
   target += ".sha256";
-  if (auto error = platform::replace_file(target, text.bytes)) {
+  if (auto error = platform::replace_file(target, text)) {
     return failed(fmt::format("write sidecar failed: {}", os_text(error)));
   }
   outcome.note = fmt::format("{}, sha256 sidecar copied", outcome.note);

@@ -129,6 +129,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'sto.extra_files': 'extra files: {names} — the pedal may read the wrong one',
   'sto.note.place': 'Place “{name}” into {slot}',
   'sto.note.delete': 'Press again to delete {slot}',
+  'sto.trimmed': '{slot}: the sample was longer than a slot holds; only its first {n} samples were placed',
 
   // busy
   'busy.placing': 'Placing into the slot… (convert → write; large samples take a few seconds)',
@@ -150,6 +151,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'drop.unsupported': 'unsupported file type',
   'drop.canceled': 'canceled',
   'drop.sidecar': 'checksum file — imported together with its .bin',
+  'drop.at_import': 'copied unchanged; on placing into a slot: {note}',
   'drop.busy': 'busy — drop ignored; try again after the current operation',
 
   // fw

@@ -68,7 +68,7 @@ describe('a drop', () => {
       ['notes.txt — unsupported file type', true],
       ['Lead.vps → library/', false],
       ['fw.bin → library/firmware/', false],
-      ['pad.WAV → library/tables/ — wavetable 64×128 ✓', false],
+      ['pad.WAV → library/tables/ — copied unchanged; on placing into a slot: wavetable 64×128 ✓', false],
     ]);
     expect(logText()).toContain('DROP OK: fw.bin.sha256 — checksum file');
     expect(logText()).toContain('DROP NG: notes.txt — unsupported file type');

@@ -65,6 +65,18 @@ describe('"← Slot"', () => {
     expect(logText()).toContain('STORAGE Library → TABLE3: saw.wav — already a wavetable');
   });
 
+  it('a sample cut to the slot’s length says so in the status line', async () => {
+    page.bridge.answers.set(
+      'storage_import_wav',
+      async () => 'long.wav — normalized・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 110.00Hz',
+    );
+    await pressTwice('storage-to-slot-table');
+    await flushPromises();
+    expect(el('storage-status-table').textContent).toBe(
+      'TABLE3: the sample was longer than a slot holds; only its first 172032 samples were placed',
+    );
+  });
+
   it('a refused file: the slots are read again and the failure shows in the status line', async () => {
     page.bridge.answers.set('storage_import_wav', async () => {
       slotFiles = [];
@@ -111,6 +123,21 @@ describe('"→ Library"', () => {
     expect(page.bridge.calls[0]).toEqual({ command: 'storage_export_slot', args: { kind: 'table', slot: 3 } });
     expect(commandsCalled(page.bridge)).toEqual(['storage_export_slot', 'storage_local_list']);
     expect(logText()).toContain('STORAGE TABLE3 → Library: /home/u/library/tables/old.wav');
+  });
+
+  it('pressed again while its copy is on the way copies once', async () => {
+    let finish!: (path: string) => void;
+    page.bridge.answers.set('storage_export_slot', () => new Promise((resolve) => (finish = resolve)));
+    el('storage-to-lib-table').click();
+    el('storage-to-lib-table').click();
+    await flushPromises();
+    expect(commandsCalled(page.bridge)).toEqual(['storage_export_slot']);
+    finish('/home/u/library/tables/old.wav');
+    await flushPromises();
+    await flushPromises();
+    el('storage-to-lib-table').click();
+    await flushPromises();
+    expect(commandsCalled(page.bridge).filter((c) => c === 'storage_export_slot')).toHaveLength(2);
   });
 
   it('a failure shows in the page’s status line and goes to the log', async () => {

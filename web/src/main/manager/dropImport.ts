@@ -128,6 +128,15 @@ export function showDropToast(lines: readonly ToastLine[]): void {
   }, DROP_TOAST_MS);
 }
 
+/**
+ * A WAV file is copied untouched; its note tells what placing it into a slot will do
+ * (or why that cannot be done yet), so it is never read as done to the copy.
+ */
+function dropNoteText(result: DropResult): string {
+  const wav = result.kind === 'sample' || result.kind === 'table';
+  return wav && !result.note.startsWith('copied') ? translate('drop.at_import', { note: result.note }) : result.note;
+}
+
 export function fileNameOf(path: string): string {
   const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
   return cut >= 0 ? path.slice(cut + 1) : path;
@@ -182,7 +191,7 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
         const results = await invoke<DropResult[]>('import_dropped', { items, method: storageState.tableMethod });
         for (const result of results) {
           if (result.ok) {
-            const note = result.note ? ` — ${result.note}` : '';
+            const note = result.note ? ` — ${dropNoteText(result)}` : '';
             lines.push({
               text: `${result.saved ?? result.file_name} → ${DROP_DEST_FOLDERS[result.kind]}${note}`,
               ok: true,

@@ -209,9 +209,13 @@ export function refreshStorageLists(): void {
   }
 }
 
+/** Kinds whose "→ Library" copy is on its way: a second press meanwhile would copy twice. */
+const exportsRunning = new Set<StorageKind>();
+
 export async function exportStorageSlot(kind: StorageKind): Promise<void> {
   const sel = storageState.kinds[kind].sel;
-  if (!sel?.wav) return;
+  if (!sel?.wav || exportsRunning.has(kind)) return;
+  exportsRunning.add(kind);
   try {
     const path = await invoke<string>('storage_export_slot', { kind, slot: sel.slot });
     logEvent(`STORAGE ${slotLabel(kind, sel.slot)} → Library: ${path}`);
@@ -220,6 +224,8 @@ export async function exportStorageSlot(kind: StorageKind): Promise<void> {
     const text = `storage export failed: ${errorText(error)}`;
     logEvent(text);
     setStorageStatus(kind, text);
+  } finally {
+    exportsRunning.delete(kind);
   }
 }
 
@@ -254,6 +260,9 @@ export async function importToStorageSlot(kind: StorageKind): Promise<void> {
     });
     logEvent(`STORAGE Library → ${label}: ${message} (takes effect after Done ejects the drive)`);
     await refreshStorageSlots(kind);
+    // A sample longer than a slot holds lost its end: the user sees that, not only the log.
+    const trimmed = /trimmed to first (\d+) samples/.exec(message);
+    if (trimmed) setStorageStatus(kind, translate('sto.trimmed', { slot: label, n: trimmed[1] }));
   } catch (error) {
     await reportDriveFailure(kind, 'storage import', error);
   } finally {

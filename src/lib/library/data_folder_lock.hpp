@@ -1,0 +1,33 @@
+#pragma once
+// One running program per data folder: the window and the headless host each hold a
+// lock in it for their whole run, so no second copy writes the same library, or the
+// pedal's drive, at the same time, and what an interrupted run left is known to be
+// nobody else's work in progress.
+
+#include "base/result.hpp"
+#include "platform/process_lock.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+namespace vesparo {
+
+inline constexpr std::string_view DATA_FOLDER_LOCK_NAME = "vesparo-librarian.lock";
+
+// Takes the lock in `data_dir` (created when missing) for this process. Fails with
+// "another VESPARO Librarian is already running with the data folder {}" while another
+// process holds it. A lock that cannot be made at all (a folder that takes no file)
+// keeps nobody out: that is logged ("cannot lock the data folder {}: {}") and an unheld
+// lock returned.
+Result<platform::ProcessLock> lock_data_folder(const std::filesystem::path& data_dir);
+
+// Whether this process took the lock; set once lock_data_folder succeeds.
+bool holds_data_folder();
+
+// How long a leftover of an interrupted write must be untouched before it is removed:
+// no time at all while this process holds the data folder (nothing else can be writing
+// it), else long enough for any write of another running copy to finish.
+std::chrono::seconds leftover_min_age();
+
+}  // namespace vesparo
