@@ -165,9 +165,7 @@ void download_verified_package(QNetworkAccessManager& network, const update::Rel
                      download->package.file.string(), download->file.errorString().toStdString()));
   }
 
-  QNetworkRequest request = https_request(url);
-  request.setTransferTimeout(0);  // the stall is timed below, to say so
-  QNetworkReply* reply = network.get(request);
+  QNetworkReply* reply = network.get(https_request(url));
   reply->setReadBufferSize(READ_BUFFER_BYTES);
   QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
 

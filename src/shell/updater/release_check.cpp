@@ -85,9 +85,7 @@ void try_next(const std::shared_ptr<Check>& check) {
     return try_next(check);
   }
 
-  QNetworkRequest request = https_request(url);
-  request.setTransferTimeout(0);  // the stall is timed below, to say so
-  QNetworkReply* reply = check->network.get(request);
+  QNetworkReply* reply = check->network.get(https_request(url));
   // Taken as it arrives, so the network layer holds little and the limit is seen at once.
   reply->setReadBufferSize(READ_BUFFER_BYTES);
   QObject::connect(check->context, &QObject::destroyed, reply, &QNetworkReply::abort);
