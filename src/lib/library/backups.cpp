@@ -120,8 +120,9 @@ Result<std::vector<BackupFile>> backup_read(const AppHandle& app, const std::str
   std::error_code error;
   Result<fs::path> folder = backup_folder(app, dir_name, error);
   if (!folder) return folder.failure();
-  fs::directory_iterator listing;
-  if (!error) listing = fs::directory_iterator(*folder, error);
+  if (error) return fail("read backup dir failed: {}", platform::os_error_text(error));
+  // Made once, not assigned: GCC 12's library lacks what an assignment calls at -Os.
+  fs::directory_iterator listing(*folder, error);
   if (error) return fail("read backup dir failed: {}", platform::os_error_text(error));
 
   std::vector<BackupFile> files;
