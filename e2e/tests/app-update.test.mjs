@@ -334,6 +334,48 @@ describe('the update offer against a local release server', { skip: !existsSync(
     }
   });
 
+  // A release description that never comes whole ends the check with its own text, told
+  // in the log as every failed check is; no badge and no dialog appear.
+  const hostileChecks = [
+    {
+      server: 'trickles it a byte at a time',
+      path: 'trickle/release.json',
+      env: { VESPARO_TEST_CHECK_DEADLINE_MS: '3000' },
+      error: 'update check failed: not complete after 3 seconds',
+    },
+    {
+      server: 'announces 8 GiB for it',
+      path: 'overlong/release.json',
+      error: `update check refused: the release description announces ${8 * 2 ** 30} bytes, more than the ${1 << 20} it may have`,
+    },
+    {
+      server: 'sends it without end',
+      path: 'endless/release.json',
+      error: `update check failed: the server sent more than the ${1 << 20} bytes a release description may have`,
+    },
+  ];
+  for (const hostile of hostileChecks) {
+    it(`gives up a check against a server that ${hostile.server}`, async () => {
+      await publish(release(at('package.deb'), 'Fixes.'));
+      const { home, app } = await start({ env: { VESPARO_LOCAL_RELEASE_PATH: hostile.path, ...hostile.env } });
+      try {
+        const { page } = app;
+        const failures = async () =>
+          (await textOf(page, 'event-log'))
+            .split('app update check failed: ')
+            .slice(1)
+            .map((line) => line.split('\n')[0]);
+        await waitFor(async () => (await failures()).length === 1, GUARD_MS, 'the failed check');
+        assert.deepEqual(await failures(), [hostile.error]);
+        assert.equal(await hiddenOf(page, 'hdr-update'), true);
+        assert.equal(await hiddenOf(page, 'update-modal'), true);
+      } finally {
+        await app.quit();
+        await removeHome(home);
+      }
+    });
+  }
+
   it('says a release description that is not JSON only in the log', async () => {
     await publish('<html>not a release</html>');
     const { home, app } = await start();

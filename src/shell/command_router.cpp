@@ -1,5 +1,6 @@
 #include "shell/command_router.hpp"
 
+#include "lib/commands/request_size.hpp"
 #include "shell/app_context.hpp"
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@ constexpr std::string_view FACILITY_PREFIX = "plugin:";
 }
 
 void CommandRouter::route(std::string name, std::string args_json, Reply reply) const {
+  if (auto size = check_request_size(args_json.size()); !size) return reject(reply, size.error());
   if (name.starts_with(FACILITY_PREFIX)) return route_to_facility(name, args_json, reply);
   auto fallback = reply;
   if (!handler_(name, std::move(args_json), std::move(reply))) {

@@ -22,6 +22,8 @@ struct ThreadStart {
 // is reported for it; the caller finds the body's work undone.
 void* thread_main(void* argument) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+  // Named here rather than by the starter, which may get to it only after the body ran.
+  pthread_setname_np(pthread_self(), start->name.c_str());
   try {
     start->body();
   } catch (const std::exception& error) {
@@ -51,7 +53,6 @@ Result<void> run_on_own_thread(const char* name, std::size_t stack_size,
                 std::strerror(error));
   }
   owned.release();
-  pthread_setname_np(thread, name);
   pthread_join(thread, nullptr);
   return {};
 }

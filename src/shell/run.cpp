@@ -138,9 +138,11 @@ ApplicationEnd run_window(int& argc, char** argv, ShellBuilder builder, AppConte
 }  // namespace
 
 int run(int argc, char** argv) {
-  return run(
-      argc, argv,
-      UpdaterSetup{.installer = make_system_package_installer(), .limits = {}, .endpoints = {}});
+  return run(argc, argv,
+             UpdaterSetup{.installer = make_system_package_installer(),
+                          .limits = {},
+                          .endpoints = {},
+                          .check_limits = {}});
 }
 
 int run(int argc, char** argv, UpdaterSetup updater) {

@@ -127,12 +127,14 @@ TEST_F(PresetCommands, DecodeHandMadeReplies) {
   EXPECT_EQ(meta->name, "AB");
   EXPECT_EQ(meta->color, 63488);
 
-  // The slot the pedal names wins over the one asked for.
-  reply_with(0x11, concat({{0, 9}, zero_image(), {0xE8, 0x41}}));
+  reply_with(0x11, concat({{0, 3}, zero_image(), {0xE8, 0x41}}));
   auto read = preset_read(state, 3);
   ASSERT_TRUE(read) << read.error();
-  EXPECT_EQ(read->slot, 9);
+  EXPECT_EQ(read->slot, 3);
   EXPECT_EQ(read->vps, zero_image());
+  // Another slot's record is no answer to this read, however sound it is.
+  reply_with(0x11, concat({{0, 9}, zero_image(), {0xE8, 0x41}}));
+  EXPECT_EQ(preset_read(state, 3).error(), "PRESET_READ response for slot 9, asked for 3");
 
   reply_with(0x16, {0, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18});
   auto bank = bank_assign_read(state);

@@ -6,6 +6,7 @@
 
 #include "drive_fixture.hpp"
 #include "faulty_device.hpp"
+#include "support/ordinary_user.hpp"
 
 namespace vesparo::testing {
 namespace {
@@ -213,6 +214,20 @@ TEST_F(SlotCommands, DeleteRemovesEveryWavFileInPathOrder) {
   EXPECT_EQ(result_of("storage_delete_slot", {{"kind", "table"}, {"slot", 8}}), Json::array());
   EXPECT_EQ(error_of("storage_delete_slot", {{"kind", "table"}, {"slot", 11}}),
             "slot must be 1-10, got 11");
+}
+
+// A file the drive will not let go of is a failed delete, never a listed removal.
+TEST_F(SlotCommands, DeleteThatCannotRemoveAFileFailsAndSaysWhy) {
+  const fs::path slot3 = slot("SAMPLE", 3);
+  write_bytes(slot3 / "kick.wav", sine_wav(1000));
+  fs::permissions(slot3, fs::perms(0555));
+  const std::string answer = as_ordinary_user(base_, [] {
+    auto removed = storage_delete_slot("sample", 3);
+    return removed ? "removed " + Json(*removed).dump() : removed.error();
+  });
+  fs::permissions(slot3, fs::perms(0755));
+  EXPECT_EQ(answer, "remove failed: Permission denied (os error 13)");
+  EXPECT_EQ(names_in(slot3), (std::set<std::string>{"kick.wav"}));
 }
 
 }  // namespace

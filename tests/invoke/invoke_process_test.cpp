@@ -1,6 +1,7 @@
 // vesparo-invoke as a process: request lines in, answer and event lines out.
 
 #include "support/invoke_process.hpp"
+#include "lib/commands/request_size.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -57,6 +58,24 @@ TEST_F(InvokeProcess, AnswersEachLineInOrder) {
   EXPECT_EQ(out[4],
             R"({"err":"invalid args `slot` for command `preset_read`: duplicate field `slot`"})");
   EXPECT_EQ(out[5], R"({"err":"not connected"})");
+}
+
+// A line is measured before anything of it is decoded; the lines after it still count.
+TEST_F(InvokeProcess, RefusesALineLargerThanARequestMayBe) {
+  const std::string head = R"({"cmd":"no_such_command","args":{"pad":")";
+  const std::string tail = R"("}})";
+  const std::string largest =
+      head + std::string(vesparo::REQUEST_MAX_BYTES - head.size() - tail.size(), 'x') + tail;
+  const std::string numbers = "[" + std::string(vesparo::REQUEST_MAX_BYTES, '0');
+  const auto [status, out] = run({largest, largest + " ", numbers, R"({"cmd":"no_such_command"})"});
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0], R"({"err":"Command no_such_command not found"})");
+  EXPECT_EQ(out[1], R"({"err":"request refused: 2097153 bytes, more than the 2097152 a request )"
+                    R"(may have"})");
+  EXPECT_EQ(out[2], R"({"err":"request refused: 2097153 bytes, more than the 2097152 a request )"
+                    R"(may have"})");
+  EXPECT_EQ(out[3], R"({"err":"Command no_such_command not found"})");
 }
 
 TEST_F(InvokeProcess, RefusesUnknownOptions) {

@@ -83,14 +83,32 @@ TEST_F(BackupTest, EdgeCasesOfSaving) {
   ASSERT_TRUE(empty.ok) << empty.error();
   EXPECT_EQ(tree(backups() / "empty"), std::set<std::string>{"manifest.json"});
 
-  // The later of two equal names wins; a file named like the manifest is replaced by it.
-  Answer twice = save_all("twice",
-                          Json::array({file_in("X.vps", image(1)), file_in("X.vps", image(2)),
-                                       file_in("manifest.json", image(3))}),
-                          "M");
-  ASSERT_TRUE(twice.ok) << twice.error();
-  EXPECT_EQ(read_bytes(backups() / "twice" / "X.vps"), image(2));
-  EXPECT_EQ(read_bytes(backups() / "twice" / "manifest.json"), Bytes{'M'});
+  // One file per name and at most one per slot, or nothing is written: a second row of a
+  // name (in any case, the manifest's included) would replace the first.
+  Json slots = Json::array();
+  for (int slot = 0; slot < 129; ++slot) {
+    slots.push_back(file_in(std::to_string(slot) + ".vps", image(1)));
+  }
+  const struct {
+    Json files;
+    std::string error;
+  } refused[] = {
+      {Json::array(
+           {file_in("X.vps", image(1)), file_in("Y.vps", image(2)), file_in("X.vps", image(3))}),
+       "duplicate file name: \"X.vps\""},
+      {Json::array({file_in("x.vps", image(1)), file_in("X.VPS", image(2))}),
+       "duplicate file name: \"X.VPS\""},
+      {Json::array({file_in("Manifest.json", image(1))}), "duplicate file name: \"Manifest.json\""},
+      {slots, "too many files: 129 (a backup holds at most 128)"},
+  };
+  for (const auto& row : refused) {
+    EXPECT_EQ(save_all("twice", row.files, "M").error(), row.error) << row.files.dump();
+  }
+  EXPECT_FALSE(fs::exists(backups() / "twice"));
+  slots.erase(slots.end() - 1);
+  Answer full = save_all("full", slots, "M");
+  ASSERT_TRUE(full.ok) << full.error();
+  EXPECT_EQ(tree(backups() / "full").size(), 129u);
 
   EXPECT_EQ(save_all("big", Json::array(), std::string(BACKUP_MANIFEST_MAX_BYTES + 1, ' ')).error(),
             "manifest too large (1048577 bytes, at most 1048576)");

@@ -7,6 +7,8 @@
 namespace vesparo::testing {
 namespace {
 
+using namespace std::string_literals;
+
 const Bytes PNG = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
 
 TEST_F(LibraryTest, CapturesGetTheNextFreeNameInDownloads) {
@@ -36,6 +38,10 @@ TEST_F(LibraryTest, SaveVpsWritesOnePresetIntoDownloads) {
   EXPECT_EQ(read_bytes(downloads() / "Lead_2.vps"), image(4));
   EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4, 255))}, {"name", "x"}}).error(),
             "vps must be exactly 256 bytes, got 255");
+  // A NUL is refused as the library's own file names refuse it, not saved as "a_b.vps".
+  EXPECT_EQ(call("save_vps", {{"vps", byte_array(image(4))}, {"name", "a\0b"s}}).error(),
+            "bad name: \"a\\0b\"");
+  EXPECT_EQ(tree(downloads()), std::set<std::string>{"Lead_2.vps"});
 }
 
 TEST_F(LibraryTest, DownloadsIsMadeWhenMissingButHomeMustExistAndBeSet) {

@@ -3,10 +3,7 @@
 #include "lib/library/preset_library.hpp"
 #include "lib/library/backups.hpp"
 #include "library_fixture.hpp"
-
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/ordinary_user.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -139,36 +136,6 @@ TEST_F(LibraryTest, OverwriteReplacesTheContentInPlace) {
   EXPECT_EQ(call("library_rename", rename).error(), "PIPE.vps not found");
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(library() / "PIPE.vps")));
   EXPECT_EQ(tree(library()), (std::set<std::string>{"DIR.vps", "LEAD.vps", "PIPE.vps"}));
-}
-
-// Root may write any file, so there the call runs in a child process as an ordinary user
-// that owns the test's folder; the child's answer comes back through a pipe.
-std::string as_ordinary_user(const fs::path& folder, const std::function<std::string()>& call) {
-  if (::geteuid() != 0) return call();
-  constexpr uid_t NOBODY_ID = 65534;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    (void)::lchown(entry.path().c_str(), NOBODY_ID, NOBODY_ID);
-  }
-  (void)::chown(folder.c_str(), NOBODY_ID, NOBODY_ID);
-  int ends[2];
-  if (::pipe(ends) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    std::string answer = "could not drop to an ordinary user";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(NOBODY_ID) == 0 && ::setuid(NOBODY_ID) == 0) {
-      answer = call();
-    }
-    (void)!::write(ends[1], answer.data(), answer.size());
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string answer;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, got);
-  ::close(ends[0]);
-  ::waitpid(child, nullptr, 0);
-  return answer;
 }
 
 TEST_F(LibraryTest, AReadOnlyPresetIsNotOverwritten) {

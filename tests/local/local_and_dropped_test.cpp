@@ -2,10 +2,16 @@
 
 #include "formats/firmware_image.hpp"
 #include "lib/library/file_names.hpp"
+#include "lib/local/local_wav_commands.hpp"
 
 #include "drive/drive_fixture.hpp"
 
 #include <sys/time.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <vector>
 
 namespace vesparo::testing {
 namespace {
@@ -94,6 +100,31 @@ TEST_F(LocalFolders, SampleListCarriesThePitch) {
   ASSERT_TRUE(listed[0]["f0"].is_number_float()) << listed[0].dump();
   EXPECT_NEAR(listed[0]["f0"].get<double>(), 440.0, 2.0);
   EXPECT_EQ(listed[0]["converted"], true);
+}
+
+// Every listing draws on the program's one budget: while others hold all of it, no
+// listing converts a file, however many overlap; given back, each answers in full.
+TEST_F(LocalFolders, OverlappingListingsDrawOnOneMemoryBudget) {
+  for (int n = 0; n < 3; ++n) {
+    write_bytes(library() / "samples" / ("take " + std::to_string(n) + ".wav"), sine_wav(4800));
+  }
+  std::optional<BudgetShare> held(std::in_place, local_list_memory_budget(),
+                                  LOCAL_LIST_MEMORY_BUDGET);
+  std::vector<std::future<Result<std::vector<LocalWavEntry>>>> listings;
+  for (int n = 0; n < 6; ++n) {
+    listings.push_back(std::async(
+        std::launch::async, [this] { return storage_local_list(app_, "sample", std::nullopt); }));
+  }
+  for (auto& listing : listings) {
+    EXPECT_EQ(listing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  }
+  held.reset();
+  for (auto& listing : listings) {
+    auto listed = listing.get();
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 3u);
+    for (const auto& entry : *listed) EXPECT_TRUE(entry.importable) << entry.note;
+  }
 }
 
 class DroppedFiles : public DriveTest {

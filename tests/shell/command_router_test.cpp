@@ -1,5 +1,7 @@
 #include "shell/command_router.hpp"
 
+#include "lib/commands/request_size.hpp"
+
 #include "shell/app_context.hpp"
 #include "shell/facilities.hpp"
 #include "support/event_sinks.hpp"
@@ -87,6 +89,22 @@ TEST_F(CommandRouterTest, ApplicationCommandsGoToTheHandlerAndUnknownNamesAreRej
   auto unknown = call("foo");
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.json, R"("Command foo not found")");
+}
+
+// Arguments are measured before either road decodes them.
+TEST_F(CommandRouterTest, ArgumentsLargerThanARequestMayBeAreRefusedUndecoded) {
+  const std::string largest = R"({"x":")" + std::string(REQUEST_MAX_BYTES - 8, 'x') + R"("})";
+  ASSERT_EQ(largest.size(), REQUEST_MAX_BYTES);
+  EXPECT_TRUE(call("list_hid_devices", largest).ok);
+  const std::string refused =
+      R"("request refused: 2097153 bytes, more than the 2097152 a request may have")";
+  for (const char* name : {"list_hid_devices", "plugin:opener|open_url"}) {
+    auto answer = call(name, "[" + std::string(REQUEST_MAX_BYTES, '0'));
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.json, refused) << name;
+  }
+  EXPECT_EQ(handled.size(), 1u);
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(CommandRouterTest, ServesTheVersionAndRefusesFacilityCommandsOutsideThePermissionSet) {

@@ -2,13 +2,17 @@
 // key, it trusts the release server's throw-away certificate, and a stand-in takes the
 // verified package instead of the system's installer: it copies the package into
 // $VESPARO_STAND_IN_INSTALLS. The environment names the server's port
-// ($VESPARO_LOCAL_RELEASE_PORT, on 127.0.0.1) and may shorten the download's limits
-// ($VESPARO_TEST_MAX_PACKAGE_BYTES, $VESPARO_TEST_STALL_MS, $VESPARO_TEST_DEADLINE_MS).
+// ($VESPARO_LOCAL_RELEASE_PORT, on 127.0.0.1) and may name another path for the release
+// description than release.json ($VESPARO_LOCAL_RELEASE_PATH), shorten the download's
+// limits ($VESPARO_TEST_MAX_PACKAGE_BYTES, $VESPARO_TEST_STALL_MS, $VESPARO_TEST_DEADLINE_MS)
+// and the check's deadline ($VESPARO_TEST_CHECK_DEADLINE_MS).
 #include "shell/run.hpp"
 
 #include <QCoreApplication>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -52,10 +56,14 @@ std::optional<long long> number_from_environment(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vesparo::shell::UpdaterSetup updater{
-      .installer = std::make_unique<StandInInstaller>(), .limits = {}, .endpoints = {}};
+  vesparo::shell::UpdaterSetup updater{.installer = std::make_unique<StandInInstaller>(),
+                                       .limits = {},
+                                       .endpoints = {},
+                                       .check_limits = {}};
   if (auto port = number_from_environment("VESPARO_LOCAL_RELEASE_PORT")) {
-    updater.endpoints = {"https://127.0.0.1:" + std::to_string(*port) + "/release.json"};
+    const char* path = std::getenv("VESPARO_LOCAL_RELEASE_PATH");
+    updater.endpoints = {fmt::format("https://127.0.0.1:{}/{}", *port,
+                                     path != nullptr && *path != '\0' ? path : "release.json")};
   }
   auto& limits = updater.limits;
   if (auto bytes = number_from_environment("VESPARO_TEST_MAX_PACKAGE_BYTES")) {
@@ -66,6 +74,9 @@ int main(int argc, char** argv) {
   }
   if (auto ms = number_from_environment("VESPARO_TEST_DEADLINE_MS")) {
     limits.deadline = std::chrono::milliseconds(*ms);
+  }
+  if (auto ms = number_from_environment("VESPARO_TEST_CHECK_DEADLINE_MS")) {
+    updater.check_limits.deadline = std::chrono::milliseconds(*ms);
   }
   return vesparo::shell::run(argc, argv, std::move(updater));
 }

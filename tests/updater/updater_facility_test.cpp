@@ -173,15 +173,18 @@ class UpdaterFacilityTest : public testing::Test {
   }
 
   // A facility that reads its release description from `endpoint`.
-  std::unique_ptr<UpdaterFacility> facility(const std::string& endpoint,
-                                            DownloadLimits limits = {}) {
+  std::unique_ptr<UpdaterFacility> facility(const std::string& endpoint, DownloadLimits limits = {},
+                                            CheckLimits check_limits = {}) {
     context.config.version = "1.0.1";
     context.config.updater.endpoints = {endpoint};
     context.config.updater.pubkey = *pubkey_setting;
     auto installer = std::make_unique<StandInInstaller>();
     installer_ = installer.get();
-    auto made = std::make_unique<UpdaterFacility>(
-        events, UpdaterSetup{.installer = std::move(installer), .limits = limits, .endpoints = {}});
+    auto made =
+        std::make_unique<UpdaterFacility>(events, UpdaterSetup{.installer = std::move(installer),
+                                                               .limits = limits,
+                                                               .endpoints = {},
+                                                               .check_limits = check_limits});
     made->start(FacilityEnvironment{context, no_process});
     return made;
   }
@@ -371,6 +374,44 @@ TEST_F(UpdaterFacilityTest, AFailedCheckAnswersWithItsReason) {
     EXPECT_FALSE(answer.ok) << c.endpoint;
     EXPECT_EQ(answer.value, c.error) << c.endpoint;
   }
+}
+
+// A server that never finishes the description ends the check with its own text: no
+// wait on a trickle beyond the deadline, no more than the limit held of a flood.
+TEST_F(UpdaterFacilityTest, ACheckIsBoundedInTimeAndSize) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string endpoint;
+    CheckLimits limits;
+    std::string error;
+  };
+  const Case cases[] = {
+      {https("/trickle/newer.json"),
+       {.max_description_bytes = 1 << 20, .stall = 30s, .deadline = 1500ms},
+       "update check failed: not complete after 1.5 seconds"},
+      {https("/stalled/newer.json"),
+       {.max_description_bytes = 1 << 20, .stall = 1500ms, .deadline = 60s},
+       "update check failed: nothing arrived for 1.5 seconds"},
+      {https("/overlong/newer.json"),
+       {},
+       "update check refused: the release description announces 8589934592 bytes, more than "
+       "the 1048576 it may have"},
+      {https("/endless/newer.json"),
+       {.max_description_bytes = 4096, .stall = 30s, .deadline = 60s},
+       "update check failed: the server sent more than the 4096 bytes a release description may "
+       "have"},
+  };
+  for (const auto& c : cases) {
+    auto updater = facility(c.endpoint, {}, c.limits);
+    auto answer = call(*updater, "check");
+    EXPECT_FALSE(answer.ok) << c.endpoint;
+    EXPECT_EQ(answer.value, c.error) << c.endpoint;
+  }
+  // A description of exactly the limit is one.
+  const auto newer = read_file(www + "/newer.json");
+  auto updater = facility(https("/newer.json"), {},
+                          {.max_description_bytes = newer.size(), .stall = 30s, .deadline = 60s});
+  EXPECT_TRUE(check_newer(*updater).ok);
 }
 
 TEST_F(UpdaterFacilityTest, APackageThatFailsItsChecksNeverReachesTheInstaller) {

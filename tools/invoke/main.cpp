@@ -6,6 +6,7 @@
 
 #include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
+#include "lib/commands/request_size.hpp"
 #include "lib/commands/task_pool.hpp"
 #include "lib/library/data_folder_lock.hpp"
 #include "lib/library/leftover_files.hpp"
@@ -91,15 +92,17 @@ int main(int argc, char** argv) {
   CommandThread commands(context);
 
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  while (auto length = invoke::read_bounded_line(std::cin, REQUEST_MAX_BYTES, line)) {
+    auto size = check_request_size(*length);
+    if (size && line.find_first_not_of(" \t\r") == std::string::npos) continue;
 
     std::promise<void> answered;
     Responder responder([&out, &answered](bool ok, std::string json_text) {
       out.write(fmt::format(R"({{"{}":{}}})", ok ? "ok" : "err", json_text));
       answered.set_value();
     });
-    auto request = invoke::read_request_line(line);
+    auto request =
+        size ? invoke::read_request_line(line) : Result<invoke::RequestLine>(size.failure());
     if (!request) {
       responder.reject(request.error());
     } else if (!commands.dispatch(

@@ -19,4 +19,19 @@ Result<RequestLine> read_request_line(std::string_view line) {
   return RequestLine{commands[0]->text, arguments.empty() ? "{}" : to_json_text(*arguments[0])};
 }
 
+std::optional<std::size_t> read_bounded_line(std::istream& input, std::size_t max_bytes,
+                                             std::string& line) {
+  line.clear();
+  std::streambuf& bytes = *input.rdbuf();
+  std::size_t length = 0;
+  for (int c = bytes.sbumpc(); c != '\n'; c = bytes.sbumpc(), ++length) {
+    if (c == std::char_traits<char>::eof()) {
+      if (length == 0) return std::nullopt;
+      break;
+    }
+    if (length < max_bytes) line += static_cast<char>(c);
+  }
+  return length;
+}
+
 }  // namespace vesparo::invoke

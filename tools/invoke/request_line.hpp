@@ -5,6 +5,9 @@
 
 #include "base/result.hpp"
 
+#include <cstddef>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +19,11 @@ struct RequestLine {
 };
 
 Result<RequestLine> read_request_line(std::string_view line);
+
+// The next line of `input` into `line`, without its end and cut after `max_bytes`, so a
+// line without end holds no more than that; answers the line's whole length, or nothing
+// at the end of the input.
+std::optional<std::size_t> read_bounded_line(std::istream& input, std::size_t max_bytes,
+                                             std::string& line);
 
 }  // namespace vesparo::invoke

@@ -299,8 +299,11 @@ std::optional<Message> select_preset(PedalState& state, std::uint8_t slot, std::
 }
 
 Message bank_notification(const PedalState& state) {
-  Message message{unasked::NOTIFY_BANK_ASSIGN, 0, Bytes{state.current_bank}};
-  message.payload.insert(message.payload.end(), state.assigns.begin(), state.assigns.end());
+  // Filled in place rather than grown: GCC 12 takes growing a one-byte vector for a copy
+  // out of bounds.
+  Message message{unasked::NOTIFY_BANK_ASSIGN, 0, Bytes(1 + state.assigns.size())};
+  message.payload[0] = state.current_bank;
+  std::copy(state.assigns.begin(), state.assigns.end(), message.payload.begin() + 1);
   return message;
 }
 

@@ -53,11 +53,8 @@ std::string decimal_with_point(double value) {
   // fmt gives the shortest round-trip digits, possibly with an exponent;
   // spell them out as a plain decimal.
   std::string shortest = fmt::format("{}", value);
-  std::string sign;
-  if (!shortest.empty() && shortest[0] == '-') {
-    sign = "-";
-    shortest.erase(0, 1);
-  }
+  const bool negative = !shortest.empty() && shortest[0] == '-';
+  if (negative) shortest.erase(0, 1);
   int exponent = 0;
   if (auto e = shortest.find('e'); e != std::string::npos) {
     exponent = std::atoi(shortest.c_str() + e + 1);
@@ -87,8 +84,8 @@ std::string decimal_with_point(double value) {
   }
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   while (whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);
-  if (fraction.empty()) fraction = "0";
-  return sign + whole + "." + fraction;
+  // Formatted rather than joined with +: GCC 12 takes the joins for overlapping copies.
+  return fmt::format("{}{}.{}", negative ? "-" : "", whole, fraction.empty() ? "0" : fraction);
 }
 
 std::string describe_value(const ArgValue& value) {

@@ -70,9 +70,12 @@ Result<PresetRead> preset_read(LinkState& state, std::uint8_t slot) {
   const std::vector<std::uint8_t>& bytes = *reply;
   if (bytes.size() < PRESET_REPLY_LEN)
     return fail("PRESET_READ response too short: {} < {}", bytes.size(), PRESET_REPLY_LEN);
+  // Another slot's record under this one's number would be filed in the wrong place.
+  if (bytes[1] != slot)
+    return fail("PRESET_READ response for slot {}, asked for {}", bytes[1], slot);
   auto image = image_behind_crc_check(bytes, 2);
   if (!image) return image.failure();
-  return PresetRead{bytes[1], std::move(image).value()};
+  return PresetRead{slot, std::move(image).value()};
 }
 
 Result<void> preset_write(LinkState& state, std::uint8_t slot,

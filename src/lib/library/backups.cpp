@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vesparo {
@@ -56,6 +58,15 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 // "stamp-2", "stamp-3" ...
 std::string backup_dir_name(const std::string& stamp, std::uint64_t n) {
   return n == 1 ? stamp : fmt::format("{}-{}", stamp, n);
+}
+
+// A backup name as a file system that ignores case sees it; backup names are ASCII.
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 // Removes a half-built backup; it was never visible under its real name.
@@ -105,8 +116,9 @@ Result<std::vector<BackupFile>> backup_read(const AppHandle& app, const std::str
   std::error_code error;
   Result<fs::path> folder = backup_folder(app, dir_name, error);
   if (!folder) return folder.failure();
-  fs::directory_iterator listing;
-  if (!error) listing = fs::directory_iterator(*folder, error);
+  if (error) return fail("read backup dir failed: {}", platform::os_error_text(error));
+  // Made once, not assigned: GCC 12's library lacks what an assignment calls at -Os.
+  fs::directory_iterator listing(*folder, error);
   if (error) return fail("read backup dir failed: {}", platform::os_error_text(error));
 
   std::vector<BackupFile> files;
@@ -139,12 +151,21 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
                                     const std::vector<BackupFileIn>& files,
                                     const std::string& manifest) {
   if (!is_backup_name(stamp)) return fail("bad stamp: {}", quoted_name(stamp));
+  if (files.size() > BACKUP_MAX_FILES) {
+    return fail("too many files: {} (a backup holds at most {})", files.size(), BACKUP_MAX_FILES);
+  }
+  // Two rows of one name would land in one file, the later one kept; names that differ in
+  // case only are one file where the file system ignores case.
+  std::set<std::string> taken = {folded_name(MANIFEST_NAME)};
   for (const BackupFileIn& file : files) {
     if (!is_backup_name(file.file_name))
       return fail("bad file name: {}", quoted_name(file.file_name));
     if (file.vps.size() != PRESET_IMAGE_SIZE) {
       return fail("{}: vps must be {} bytes, got {}", file.file_name, PRESET_IMAGE_SIZE,
                   file.vps.size());
+    }
+    if (!taken.insert(folded_name(file.file_name)).second) {
+      return fail("duplicate file name: {}", quoted_name(file.file_name));
     }
   }
   if (manifest.size() > BACKUP_MANIFEST_MAX_BYTES) {

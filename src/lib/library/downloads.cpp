@@ -53,6 +53,8 @@ Result<std::string> save_vps(const std::vector<std::uint8_t>& vps, const std::st
   if (vps.size() != PRESET_IMAGE_SIZE) {
     return fail("vps must be exactly {} bytes, got {}", PRESET_IMAGE_SIZE, vps.size());
   }
+  // The name becomes the file's name, which a NUL would end early on other roads.
+  if (name.find('\0') != std::string::npos) return fail("bad name: {}", quoted_name(name));
   return save_to_downloads(sanitize_file_name(name), "vps", vps);
 }
 

@@ -9,7 +9,6 @@
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
-#include "lib/local/memory_budget.hpp"
 #include "lib/local/parallel_indices.hpp"
 #include "platform/os_error.hpp"
 
@@ -57,6 +56,12 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
 
 }  // namespace
 
+MemoryBudget& local_list_memory_budget() {
+  // Never destroyed: a listing may still be running on a worker while the program ends.
+  static MemoryBudget* const budget = new MemoryBudget(LOCAL_LIST_MEMORY_BUDGET);
+  return *budget;
+}
+
 Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, const std::string& kind,
                                                       const std::optional<std::string>& method) {
   if (auto checked = check_storage_kind(kind); !checked) return checked.failure();
@@ -79,8 +84,8 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
   }
 
   // Each file is read and converted on its own: the slow part, spread over the cores,
-  // as many at a time as the memory budget allows.
-  MemoryBudget budget(LOCAL_LIST_MEMORY_BUDGET);
+  // as many at a time as the memory budget, shared with other listings, allows.
+  MemoryBudget& budget = local_list_memory_budget();
   std::vector<std::optional<LocalWavEntry>> listed(paths.size());
   for_each_index_in_parallel(paths.size(), [&](std::size_t i) {
     listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method, budget);

@@ -1,5 +1,5 @@
 #pragma once
-// A share of memory that the parallel pieces of one command draw on: a piece that needs
+// A share of memory that pieces of work running in parallel draw on: a piece that needs
 // more than is left waits until others give theirs back, so large files are converted
 // fewer at a time. A piece larger than the whole budget still runs, alone.
 

@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
       code << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(stored[i]) << ',';
     }
     code << "};\n";
-    const auto url_path = "/" + fs::relative(file, dist).generic_string();
+    // Appended rather than put before: GCC 12 takes that insertion for an overlapping copy.
+    std::string url_path = "/";
+    url_path += fs::relative(file, dist).generic_string();
     table << "      {" << cpp_string(url_path) << ", {file_" << index << ", " << stored.size()
           << "}, " << data.size() << "},\n";
     ++index;

@@ -1,6 +1,6 @@
 #pragma once
-// Requests of the updater: HTTPS only, redirects never to a less safe address, and
-// a transfer that stalls is given up.
+// Requests of the updater: HTTPS only, and redirects never to a less safe address. Their
+// time limits are set on the reply (transfer_time.hpp), so that a limit reached is said.
 
 #include "base/result.hpp"
 
@@ -14,13 +14,10 @@
 
 namespace vesparo::shell {
 
-inline constexpr int STALLED_TRANSFER_MS = 30'000;
-
 inline QNetworkRequest https_request(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(STALLED_TRANSFER_MS);
   return request;
 }
 

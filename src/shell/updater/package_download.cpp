@@ -2,12 +2,12 @@
 
 #include "lib/update/https_only.hpp"
 #include "shell/updater/https_request.hpp"
+#include "shell/updater/transfer_time.hpp"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QTimer>
 
 namespace vesparo::shell {
 
@@ -15,14 +15,6 @@ namespace {
 
 // What the network layer holds of a reply that has not been read yet.
 constexpr qint64 READ_BUFFER_BYTES = 1 << 20;
-
-std::string duration_text(std::chrono::milliseconds duration) {
-  using namespace std::chrono_literals;
-  if (duration >= 2min && duration % 1min == 0ms) {
-    return fmt::format("{} minutes", duration / 1min);
-  }
-  return fmt::format("{:g} seconds", static_cast<double>(duration.count()) / 1000);
-}
 
 struct Download {
   update::MinisignVerifier verifier;
@@ -34,8 +26,6 @@ struct Download {
   qint64 received = 0;
   qint64 unreported = 0;
   QElapsedTimer since_report;
-  QTimer stall;
-  QTimer deadline;
   bool started = false;
   std::optional<Failure> failure;
 
@@ -92,7 +82,6 @@ struct Download {
     if (failure) return;
     const QByteArray chunk = reply.readAll();
     if (chunk.isEmpty()) return;
-    stall.start();
     if (received + chunk.size() > limits.max_package_bytes) {
       return give_up(reply, fail("update download failed: the server sent more than the {} bytes "
                                  "an update may have",
@@ -112,8 +101,6 @@ struct Download {
   }
 
   Result<VerifiedPackage> finish(QNetworkReply& reply) {
-    stall.stop();
-    deadline.stop();
     if (failure) return *failure;
     if (auto refused = refused_redirect(reply, "the update package")) return *refused;
     if (const int status = http_status(reply); status != 0 && status != 200) {
@@ -178,29 +165,13 @@ void download_verified_package(QNetworkAccessManager& network, const update::Rel
                      download->package.file.string(), download->file.errorString().toStdString()));
   }
 
-  QNetworkRequest request = https_request(url);
-  request.setTransferTimeout(0);  // the stall is timed below, to say so
-  QNetworkReply* reply = network.get(request);
+  QNetworkReply* reply = network.get(https_request(url));
   reply->setReadBufferSize(READ_BUFFER_BYTES);
   QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
 
-  // The timers belong to the download, which the reply's connections keep alive.
-  Download* const raw = download.get();
-  for (auto [timer, after] :
-       {std::pair{&raw->stall, limits.stall}, std::pair{&raw->deadline, limits.deadline}}) {
-    timer->setSingleShot(true);
-    timer->setInterval(after);
-  }
-  QObject::connect(&raw->stall, &QTimer::timeout, reply, [raw, reply] {
-    raw->give_up(*reply, fail("update download failed: nothing arrived for {}",
-                              duration_text(raw->limits.stall)));
+  limit_transfer_time(*reply, {limits.stall, limits.deadline}, [download, reply](std::string what) {
+    download->give_up(*reply, fail("update download failed: {}", what));
   });
-  QObject::connect(&raw->deadline, &QTimer::timeout, reply, [raw, reply] {
-    raw->give_up(*reply, fail("update download failed: not complete after {}",
-                              duration_text(raw->limits.deadline)));
-  });
-  raw->stall.start();
-  raw->deadline.start();
 
   QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [download, reply] {
     if (http_status(*reply) == 200) download->start(*reply);

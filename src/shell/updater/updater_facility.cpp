@@ -2,7 +2,6 @@
 
 #include "lib/update/minisign.hpp"
 #include "shell/app_context.hpp"
-#include "shell/updater/release_check.hpp"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -23,12 +22,14 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
 UpdaterFacility::UpdaterFacility(EventSink& events)
     : UpdaterFacility(events, UpdaterSetup{.installer = make_system_package_installer(),
                                            .limits = {},
-                                           .endpoints = {}}) {}
+                                           .endpoints = {},
+                                           .check_limits = {}}) {}
 
 UpdaterFacility::UpdaterFacility(EventSink& events, UpdaterSetup setup)
     : events_(events),
       installer_(std::move(setup.installer)),
       limits_(setup.limits),
+      check_limits_(setup.check_limits),
       endpoints_override_(std::move(setup.endpoints)),
       context_(std::make_unique<QObject>()) {}
 
@@ -69,7 +70,7 @@ void UpdaterFacility::call(std::string_view command, const nlohmann::json& args,
 void UpdaterFacility::check(const Reply& reply) {
   if (!running_) return reject(reply, running_.error());
   if (!network_) return reject(reply, "the updater has not started");
-  check_for_release(*network_, endpoints_, *running_, context_.get(),
+  check_for_release(*network_, endpoints_, *running_, check_limits_, context_.get(),
                     [this, reply](Result<std::optional<update::Release>> found) {
                       if (!found) return reject(reply, found.error());
                       if (!found->has_value()) return resolve(reply, nullptr);

@@ -13,6 +13,7 @@
 #include "shell/facility.hpp"
 #include "shell/updater/package_download.hpp"
 #include "shell/updater/package_installer.hpp"
+#include "shell/updater/release_check.hpp"
 
 #include <QPointer>
 
@@ -35,6 +36,7 @@ struct UpdaterSetup {
   std::unique_ptr<PackageInstaller> installer;
   DownloadLimits limits;
   std::optional<std::vector<std::string>> endpoints;  // else the configuration's
+  CheckLimits check_limits;
 };
 
 class UpdaterFacility final : public Facility {
@@ -61,6 +63,7 @@ class UpdaterFacility final : public Facility {
   EventSink& events_;
   std::unique_ptr<PackageInstaller> installer_;
   DownloadLimits limits_;
+  CheckLimits check_limits_;
   std::optional<std::vector<std::string>> endpoints_override_;
   std::unique_ptr<QObject> context_;  // ends the callbacks of requests still running
   QPointer<QNetworkAccessManager> network_;
