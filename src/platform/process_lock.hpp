@@ -6,17 +6,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vesparo::platform {
 
 class ProcessLock {
  public:
   ProcessLock() = default;
-  ProcessLock(ProcessLock&& other) noexcept;
-  ProcessLock& operator=(ProcessLock&& other) noexcept;
+  ProcessLock(ProcessLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  ProcessLock& operator=(ProcessLock&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
   ProcessLock(const ProcessLock&) = delete;
   ProcessLock& operator=(const ProcessLock&) = delete;
-  ~ProcessLock();
+  ~ProcessLock() { release(); }
 
   // Takes the lock on `path`, creating the file when missing, without waiting: while
   // another process holds it, fails with std::errc::device_or_resource_busy. A link at

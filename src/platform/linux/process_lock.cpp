@@ -5,24 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace vesparo::platform {
-
-ProcessLock::ProcessLock(ProcessLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-ProcessLock& ProcessLock::operator=(ProcessLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ProcessLock::~ProcessLock() {
-  release();
-}
 
 void ProcessLock::release() {
   // Closing the descriptor ends the lock.

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 namespace vesparo::platform {
 
@@ -17,21 +16,6 @@ HANDLE as_handle(std::intptr_t value) {
 }
 
 }  // namespace
-
-ProcessLock::ProcessLock(ProcessLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-ProcessLock& ProcessLock::operator=(ProcessLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ProcessLock::~ProcessLock() {
-  release();
-}
 
 void ProcessLock::release() {
   // Closing the handle ends the lock.
