@@ -15,4 +15,16 @@ std::string path_text(const std::filesystem::path& path);
 // error text shows exactly what was sent.
 std::string quoted_name(std::string_view name);
 
+// Letters A-Z lowered and nothing else: how a file system that ignores case compares
+// the ASCII names this program makes and looks for.
+constexpr char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string ascii_lowercase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = ascii_lower(c);
+  return lowered;
+}
+
 }  // namespace vesparo

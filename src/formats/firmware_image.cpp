@@ -1,5 +1,6 @@
 #include "formats/firmware_image.hpp"
 
+#include "base/text_forms.hpp"
 #include "base/utf8_text.hpp"
 
 #include <sodium.h>
@@ -20,10 +21,6 @@ constexpr std::size_t SHA256_HEX_LENGTH = 64;
 
 bool is_lower_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void ensure_sodium() {

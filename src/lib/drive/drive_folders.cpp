@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 Failure unknown_kind(std::string_view kind) {
   return fail("unknown storage kind: {}", kind);
 }

@@ -60,15 +60,6 @@ std::string backup_dir_name(const std::string& stamp, std::uint64_t n) {
   return n == 1 ? stamp : fmt::format("{}-{}", stamp, n);
 }
 
-// A backup name as a file system that ignores case sees it; backup names are ASCII.
-std::string folded_name(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 // Removes a half-built backup; it was never visible under its real name.
 void discard(const fs::path& folder) {
   std::error_code ignored;
@@ -156,7 +147,7 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
   }
   // Two rows of one name would land in one file, the later one kept; names that differ in
   // case only are one file where the file system ignores case.
-  std::set<std::string> taken = {folded_name(MANIFEST_NAME)};
+  std::set<std::string> taken = {ascii_lowercase(MANIFEST_NAME)};
   for (const BackupFileIn& file : files) {
     if (!is_backup_name(file.file_name))
       return fail("bad file name: {}", quoted_name(file.file_name));
@@ -164,7 +155,7 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
       return fail("{}: vps must be {} bytes, got {}", file.file_name, PRESET_IMAGE_SIZE,
                   file.vps.size());
     }
-    if (!taken.insert(folded_name(file.file_name)).second) {
+    if (!taken.insert(ascii_lowercase(file.file_name)).second) {
       return fail("duplicate file name: {}", quoted_name(file.file_name));
     }
   }

@@ -1,5 +1,6 @@
 #include "lib/library/file_names.hpp"
 
+#include "base/text_forms.hpp"
 #include "base/utf8_text.hpp"
 
 #include <unicode/uchar.h>
@@ -13,10 +14,6 @@ namespace {
 
 bool is_ascii_letter_or_digit(UChar32 c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
