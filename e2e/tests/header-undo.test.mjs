@@ -13,6 +13,7 @@ import {
   logText,
   pedalImage,
   pedalParam,
+  waitPageInStep,
 } from '../support/index.mjs';
 
 // Generous guards, never measures.
@@ -65,6 +66,8 @@ describe('the header and undo against the simulated pedal', () => {
   before(async () => {
     assert.equal(await pedal.sim.control(`select ${SLOT} 2`), 'ok');
     await waitFor(async () => (await header(pedal.page)).slot === '005', WAIT_MS, 'the header on slot 005');
+    // The header names the slot before the slot's sound has been read.
+    await waitPageInStep(pedal.page, pedal.sim, WAIT_MS);
   });
 
   it('renames the sound, drops what a name cannot hold, and Overwrite writes name and sound into the slot', async () => {

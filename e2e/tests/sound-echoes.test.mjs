@@ -4,7 +4,15 @@
 // and Overwrite must store that. The pedal's side is read from the simulator.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { cell, pedalImage, pedalParam, pedalProgramForSuite, pedalRequests, waitFor } from '../support/index.mjs';
+import {
+  cell,
+  pedalImage,
+  pedalParam,
+  pedalProgramForSuite,
+  pedalRequests,
+  waitFor,
+  waitPageInStep,
+} from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
@@ -69,6 +77,7 @@ describe('the pedal’s echoes of a knob turned quickly', () => {
     const { page, sim } = pedal;
     assert.equal(await sim.control(`select ${SLOT} 2`), 'ok');
     await waitFor(async () => (await page.textContent('#hdr-slot')) === '005', GUARD_MS, 'the header on slot 005');
+    await waitPageInStep(page, sim, GUARD_MS);
 
     // The knob can only show an older value when the echo of the value sent before the
     // last comes after the last went out; a drag that ends otherwise proves nothing, so
