@@ -4,15 +4,7 @@
 // and Overwrite must store that. The pedal's side is read from the simulator.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import {
-  cell,
-  pedalImage,
-  pedalParam,
-  pedalProgramForSuite,
-  pedalRequests,
-  waitFor,
-  waitPageInStep,
-} from '../support/index.mjs';
+import { cell, pedalImage, pedalParam, pedalProgramForSuite, pedalRequests, waitFor, waitPageInStep } from '../support/index.mjs';
 
 // Generous guards, never measures.
 const GUARD_MS = 30_000;
