@@ -26,10 +26,13 @@ class InvokeProcess : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the host over the given lines; its exit status and its output lines.
+  // Runs the host over the given lines; its exit status and its output lines. Without
+  // --app-data the host takes the user's data folder, which other tests running at the
+  // same time would hold: each test has its own.
   vesparo::testing::HostOutput run(
       const std::vector<std::string>& lines, const std::vector<std::string>& arguments = {},
-      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+      std::vector<std::pair<std::string, std::string>> environment = {}) {
+    environment.emplace_back("XDG_DATA_HOME", (dir_ / "user-data").string());
     return vesparo::testing::run_invoke(VESPARO_INVOKE_PATH, dir_, lines, arguments, environment);
   }
 
