@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace vesparo {
 namespace {
@@ -38,11 +39,13 @@ struct HostileRow {
   std::function<Bytes(const std::string& kind)> build;
 };
 
-Bytes plain(const std::string& kind, Format f = {}) {
+// `riff_size` puts another size than the file's into the RIFF header.
+Bytes plain(const std::string& kind, Format f = {},
+            std::optional<std::uint32_t> riff_size = std::nullopt) {
   Riff riff;
   riff.fmt(f).data(samples_of(kind));
   with_comment(riff, kind);
-  return riff.bytes();
+  return riff.bytes(riff_size);
 }
 
 Bytes junk_chunks(std::size_t count) {
@@ -56,20 +59,8 @@ Bytes junk_chunks(std::size_t count) {
 
 std::vector<HostileRow> hostile_rows() {
   return {
-      {"RIFF size 0xFFFFFFF0",
-       [](const std::string& k) {
-         Riff riff;
-         riff.fmt({}).data(samples_of(k));
-         with_comment(riff, k);
-         return riff.bytes(0xFFFFFFF0u);
-       }},
-      {"RIFF size 0xFFFFFFFF",
-       [](const std::string& k) {
-         Riff riff;
-         riff.fmt({}).data(samples_of(k));
-         with_comment(riff, k);
-         return riff.bytes(0xFFFFFFFFu);
-       }},
+      {"RIFF size 0xFFFFFFF0", [](const std::string& k) { return plain(k, {}, 0xFFFFFFF0u); }},
+      {"RIFF size 0xFFFFFFFF", [](const std::string& k) { return plain(k, {}, 0xFFFFFFFFu); }},
       {"data size 0xFFFFFFFF",
        [](const std::string& k) {
          Riff riff;
