@@ -71,6 +71,11 @@ std::vector<HostileRow> hostile_rows() {
          riff.data(samples_of(k), 0xFFFFFFFFu);
          return riff.bytes();
        }},
+      {"RIFF size short of the file, chunks whole to its end",
+       [](const std::string& k) {
+         const auto whole = static_cast<std::uint32_t>(plain(k).size() - 8);
+         return plain(k, {}, whole - 2);
+       }},
       {"block_align 0", [](const std::string& k) { return plain(k, Format{.block_align = 0}); }},
       {"data before fmt",
        [](const std::string& k) {

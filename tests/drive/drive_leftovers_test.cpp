@@ -116,6 +116,13 @@ TEST_F(DriveLeftovers, APendingFileIsFinishedOnlyWhenWholeCheckedAndNewer) {
        {"good.wav"},
        "good.wav",
        "good.wav"},
+      // FAT keeps times in 2-second steps, so a tie is likely: the loadable file wins.
+      {"as old as the loadable file",
+       SLOT,
+       {good, {PENDING, sample_file(), 60s}},
+       {"good.wav"},
+       "good.wav",
+       "good.wav"},
       {"newer and whole, alone", SLOT, {{PENDING, sample_file()}}, {"x.wav"}, "x.wav", PENDING},
       {"newer and whole, beside the old",
        SLOT,
@@ -191,6 +198,8 @@ TEST_F(DriveLeftovers, APendingFileIsFinishedOnlyWhenWholeCheckedAndNewer) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::map<std::string, Bytes> planted;
+    // One moment for the whole row, so that equal ages are equal times.
+    const auto planted_at = fs::file_time_type::clock::now();
     for (const auto& plant : row.planted) {
       const fs::path path = folder / plant.name;
       if (plant.type == Plant::folder) {
@@ -199,7 +208,7 @@ TEST_F(DriveLeftovers, APendingFileIsFinishedOnlyWhenWholeCheckedAndNewer) {
         fs::create_symlink(outside, path);
       } else {
         write_bytes(path, plant.content);
-        fs::last_write_time(path, fs::file_time_type::clock::now() - plant.age);
+        fs::last_write_time(path, planted_at - plant.age);
         planted[plant.name] = plant.content;
       }
     }
