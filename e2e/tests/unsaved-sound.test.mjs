@@ -7,6 +7,7 @@ import path from 'node:path';
 import { describe, it } from 'node:test';
 import {
   artefactDir,
+  cell,
   click,
   pageBuffer,
   pedalImage,
@@ -24,6 +25,7 @@ import {
 const GUARD_MS = 30_000;
 const SENS = 0;
 const COMP = 1;
+const FREQ = 17;
 const EDITED_SLOT = 15;
 
 const editingSlot = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editingSlot);
@@ -46,6 +48,45 @@ async function header(page) {
     unsaved: (await visibleText(page, 'hdr-dirty')) === '● unsaved',
     overwrite: !(await page.locator('#hdr-save').isDisabled()),
   };
+}
+
+/** Turns a knob on the page until the pedal holds the new value; resolves the pedal's sound then. */
+async function turnKnob(page, sim, id) {
+  const was = await pedalParam(sim, id);
+  await wheelKnob(page, id, was > 64 ? -5 : 5);
+  await waitFor(async () => (await pedalParam(sim, id)) !== was, GUARD_MS, `knob ${id} turned on the pedal`);
+  await waitPageInStep(page, sim, GUARD_MS);
+  return pedalImage(sim, 'edit-buffer');
+}
+
+/** Auditions `slot` from the picker of bank B's switch R, and waits for the pedal to play it. */
+async function auditionFromBankCell(page, sim, slot) {
+  await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="R"] + .bank-assign');
+  await page.waitForFunction(() => document.getElementById('saveas-status').textContent === 'Click a row to select', null, {
+    timeout: GUARD_MS,
+  });
+  await page.locator('#saveas-list tr').nth(slot).click();
+  await page.click('#saveas-audition');
+  const auditioned = await pedalImage(sim, `slot ${slot}`);
+  await waitFor(
+    async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(auditioned),
+    GUARD_MS,
+    `the pedal playing slot ${slot}`,
+  );
+}
+
+/** Closes the picker while the pedal leaves edit-buffer writes unanswered, and waits for the offer to write again. */
+async function cancelWithWriteBackUnanswered(page, sim) {
+  assert.equal(await sim.control('silent EDIT_BUFFER_WRITE'), 'ok');
+  await page.click('#saveas-cancel');
+  await waitForNotice(
+    page,
+    /^Putting your sound back after the audition not confirmed by the pedal: no response to request 0x15 /,
+    'the failed write-back said',
+  );
+  await waitFor(() => dialogShown(page), GUARD_MS, 'the offer to write the sound again');
+  assert.match(await visibleText(page, 'confirm-msg'), /^Your sound was not put back after the audition: no response/);
+  assert.equal(await visibleText(page, 'confirm-ok'), 'Write again');
 }
 
 /** The page and the pedal lose each other and find each other again. */
@@ -174,34 +215,10 @@ describe('a write-back after an audition that the pedal leaves unanswered', () =
     const { page, sim } = pedal;
     assert.equal(await sim.control(`select ${EDITED_SLOT}`), 'ok');
     await waitForSoundOf(page, sim, EDITED_SLOT);
-    const sens = await pedalParam(sim, SENS);
-    await wheelKnob(page, SENS, sens > 64 ? -5 : 5);
-    await waitFor(async () => (await pedalParam(sim, SENS)) !== sens, GUARD_MS, 'SENS turned on the pedal');
-    const usersSound = await pedalImage(sim, 'edit-buffer');
+    const usersSound = await turnKnob(page, sim, SENS);
+    await auditionFromBankCell(page, sim, 50);
 
-    await page.click('#bank-grid .bank-cell[data-bank="1"][data-fs="R"] + .bank-assign');
-    await page.waitForFunction(() => document.getElementById('saveas-status').textContent === 'Click a row to select', null, {
-      timeout: GUARD_MS,
-    });
-    await page.locator('#saveas-list tr').nth(50).click();
-    await page.click('#saveas-audition');
-    const auditioned = await pedalImage(sim, 'slot 50');
-    await waitFor(
-      async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(auditioned),
-      GUARD_MS,
-      'the pedal playing slot 50',
-    );
-
-    assert.equal(await sim.control('silent EDIT_BUFFER_WRITE'), 'ok');
-    await page.click('#saveas-cancel');
-    await waitForNotice(
-      page,
-      /^Putting your sound back after the audition not confirmed by the pedal: no response to request 0x15 /,
-      'the failed write-back said',
-    );
-    await waitFor(() => dialogShown(page), GUARD_MS, 'the offer to write the sound again');
-    assert.match(await visibleText(page, 'confirm-msg'), /^Your sound was not put back after the audition: no response/);
-    assert.equal(await visibleText(page, 'confirm-ok'), 'Write again');
+    await cancelWithWriteBackUnanswered(page, sim);
     await page.screenshot({ path: path.join(artefactDir, 'audition-write-back-failed.png') });
     // The pedal plays slot 15 as stored, not the user's sound.
     assert.deepEqual(await pedalImage(sim, 'edit-buffer'), await pedalImage(sim, `slot ${EDITED_SLOT}`));
@@ -216,6 +233,42 @@ describe('a write-back after an audition that the pedal leaves unanswered', () =
     await waitPageInStep(page, sim, GUARD_MS);
     assert.equal((await header(page)).unsaved, true);
     await waitFor(async () => (await visibleText(page, 'page-notice-text')) === null, GUARD_MS, 'the notice to go');
+  });
+
+  it('turned down with Cancel, keeps the pedal’s sound, and Ctrl+Z writes the user’s sound back', async () => {
+    const { page, sim } = pedal;
+    const slot = EDITED_SLOT + 1;
+    assert.equal(await sim.control(`select ${slot}`), 'ok');
+    await waitForSoundOf(page, sim, slot);
+    const usersSound = await turnKnob(page, sim, FREQ);
+    await auditionFromBankCell(page, sim, 51);
+
+    await cancelWithWriteBackUnanswered(page, sim);
+    await page.click('#confirm-cancel');
+    await waitFor(async () => !(await dialogShown(page)), GUARD_MS, 'the offer to close');
+    const stored = await pedalImage(sim, `slot ${slot}`);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), stored);
+    await waitPageInStep(page, sim, GUARD_MS);
+    assert.equal((await header(page)).unsaved, false);
+
+    assert.equal(await sim.control('clear'), 'ok');
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Control+Z');
+    await waitFor(
+      async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(usersSound),
+      GUARD_MS,
+      'the user’s sound back on the pedal',
+    );
+    assert.notEqual(usersSound[FREQ], stored[FREQ]);
+    await waitPageInStep(page, sim, GUARD_MS);
+    await waitFor(
+      async () => Number(await cell(page, FREQ).locator('input[type=range]').inputValue()) === usersSound[FREQ],
+      GUARD_MS,
+      'the user’s FREQ on its knob',
+    );
+    assert.equal((await header(page)).unsaved, true);
+    await waitFor(async () => (await visibleText(page, 'page-notice-text')) === null, GUARD_MS, 'the notice to go');
+    await page.screenshot({ path: path.join(artefactDir, 'audition-write-back-undone.png') });
   });
 });
 

@@ -184,16 +184,39 @@ describe('confirmation dialog', () => {
     ['the backdrop', () => el('confirm-modal').click()],
     ['Escape', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))],
     ['another part', () => closeConfirmDialog()],
-  ])('%s closes without running a callback', (_how, close) => {
+  ])('%s closes running only the dismissal, once', (_how, close) => {
     const onOk = vi.fn();
     const onAlt = vi.fn();
-    openConfirm('Q?', 'OK', onOk, { label: 'Alt', onAlt });
+    const onDismiss = vi.fn();
+    openConfirm('Q?', 'OK', onOk, { label: 'Alt', onAlt }, onDismiss);
     close();
     expect(el('confirm-modal').hidden).toBe(true);
     el('confirm-ok').click();
     el('confirm-alt').click();
+    closeConfirmDialog();
     expect(onOk).not.toHaveBeenCalled();
     expect(onAlt).not.toHaveBeenCalled();
+    expect(onDismiss).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['OK', 'confirm-ok'],
+    ['the alternative', 'confirm-alt'],
+  ])('%s is an answer, not a dismissal', (_how, id) => {
+    const onDismiss = vi.fn();
+    openConfirm('Q?', 'OK', vi.fn(), { label: 'Alt', onAlt: vi.fn() }, onDismiss);
+    el(id).click();
+    closeConfirmDialog();
+    expect(onDismiss).not.toHaveBeenCalled();
+  });
+
+  it('dismisses a question another one takes the place of', () => {
+    const onDismiss = vi.fn();
+    openConfirm('first', 'OK', vi.fn(), undefined, onDismiss);
+    noticeDialog('second');
+    expect(onDismiss).toHaveBeenCalledOnce();
+    el('confirm-ok').click();
+    expect(onDismiss).toHaveBeenCalledOnce();
   });
 
   it('a click inside the box does not close it', () => {

@@ -18,6 +18,7 @@ export interface NoticeLink {
 
 let confirmOnOk: (() => void) | null = null;
 let confirmOnAlt: (() => void) | null = null;
+let confirmOnDismiss: (() => void) | null = null;
 
 interface ConfirmElements {
   modal: HTMLElement;
@@ -42,11 +43,21 @@ function confirmElements(): ConfirmElements | null {
  * label running `onOk`, Cancel, and optionally a third choice. A two-way
  * question ends with the emphasised OK at the right; a three-way choice is
  * OK, alternative, Cancel with Cancel emphasised. Opening it again replaces
- * the texts and callbacks.
+ * the texts and callbacks. `onDismiss` runs when the question goes unanswered
+ * by OK or the alternative: Cancel, Escape, the backdrop, or another question
+ * or a close taking its place.
  */
-export function openConfirm(message: string, okLabel: string, onOk: () => void, alternative?: ConfirmAlternative): void {
+export function openConfirm(
+  message: string,
+  okLabel: string,
+  onOk: () => void,
+  alternative?: ConfirmAlternative,
+  onDismiss?: () => void,
+): void {
   const el = confirmElements();
   if (!el) return;
+  takeDismiss()?.();
+  confirmOnDismiss = onDismiss ?? null;
   el.cancel.hidden = false;
   el.msg.textContent = visibleLines(message);
   el.ok.textContent = okLabel;
@@ -85,25 +96,38 @@ export function noticeDialog(message: string, link?: NoticeLink): void {
   }
 }
 
-/** Forgets both callbacks and hides the dialog; no callback runs. */
-export function closeConfirmDialog(): void {
+function takeDismiss(): (() => void) | null {
+  const dismiss = confirmOnDismiss;
+  confirmOnDismiss = null;
+  return dismiss;
+}
+
+function hideConfirm(): void {
   confirmOnOk = null;
   confirmOnAlt = null;
+  confirmOnDismiss = null;
   const modal = byId('confirm-modal');
   if (modal) modal.hidden = true;
+}
+
+/** Hides the dialog unanswered: of its callbacks only the dismissal runs. */
+export function closeConfirmDialog(): void {
+  const dismiss = takeDismiss();
+  hideConfirm();
+  dismiss?.();
 }
 
 // The dialog closes before the chosen callback runs, so the callback may open
 // the dialog again (for example to report a failure).
 function pressOk(): void {
   const run = confirmOnOk;
-  closeConfirmDialog();
+  hideConfirm();
   run?.();
 }
 
 function pressAlt(): void {
   const run = confirmOnAlt;
-  closeConfirmDialog();
+  hideConfirm();
   run?.();
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PedalBridge, cell, connectBanks, imageOf, rows, step, type Banks } from './bankFixture';
+import { withPresetName } from '../../src/main/preset/presetImage';
 import { button, dialogShown, el, fakeClock, logLinesOldestFirst, text } from '../support';
 
 let bridge: PedalBridge;
@@ -309,6 +310,54 @@ describe('a write-back of the user’s sound that does not go through', () => {
     expect(banks.isDirty()).toBe(true);
     expect(notice()).toBeNull();
     expect(dialogShown()).toBe(false);
+  });
+
+  const pressUndo = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true }));
+
+  it.each([
+    ['left unanswered, turned down with Cancel', LOST, () => button('confirm-cancel').click()],
+    [
+      'answered with an error, closed from the backdrop',
+      'device replied status 0x03 (CrcError)',
+      () => el('confirm-modal').click(),
+    ],
+  ])('%s: the pedal’s sound stays, and the user’s is one undo away', async (_, error, turnDown) => {
+    await cancelWithWriteBackFailing(() => error);
+    turnDown();
+    await step(2000);
+    expect(bridge.buffer).toEqual(imageOf(12));
+    expect(banks.editState.editBuffer).toEqual(imageOf(12));
+    expect(banks.isDirty()).toBe(false);
+
+    bridge.failing.delete('edit_buffer_write');
+    bridge.calls.length = 0;
+    pressUndo();
+    await step(2000);
+    expect(bridge.commands()).toEqual(['edit_buffer_write', 'edit_buffer_read']);
+    expect(bridge.buffer).toEqual(EDITED);
+    expect(banks.editState.editBuffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+    expect(notice()).toBeNull();
+  });
+
+  it('undone after Cancel, brings back the library file and the typed name with the sound', async () => {
+    banks.editState.editingSlot = null;
+    status(0x83);
+    banks.editState.loadedLibraryFile = 'LEAD.vps';
+    banks.editState.pendingName = 'MY LEAD';
+    await openOn(0, 'L');
+    await audition(40);
+    bridge.failing.set('edit_buffer_write', 'device replied status 0x03 (CrcError)');
+    await closeAndSettle('saveas-cancel');
+    button('confirm-cancel').click();
+    expect(banks.editState.loadedLibraryFile).toBeNull();
+
+    bridge.failing.delete('edit_buffer_write');
+    pressUndo();
+    await step(2000);
+    expect(bridge.buffer).toEqual(withPresetName(imageOf(12), 'MY LEAD'));
+    expect(banks.editState.loadedLibraryFile).toBe('LEAD.vps');
+    expect(banks.editState.pendingName).toBe('MY LEAD');
   });
 
   it('whose answer only was lost: the pedal read back holds the sound, and nothing more is asked', async () => {

@@ -152,6 +152,8 @@ export async function loadBanks() {
   const grid = await import('../../src/main/banks/bankGrid');
   const actions = await import('../../src/main/banks/bankActions');
   const audition = await import('../../src/main/banks/audition');
+  const undo = await import('../../src/main/history/undoHistory');
+  await import('../../src/main/history/undoKeys');
   const meta = await import('../../src/main/preset/slotMeta');
   const listeners = await import('../../src/main/pedal/hidListeners');
   const status = await import('../../src/main/pedal/statusModes');
@@ -169,6 +171,7 @@ export async function loadBanks() {
     grid,
     actions,
     audition,
+    undo,
     meta,
     listeners,
     status,

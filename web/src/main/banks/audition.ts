@@ -13,7 +13,8 @@ import { editBufferReadsSettled } from '../editor/editBuffer';
 import { soundResyncSettled } from '../editor/presetResync';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { openConfirm } from '../confirmDialog';
-import { currentImage, editState, isDirty } from '../preset/editState';
+import { bufferMeta, currentImage, editState, isDirty } from '../preset/editState';
+import { recordBufferEdit } from '../history/undoHistory';
 import { soundTrusted } from '../preset/soundModel';
 import { enqueueImageWrite, type ImageWriteOutcome } from '../editor/imageWriteQueue';
 import { sameImage, type PresetImage } from '../preset/presetImage';
@@ -238,7 +239,20 @@ async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promis
     `Your sound was not put back after the audition: ${reason}\nWrite it into the pedal again? Cancel keeps the sound the pedal plays now.`,
     'Write again',
     () => void putUsersSoundBack(s),
+    undefined,
+    () => keepUsersSoundUndoable(s),
   );
+}
+
+/**
+ * Turning the offer down keeps the pedal's sound, yet the user's stays one
+ * undo away, as a library load leaves the sound it replaced.
+ */
+function keepUsersSoundUndoable(s: AuditionSnapshot): void {
+  const buffer = editState.editBuffer;
+  if (!buffer) return;
+  recordBufferEdit('audition', s.vps, buffer, { ...bufferMeta(), libFile: s.libFile, name: s.name });
+  logEvent('AUDITION: your sound is kept in the undo history (Ctrl+Z writes it back)');
 }
 
 /**

@@ -11,7 +11,8 @@ export const UNDO_MERGE_MS = 800;
 /** Quick-field writes of the same bytes closer together than this are one step. */
 export const QUICK_MERGE_MS = 2000;
 
-export type BufferLabel = 'quick' | 'apply' | 'load' | 'default';
+/** What wrote the image; 'audition' is the pedal's sound kept over the user's after an audition. */
+export type BufferLabel = 'quick' | 'apply' | 'load' | 'default' | 'audition';
 
 export interface ByteChange {
   id: number;

@@ -118,6 +118,8 @@ async function applyBuffer(
     takeMeta(target, entry.label);
     await readEditBuffer(direction);
   }
+  // The sound a failed audition write-back left out is back: what the notice line says of that is over.
+  if (outcome.kind === 'written' && undo && entry.label === 'audition') clearNotice('audition');
   // The re-read redraws the header too, but a failed one must not leave the old file or name shown.
   void emit('editChanged', { wholeSound: false });
   flashHeader();
