@@ -12,6 +12,7 @@ import { chromium } from 'playwright-core';
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const buildDir = process.env.VESPARO_BUILD_DIR ? path.resolve(process.env.VESPARO_BUILD_DIR) : path.join(root, 'build');
 export const programPath = path.join(buildDir, 'src/shell/vesparo-librarian');
+export const invokePath = path.join(buildDir, 'tools/invoke/vesparo-invoke');
 export const brokenConfigProgramPath = path.join(buildDir, 'tests/shell/vesparo-librarian-broken-config');
 export const artefactDir = path.join(root, 'e2e/results');
 
@@ -24,7 +25,12 @@ export async function makeHome() {
 
 // Where the program keeps its library inside a home folder.
 export function libraryIn(home) {
-  return path.join(home, 'data', 'com.tornwick.vesparo-librarian', 'library');
+  return path.join(dataFolderIn(home), 'library');
+}
+
+// The program's data folder inside a home folder.
+export function dataFolderIn(home) {
+  return path.join(home, 'data', 'com.tornwick.vesparo-librarian');
 }
 
 export async function removeHome(home) {
@@ -97,14 +103,17 @@ export function runToEnd(program, env, timeoutMs = START_TIMEOUT_MS) {
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));
     child.stderr.on('data', (chunk) => (stderr += chunk));
+    let timedOut = false;
     const timer = setTimeout(() => {
+      timedOut = true;
       child.kill('SIGKILL');
-      reject(new Error(`${program} did not end within ${timeoutMs} ms`));
     }, timeoutMs);
     child.on('error', reject);
+    // Settled only once the program is gone, so a test never leaves it behind.
     child.on('exit', (code, signal) => {
       clearTimeout(timer);
-      resolve({ code, signal, stdout, stderr });
+      if (timedOut) reject(new Error(`${program} did not end within ${timeoutMs} ms: ${stderr}`));
+      else resolve({ code, signal, stdout, stderr });
     });
   });
 }
@@ -134,7 +143,9 @@ const DEBUGGING_PORT_BOUND = 'Remote debugging server started successfully';
 const DEBUGGING_PORT_TAKEN = 'Cannot start http server for devtools';
 const START_ATTEMPTS = 5;
 
-function launch(program, env) {
+// The program started, what it says on standard error as it comes (`stderr`), how it ended
+// (`ended`, null while it runs) and `exited`, which settles then.
+export function launchProgram(program, env) {
   const child = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   const launched = { child, stderr: '', ended: null };
   child.stderr.on('data', (chunk) => (launched.stderr += chunk));
@@ -144,47 +155,66 @@ function launch(program, env) {
       resolve(launched.ended);
     });
   });
+  // Ends it at once, if it still runs, and waits until it is gone.
+  launched.kill = async () => {
+    if (!launched.ended) child.kill('SIGKILL');
+    return launched.exited;
+  };
   return launched;
 }
 
-// `program` and `env` for a test build of the program and what it reads besides.
-export async function startProgram({ home, simulator, program = programPath, env = {}, screen } = {}) {
-  let launched;
-  let port;
+// Launches the program until its engine has bound a free debugging port; its port and
+// the launched program.
+async function launchOnFreePort(program, env, environment) {
   for (let attempt = 1; ; attempt++) {
-    port = await freePort();
-    launched = launch(program, { ...programEnvironment({ home, port, simulator, screen }), ...env });
-    const outcome = await waitFor(
-      async () =>
-        (launched.stderr.includes(DEBUGGING_PORT_BOUND) && 'bound') ||
-        (launched.stderr.includes(DEBUGGING_PORT_TAKEN) && 'taken') ||
-        (launched.ended && 'ended'),
-      START_TIMEOUT_MS,
-      'the debugging port',
-    );
-    if (outcome === 'ended') {
-      throw new Error(`the program ended (${JSON.stringify(launched.ended)}): ${launched.stderr}`);
+    const port = await freePort();
+    const launched = launchProgram(program, { ...programEnvironment({ ...environment, port }), ...env });
+    try {
+      const outcome = await waitFor(
+        async () =>
+          (launched.stderr.includes(DEBUGGING_PORT_BOUND) && 'bound') ||
+          (launched.stderr.includes(DEBUGGING_PORT_TAKEN) && 'taken') ||
+          (launched.ended && 'ended'),
+        START_TIMEOUT_MS,
+        'the debugging port',
+      );
+      if (outcome === 'ended') {
+        throw new Error(`the program ended (${JSON.stringify(launched.ended)}): ${launched.stderr}`);
+      }
+      if (outcome === 'bound') return { launched, port };
+    } finally {
+      if (!launched.stderr.includes(DEBUGGING_PORT_BOUND)) await launched.kill();
     }
-    if (outcome === 'bound') break;
-    launched.child.kill('SIGKILL');
-    await launched.exited;
     if (attempt === START_ATTEMPTS) throw new Error(`the debugging port was taken ${attempt} times running`);
   }
+}
+
+// `program` and `env` for a test build of the program and what it reads besides. A start
+// that fails leaves no program behind.
+export async function startProgram({ home, simulator, program = programPath, env = {}, screen } = {}) {
+  const { launched, port } = await launchOnFreePort(program, env, { home, simulator, screen });
   const { child, exited } = launched;
   const stderr = () => launched.stderr;
   const ended = () => launched.ended;
 
   const endpoint = `http://127.0.0.1:${port}`;
-  await waitFor(
-    async () => {
-      if (ended()) throw new Error(`the program ended (${JSON.stringify(ended())}): ${stderr()}`);
-      const response = await fetch(`${endpoint}/json/version`);
-      return response.ok;
-    },
-    START_TIMEOUT_MS,
-    'the debugging port',
-  );
-  const { browser, page } = await connectToPage(endpoint);
+  let browser;
+  let page;
+  try {
+    await waitFor(
+      async () => {
+        if (ended()) throw new Error(`the program ended (${JSON.stringify(ended())}): ${stderr()}`);
+        const response = await fetch(`${endpoint}/json/version`);
+        return response.ok;
+      },
+      START_TIMEOUT_MS,
+      'the debugging port',
+    );
+    ({ browser, page } = await connectToPage(endpoint));
+  } catch (error) {
+    await launched.kill();
+    throw error;
+  }
   // An exception the page did not catch is a fault whatever the test looks at.
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.stack || error.message));
@@ -202,6 +232,11 @@ export async function startProgram({ home, simulator, program = programPath, env
     stderr,
     // Throws with the page's uncaught errors since the last call, if there were any.
     checkPageErrors,
+    // Ends the program at once, if it still runs, for a test that failed on the way.
+    async kill() {
+      await browser.close().catch(() => {});
+      return launched.kill();
+    },
     // Ends the program the way the page would, so the engine writes its storage; then
     // throws if the page had an uncaught error not yet checked.
     async quit() {

@@ -1,10 +1,16 @@
 // Start-up and end of the program: exit statuses, storage across restarts.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { describe, it } from 'node:test';
 import {
   brokenConfigProgramPath,
   connectToPage,
+  dataFolderIn,
+  freePort,
   invokeInPage,
+  invokePath,
+  launchProgram,
   START_TIMEOUT_MS,
   waitFor,
   makeHome,
@@ -18,25 +24,30 @@ import {
 describe('start-up and end', () => {
   it("keeps the page's local storage across a restart and ends with status 0", async () => {
     const home = await makeHome();
+    let first;
+    let second;
     try {
-      const first = await startProgram({ home });
+      first = await startProgram({ home });
       await first.page.evaluate(() => localStorage.setItem('e2e.marker', 'kept'));
       assert.deepEqual(await first.quit(), { code: 0, signal: null });
 
-      const second = await startProgram({ home });
+      second = await startProgram({ home });
       const kept = await second.page.evaluate(() => localStorage.getItem('e2e.marker'));
       assert.deepEqual(await second.quit(), { code: 0, signal: null });
       assert.equal(kept, 'kept');
     } finally {
+      await first?.kill();
+      await second?.kill();
       await removeHome(home);
     }
   });
 
   it('restarts when the page asks the process facility', async () => {
     const home = await makeHome();
+    let first;
     let second;
     try {
-      const first = await startProgram({ home });
+      first = await startProgram({ home });
       await first.page.evaluate(() => localStorage.setItem('e2e.before-restart', 'yes'));
       // Asked after this evaluation returns: the program may be gone before any answer.
       await first.page.evaluate(() => {
@@ -49,6 +60,7 @@ describe('start-up and end', () => {
       second = await waitFor(() => connectToPage(first.endpoint), START_TIMEOUT_MS, 'the restarted program');
       assert.equal(await second.page.evaluate(() => localStorage.getItem('e2e.before-restart')), 'yes');
     } finally {
+      await first?.kill();
       if (second) {
         await invokeInPage(second.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
         await second.browser.close().catch(() => {});
@@ -59,9 +71,12 @@ describe('start-up and end', () => {
 
   it('a second start on the same data folder hands over to the running window and ends; the first goes on', async () => {
     const home = await makeHome();
+    let first;
     try {
-      const first = await startProgram({ home });
-      const second = await runToEnd(programPath, programEnvironment({ home }));
+      first = await startProgram({ home });
+      // The second start bounds its own wait for the window; this only ends a hang, and
+      // the second start with it.
+      const second = await runToEnd(programPath, programEnvironment({ home }), 3 * START_TIMEOUT_MS);
       assert.equal(second.code, 0, second.stderr);
       assert.match(
         second.stderr,
@@ -73,6 +88,54 @@ describe('start-up and end', () => {
       assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
       assert.deepEqual(await first.quit(), { code: 0, signal: null });
     } finally {
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  it('a start while another program holds the data folder waits, and starts once that program has ended', async () => {
+    const home = await makeHome();
+    // The headless host holds the folder and shows no window to hand over to.
+    const host = spawn(invokePath, ['--app-data', dataFolderIn(home)], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let hostOutput = '';
+    host.stdout.on('data', (chunk) => (hostOutput += chunk));
+    const hostEnded = once(host, 'exit').catch((error) => error);
+    let started;
+    let connected;
+    try {
+      // Once it answers, it holds the folder.
+      host.stdin.write('{"cmd":"library_list","args":{}}\n');
+      await waitFor(() => hostOutput.includes('\n') || host.exitCode !== null, START_TIMEOUT_MS, 'the host');
+      assert.equal(hostOutput, '{"ok":[]}\n');
+
+      const port = await freePort();
+      started = launchProgram(programPath, programEnvironment({ home, port }));
+      await waitFor(() => started.stderr.includes('; waiting for its window') || started.ended, START_TIMEOUT_MS, 'the wait');
+      assert.equal(started.ended, null, started.stderr);
+      assert.match(
+        started.stderr,
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; waiting for its window$`,
+          'm',
+        ),
+      );
+
+      host.stdin.end();
+      assert.deepEqual(await hostEnded, [0, null]);
+      connected = await waitFor(
+        async () => started.ended ?? (await connectToPage(`http://127.0.0.1:${port}`)),
+        2 * START_TIMEOUT_MS,
+        'the page',
+      );
+      assert.equal(started.ended, null, started.stderr);
+      assert.deepEqual(await invokeInPage(connected.page, 'library_list', {}), { ok: true, value: [] });
+      await invokeInPage(connected.page, 'plugin:process|exit', { code: 0 }).catch(() => {});
+      assert.deepEqual(await started.exited, { code: 0, signal: null }, started.stderr);
+    } finally {
+      await connected?.browser?.close().catch(() => {});
+      await started?.kill();
+      if (host.exitCode === null && host.signalCode === null) host.kill('SIGKILL');
+      await hostEnded;
       await removeHome(home);
     }
   });

@@ -61,18 +61,24 @@ struct Backend {
   LinkState state;
 };
 
-// The one program on the data folder for the whole run; a second start ends here.
+// The one program on the data folder for the whole run. A second start hands over to
+// the running window and ends here, or starts after all when that program has ended
+// meanwhile.
 platform::ProcessLock hold_data_folder() {
   auto data_dir = platform::application_data_dir();
   if (!data_dir) return {};
   Result<platform::ProcessLock> lock = lock_data_folder(*data_dir);
   if (lock) return std::move(lock).value();
-  if (hand_over_to_running_window(handover_name(*data_dir))) {
+  Handover handover = hand_over_to_running_window(*data_dir, HANDOVER_BOUND, [&lock] {
+    fmt::print(stderr, "vesparo-librarian: {}; waiting for its window\n", lock.error());
+  });
+  if (handover.window_came_forward) {
     fmt::print(stderr, "vesparo-librarian: {}; its window was brought to the front\n",
                lock.error());
     std::exit(0);
   }
-  fatal(lock.error());
+  if (!handover.folder) fatal(handover.folder.error());
+  return std::move(handover.folder).value();
 }
 
 // The leftovers of an interrupted run: half-written library files and downloads, and

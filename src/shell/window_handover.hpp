@@ -3,15 +3,23 @@
 // window: it comes to the front, and the second start ends, as a desktop user expects
 // from clicking the program's icon again.
 
+#include "base/result.hpp"
+#include "platform/process_lock.hpp"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
 namespace vesparo::shell {
+
+// How long a second start waits for the running program's window at most.
+inline constexpr std::chrono::seconds HANDOVER_BOUND{60};
 
 // The name the running window listens under, one per data folder.
 QString handover_name(const std::filesystem::path& data_dir);
@@ -26,8 +34,20 @@ class HandoverListener final : public QObject {
   QWidget* window_;
 };
 
-// In a later start: asks the running window to come to the front; false when no window
-// answered.
-bool hand_over_to_running_window(const QString& name);
+// What a start on a data folder that another program held came to.
+struct Handover {
+  bool window_came_forward = false;
+  // Otherwise: the data folder, taken once the other program let go of it, or why not.
+  Result<platform::ProcessLock> folder = platform::ProcessLock();
+};
+
+// In a later start, while another program holds `data_dir`: asks that program's window to
+// come to the front. The window listens only once it exists, which on a busy machine can
+// take many seconds, so the asking goes on for as long as the other program holds the
+// folder, up to `bound`; then the folder's refusal stands. `waiting` is called once when
+// the first request found no window to answer it.
+Handover hand_over_to_running_window(
+    const std::filesystem::path& data_dir, std::chrono::milliseconds bound,
+    const std::function<void()>& waiting = [] {});
 
 }  // namespace vesparo::shell

@@ -22,7 +22,7 @@ Result<platform::ProcessLock> lock_data_folder(const fs::path& data_dir) {
   std::error_code error;
   fs::create_directories(data_dir, error);
   platform::ProcessLock lock;
-  if (!error) error = lock.try_lock(data_dir / DATA_FOLDER_LOCK_NAME);
+  if (!error) error = lock.try_lock(data_dir, DATA_FOLDER_LOCK_NAME);
   if (error == std::errc::device_or_resource_busy) {
     return fail("another VESPARO Librarian is already running with the data folder {}",
                 path_text(data_dir));

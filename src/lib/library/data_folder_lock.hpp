@@ -15,11 +15,11 @@ namespace vesparo {
 
 inline constexpr std::string_view DATA_FOLDER_LOCK_NAME = "vesparo-librarian.lock";
 
-// Takes the lock in `data_dir` (created when missing) for this process. Fails with
+// Takes the lock on `data_dir` (created when missing) for this process. Fails with
 // "another VESPARO Librarian is already running with the data folder {}" while another
-// process holds it. A lock that cannot be made at all (a folder that takes no file)
-// keeps nobody out: that is logged ("cannot lock the data folder {}: {}") and an unheld
-// lock returned.
+// process holds it, whatever was done to the lock's file meanwhile. A lock that cannot be
+// made at all (a folder that cannot be opened) keeps nobody out: that is logged ("cannot
+// lock the data folder {}: {}") and an unheld lock returned.
 Result<platform::ProcessLock> lock_data_folder(const std::filesystem::path& data_dir);
 
 // Whether this process took the lock; set once lock_data_folder succeeds.

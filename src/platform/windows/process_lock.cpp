@@ -19,18 +19,21 @@ HANDLE as_handle(std::intptr_t value) {
 
 void ProcessLock::release() {
   // Closing the handle ends the lock.
-  if (handle_ != -1) CloseHandle(as_handle(handle_));
-  handle_ = -1;
+  if (file_ != -1) CloseHandle(as_handle(file_));
+  file_ = -1;
 }
 
-std::error_code ProcessLock::try_lock(const std::filesystem::path& path) {
+std::error_code ProcessLock::try_lock(const std::filesystem::path& folder,
+                                      const std::filesystem::path& file_name) {
   release();
   std::wstring name;
-  if (auto error = win32_path(path, name)) return error;
+  if (auto error = win32_path(folder / file_name, name)) return error;
   HANDLE file = INVALID_HANDLE_VALUE;
-  // Others may open the file (to try the lock themselves); only the byte range is held.
+  // Others may open the file (to try the lock themselves), but while this handle is open
+  // nobody can delete it, rename it away or put another in its place: every later start
+  // meets this very file and its held byte range.
   if (auto error = open_unlinked(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, file)) {
+                                 FILE_ATTRIBUTE_NORMAL, file, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
     return error;
   }
   OVERLAPPED start{};
@@ -42,7 +45,7 @@ std::error_code ProcessLock::try_lock(const std::filesystem::path& path) {
     }
     return file_error(code);
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  file_ = reinterpret_cast<std::intptr_t>(file);
   return {};
 }
 

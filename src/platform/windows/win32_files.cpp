@@ -55,11 +55,12 @@ bool names_link(const std::wstring& path) {
 // CreateFileW on the name itself. Some network and third-party file system drivers
 // refuse FILE_FLAG_OPEN_REPARSE_POINT with "invalid parameter" (only real Windows shows
 // it); they keep no links, and the name was found to be none, so it is opened without.
-HANDLE create_itself(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
-  HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
+HANDLE create_itself(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags,
+                     DWORD share = SHARE_ALL) {
+  HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                               flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-    handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+    handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   return handle;
 }
 
@@ -82,16 +83,16 @@ std::error_code last_file_error() {
 }
 
 std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disposition,
-                              DWORD flags, HANDLE& opened) {
+                              DWORD flags, HANDLE& opened, DWORD share) {
   if (names_link(path)) return link_refused();
   // The reparse point itself is opened, so a link put in place meanwhile is caught too.
-  HANDLE handle = create_itself(path, access, disposition, flags);
+  HANDLE handle = create_itself(path, access, disposition, flags, share);
   if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   if (auto tag = reparse_tag(handle)) {
     CloseHandle(handle);
     if (is_link_tag(*tag)) return link_refused();
     // A file kept by a cloud service: opened the ordinary way, so its content comes too.
-    handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+    handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_file_error();
   }
   opened = handle;

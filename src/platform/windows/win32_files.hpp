@@ -20,9 +20,11 @@ std::wstring random_suffix();
 // CreateFileW on `path` (in the form win32_path gives) that never goes through a link or
 // junction at `path` itself: one is refused with std::errc::too_many_symbolic_link_levels
 // and left as it is. Other reparse points, such as files a cloud service keeps, are
-// opened as the files they are.
+// opened as the files they are. Others may read, write and delete the file meanwhile
+// unless `share` says less.
 std::error_code open_unlinked(const std::wstring& path, DWORD access, DWORD disposition,
-                              DWORD flags, HANDLE& opened);
+                              DWORD flags, HANDLE& opened,
+                              DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 
 // Opens the name `path` itself for `access`: a link or junction there is opened as the
 // link, never as what it names.

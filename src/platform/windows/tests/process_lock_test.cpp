@@ -1,28 +1,66 @@
 // The lock a running program holds on its data folder: a second holder is kept out while
-// the first keeps it, and gets it once the first lets go.
+// the first keeps it, whatever is tried on the lock's file meanwhile, and gets it once the
+// first lets go.
 
 #include "platform/process_lock.hpp"
 
 #include "test_folder.hpp"
 
+#include <functional>
+
 namespace vesparo::platform::testing {
 namespace {
+
+const std::filesystem::path LOCK_NAME = L"instance.lock";
 
 class ProcessLockTest : public TestFolder {};
 
 TEST_F(ProcessLockTest, OneHolderAtATime) {
-  const auto path = folder_ / L"instance.lock";
   ProcessLock first;
-  ASSERT_FALSE(first.try_lock(path));
+  ASSERT_FALSE(first.try_lock(folder_, LOCK_NAME));
   EXPECT_TRUE(first.held());
 
   ProcessLock second;
-  EXPECT_EQ(second.try_lock(path), std::make_error_code(std::errc::device_or_resource_busy));
+  EXPECT_EQ(second.try_lock(folder_, LOCK_NAME),
+            std::make_error_code(std::errc::device_or_resource_busy));
   EXPECT_FALSE(second.held());
 
   first = ProcessLock();
-  EXPECT_FALSE(second.try_lock(path));
+  EXPECT_FALSE(second.try_lock(folder_, LOCK_NAME));
   EXPECT_TRUE(second.held());
+}
+
+// Each way of taking the held file out of a second start's way is refused by the system,
+// so the second start meets the held file.
+TEST_F(ProcessLockTest, TheHeldFileCannotBeDeletedRenamedAwayOrReplaced) {
+  const std::wstring lock_file = (folder_ / LOCK_NAME).native();
+  const std::wstring moved = (folder_ / L"moved.lock").native();
+  const std::wstring fresh = (folder_ / L"fresh.lock").native();
+  const struct {
+    const char* touch;
+    std::function<BOOL()> act;
+  } touches[] = {
+      {"deleted", [&] { return DeleteFileW(lock_file.c_str()); }},
+      {"renamed away", [&] { return MoveFileExW(lock_file.c_str(), moved.c_str(), 0); }},
+      {"replaced",
+       [&] {
+         HANDLE made = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (made == INVALID_HANDLE_VALUE) return FALSE;
+         CloseHandle(made);
+         return MoveFileExW(fresh.c_str(), lock_file.c_str(), MOVEFILE_REPLACE_EXISTING);
+       }},
+  };
+  ProcessLock first;
+  ASSERT_FALSE(first.try_lock(folder_, LOCK_NAME));
+  for (const auto& touch : touches) {
+    SCOPED_TRACE(touch.touch);
+    EXPECT_FALSE(touch.act());
+    ProcessLock second;
+    EXPECT_EQ(second.try_lock(folder_, LOCK_NAME),
+              std::make_error_code(std::errc::device_or_resource_busy));
+  }
+  EXPECT_FALSE(names().contains(L"moved.lock"));
 }
 
 }  // namespace
