@@ -75,15 +75,32 @@ RateStep apply_rate_step(std::vector<float> values, std::uint32_t rate,
 }  // namespace
 
 std::uint64_t sample_conversion_bytes(const WavHeader& header) {
+  constexpr std::uint64_t FLOAT = sizeof(float);
+  // A file the pedal may take as it is is read whole, within its cap.
+  const bool may_pass = is_pcm16_mono(header) && is_pedal_sample_rate(header.sample_rate) &&
+                        header.frames <= SAMPLE_MAX_FRAMES && header.icmt.has_value();
+  const std::uint64_t whole = may_pass ? WAV_WHOLE_FILE_MAX_BYTES : 0;
   const auto decodable = decodable_frames(header);
-  if (!decodable) return 0;
-  const std::uint64_t kept = std::min(*decodable, sample_input_limit(header.sample_rate));
-  // The decoded samples and their copy at the new rate (halving the rate splits the input
-  // into even and odd samples besides), then the 16-bit samples and the file; a file
-  // taken as it is is read whole, within its cap.
-  const std::uint64_t converting = 3 * kept * sizeof(float) + MONO_READ_PIECE_BYTES +
-                                   SAMPLE_MAX_FRAMES * (sizeof(float) + 2 * sizeof(std::int16_t));
-  return std::max(converting, WAV_WHOLE_FILE_MAX_BYTES);
+  if (!decodable) return whole;
+  const std::uint32_t rate = header.sample_rate;
+  const std::uint64_t kept = std::min(*decodable, sample_input_limit(rate));
+  const std::uint64_t decoded = kept * FLOAT;
+  const std::uint64_t reading = decoded + mono_read_piece_bytes(header, kept);
+  // The decoded samples beside the data at the new rate (halving splits the input into
+  // its even and odd samples besides; the 24 kHz converter keeps its kernels).
+  std::uint64_t stepped = kept;
+  std::uint64_t stepping = decoded;
+  if (rate == 44100 || rate == 48000) {
+    stepped = kept / 2;
+    stepping = decoded + kept * FLOAT + stepped * FLOAT;
+  } else if (rate != 22050 && rate != 24000) {
+    stepped = std::min(resampled_length_24k(kept, rate), SAMPLE_MAX_FRAMES);
+    stepping = decoded + stepped * FLOAT + resample_working_bytes(kept, rate, SAMPLE_MAX_FRAMES);
+  }
+  // The data, trimmed where it lies, beside its 16-bit samples and the file.
+  const std::uint64_t count = std::min(stepped, SAMPLE_MAX_FRAMES);
+  const std::uint64_t finishing = stepped * FLOAT + 2 * count * sizeof(std::int16_t);
+  return std::max({whole, reading, stepping, finishing}) + CONVERSION_SMALL_BYTES;
 }
 
 std::uint64_t sample_input_limit(std::uint32_t rate) {

@@ -197,32 +197,36 @@ std::uint64_t table_conversion_bytes(const WavHeader& header, TableMethod method
   if (has_table_length(header.frames)) return WAV_WHOLE_FILE_MAX_BYTES;
   const auto decodable = decodable_frames(header);
   if (!decodable) return 0;
-  const std::uint64_t frames = *decodable;
+  // A method refuses a file beyond the limit before it decodes anything.
+  const std::uint64_t frames = method == TableMethod::Auto ? header.frames : *decodable;
+  if (frames > CONVERT_MAX_SAMPLES) return 0;
+  const std::uint64_t decoded = frames * FLOAT;
+  const std::uint64_t reading = decoded + mono_read_piece_bytes(header, frames);
   switch (method) {
-    case TableMethod::Auto: {
-      if (header.frames == 0 || header.frames % AUTO_FRAME_LENGTH != 0) return 0;
-      if (header.frames > CONVERT_MAX_SAMPLES) return 0;
-      return header.frames * FLOAT + header.frames / AUTO_REDUCTION * FLOAT + MONO_READ_PIECE_BYTES;
-    }
+    case TableMethod::Auto:
+      if (frames == 0 || frames % AUTO_FRAME_LENGTH != 0) return 0;
+      return std::max(reading, decoded + frames / AUTO_REDUCTION * FLOAT) + CONVERSION_SMALL_BYTES;
     case TableMethod::Slice:
-      if (frames > CONVERT_MAX_SAMPLES) return 0;
-      return frames * FLOAT + MONO_READ_PIECE_BYTES;
+      return reading + CONVERSION_SMALL_BYTES;
     case TableMethod::Pitch: {
-      if (frames > CONVERT_MAX_SAMPLES) return 0;
       const std::uint32_t rate = header.sample_rate;
       const bool halving = rate == 44100 || rate == 48000;
-      std::uint64_t working = frames;
-      if (halving)
-        working = frames / 2 + 1;
-      else if (rate != 22050 && rate != 24000)
-        working = resampled_length_24k(frames, rate);
-      if (working > CONVERT_MAX_SAMPLES) return frames * FLOAT + MONO_READ_PIECE_BYTES;
+      const bool kept = rate == 22050 || rate == 24000;
+      const std::uint64_t working = halving ? frames / 2
+                                    : kept  ? frames
+                                            : resampled_length_24k(frames, rate);
+      // Refused once decoded, when the working rate would hold too many.
+      if (working > CONVERT_MAX_SAMPLES) return reading + CONVERSION_SMALL_BYTES;
       // The decoded samples beside the working rate's copy (halving also splits the
-      // input into its even and odd samples), then the working copy with its 16-bit
-      // analysis copy.
-      const std::uint64_t decoding = frames * FLOAT + (halving ? 3 : 1) * working * FLOAT;
-      const std::uint64_t analysing = working * FLOAT + working * sizeof(std::int16_t);
-      return std::max(decoding, analysing) + MONO_READ_PIECE_BYTES;
+      // input into its even and odd samples; the 24 kHz converter keeps its kernels),
+      // then the working copy with its 16-bit analysis copy.
+      std::uint64_t stepping = decoded;
+      if (halving) stepping = decoded + frames * FLOAT + working * FLOAT;
+      if (!halving && !kept) {
+        stepping = decoded + working * FLOAT + resample_working_bytes(frames, rate);
+      }
+      const std::uint64_t analysing = working * (FLOAT + sizeof(std::int16_t));
+      return std::max({reading, stepping, analysing}) + CONVERSION_SMALL_BYTES;
     }
   }
   return 0;

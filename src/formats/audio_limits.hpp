@@ -17,6 +17,10 @@ inline constexpr std::array<std::uint64_t, 2> TABLE_FRAMES = {8192, 16384};
 // a conversion allocate without bound.
 inline constexpr std::uint64_t CONVERT_MAX_SAMPLES = std::uint64_t{1} << 25;
 
+// What a conversion holds besides its buffers of samples, at most: the finished table
+// with its 16-bit copy and file, the notes, the comment, the pitch detector.
+inline constexpr std::uint64_t CONVERSION_SMALL_BYTES = std::uint64_t{256} << 10;
+
 // The largest file a conversion hands on unchanged. A file the pedal takes as it is
 // holds at most 344 KB of samples; this leaves room for any metadata a recorder adds,
 // and a larger file is refused rather than read whole.

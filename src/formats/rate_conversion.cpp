@@ -66,6 +66,18 @@ class SincKernels {
     bool lasting;           // false: valid only until the next call
   };
 
+  // The most a converter with this half-width keeps while it makes `count` outputs, in
+  // bytes: its kept kernels with their index, and the scratch kernel. An integer step
+  // puts every output on the same fraction, so one kernel serves them all.
+  static std::uint64_t most_held_bytes(std::int64_t half_width, bool integer_step,
+                                       std::uint64_t count) {
+    const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
+    const std::uint64_t most_kept = std::max<std::uint64_t>(1, CACHE_WEIGHTS / width);
+    const std::uint64_t kept =
+        integer_step ? 1 : std::min(most_kept, std::max<std::uint64_t>(count, 1));
+    return kept * (width * sizeof(double) + KERNEL_BOOKKEEPING_BYTES) + width * sizeof(double);
+  }
+
   Kernel for_fraction(double fraction) {
     const std::uint64_t key = std::bit_cast<std::uint64_t>(fraction);
     if (const auto found = index_.find(key); found != index_.end()) {
@@ -91,6 +103,9 @@ class SincKernels {
  private:
   // 16 MiB of weights: enough for every common rate, including 44056 Hz.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
+  // A kept kernel's share of the index, the list of kernels and the sums, each of which
+  // can hold its old and its new storage at once while it grows.
+  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 128;
 
   double weight(double h) const {
     const double d = static_cast<double>(half_width_);
@@ -109,6 +124,19 @@ class SincKernels {
   std::vector<double> sums_;
   std::vector<double> scratch_;
 };
+
+struct KernelShape {
+  double step;  // input samples per output sample
+  std::int64_t half_width;
+  double cutoff;
+};
+
+KernelShape kernel_shape(std::uint32_t rate) {
+  const double step = static_cast<double>(std::max<std::uint32_t>(rate, 1)) / 24000.0;
+  const bool down = step > 1.0;
+  return {step, static_cast<std::int64_t>(down ? std::ceil(32.0 * step) : 32.0),
+          down ? 0.9 / step : 0.9};
+}
 
 float weighted_mean(double weighted, double weights) {
   return weights == 0.0 ? 0.0f : static_cast<float>(weighted / weights);
@@ -207,6 +235,14 @@ std::uint64_t resampled_length_24k(std::uint64_t count, std::uint32_t rate) {
   return std::max<std::uint64_t>(count * 24000 / r, 1);
 }
 
+std::uint64_t resample_working_bytes(std::uint64_t count, std::uint32_t rate,
+                                     std::uint64_t max_count) {
+  const std::uint64_t outputs = std::min(resampled_length_24k(count, rate), max_count);
+  if (rate == 24000 || outputs == 0) return 0;
+  const KernelShape shape = kernel_shape(rate);
+  return SincKernels::most_held_bytes(shape.half_width, rate % 24000 == 0, outputs);
+}
+
 std::vector<float> resample_to_24k(std::span<const float> samples, std::uint32_t rate) {
   return resample_head_to_24k(samples, rate, resampled_length_24k(samples.size(), rate));
 }
@@ -218,11 +254,10 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
   std::vector<float> out(count);
   if (count == 0) return out;
 
-  const double step = static_cast<double>(std::max<std::uint32_t>(rate, 1)) / 24000.0;
-  const bool down = step > 1.0;
-  const auto half_width = static_cast<std::int64_t>(down ? std::ceil(32.0 * step) : 32.0);
-  const double cutoff = down ? 0.9 / step : 0.9;
-  SincKernels kernels(half_width, cutoff);
+  const KernelShape shape = kernel_shape(rate);
+  const double step = shape.step;
+  const std::int64_t half_width = shape.half_width;
+  SincKernels kernels(half_width, shape.cutoff);
   const auto last = static_cast<std::int64_t>(x.size()) - 1;
 
   InteriorOutputs interior(out, static_cast<std::size_t>(2 * half_width + 1));

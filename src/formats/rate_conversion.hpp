@@ -24,6 +24,11 @@ std::uint64_t resampled_length_24k(std::uint64_t count, std::uint32_t rate);
 // Converts samples at `rate` (at least 1) to 24000 Hz; output 0 is centred on input 0.
 std::vector<float> resample_to_24k(std::span<const float> samples, std::uint32_t rate);
 
+// What resample_head_to_24k holds besides its input and its output, at most, in bytes,
+// for `count` input samples at `rate`.
+std::uint64_t resample_working_bytes(std::uint64_t count, std::uint32_t rate,
+                                     std::uint64_t max_count = UINT64_MAX);
+
 // The first `max_count` samples of what resample_to_24k gives, without computing the rest.
 std::vector<float> resample_head_to_24k(std::span<const float> samples, std::uint32_t rate,
                                         std::uint64_t max_count);

@@ -109,6 +109,58 @@ void decode_frames(const std::uint8_t* data, std::uint64_t count, unsigned chann
   }
 }
 
+// Decodes `count` frames from `data` into `out`, one float per frame.
+void decode_into(const std::uint8_t* data, std::uint64_t count, const WavHeader& header,
+                 float* out) {
+  const unsigned channels = header.channels;
+  if (header.format == WAVE_FORMAT_PCM) {
+    switch (header.bits) {
+      case 8:
+        decode_frames(data, count, channels, 1, out, [](const std::uint8_t* s) {
+          return static_cast<float>(static_cast<int>(s[0]) - 128) * 0.0078125f;
+        });
+        break;
+      case 16:
+        decode_frames(data, count, channels, 2, out, [](const std::uint8_t* s) {
+          const auto v = static_cast<std::int16_t>(s[0] | (s[1] << 8));
+          return static_cast<float>(v) * 0x1p-15f;
+        });
+        break;
+      case 24:
+        decode_frames(data, count, channels, 3, out, [](const std::uint8_t* s) {
+          std::int32_t v = s[0] | (s[1] << 8) | (s[2] << 16);
+          if (v & 0x800000) v -= 0x1000000;
+          return static_cast<float>(v) * 0x1p-23f;
+        });
+        break;
+      default:
+        decode_frames(data, count, channels, 4, out, [](const std::uint8_t* s) {
+          std::uint32_t u;
+          std::memcpy(&u, s, 4);
+          return static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
+        });
+        break;
+    }
+  } else if (header.bits == 32) {
+    decode_frames(data, count, channels, 4, out, [](const std::uint8_t* s) {
+      float v;
+      std::memcpy(&v, s, 4);
+      return v;
+    });
+  } else {
+    decode_frames(data, count, channels, 8, out, [](const std::uint8_t* s) {
+      double v;
+      std::memcpy(&v, s, 8);
+      return static_cast<float>(v);
+    });
+  }
+}
+
+// The frames read_mono reads and decodes at a time.
+std::uint64_t frames_per_piece(std::uint64_t frame_bytes) {
+  return std::max<std::uint64_t>(1, MONO_READ_PIECE_BYTES / frame_bytes);
+}
+
 // Reads "+12.5" style prefixes: sign, digits, optional point and digits; no number reads as 0.
 double parse_leading_decimal(std::string_view text) {
   text = skip_leading_white_space(text);
@@ -235,56 +287,19 @@ Result<std::vector<float>> decode_to_mono(std::span<const std::uint8_t> file,
   // A header from another buffer must not lead outside this one.
   const std::uint64_t offset = std::min<std::uint64_t>(header.data_offset, file.size());
   const std::uint64_t present = std::min<std::uint64_t>(header.data_len, file.size() - offset);
-  const unsigned sample_bytes = header.bits / 8u;
-  const unsigned channels = header.channels;
-  const std::uint64_t frame_bytes = std::uint64_t{channels} * sample_bytes;
+  const std::uint64_t frame_bytes = std::uint64_t{header.channels} * (header.bits / 8u);
   const std::uint64_t count =
-      channels == 0 ? 0 : std::min({*decodable, present / frame_bytes, max_frames});
+      header.channels == 0 ? 0 : std::min({*decodable, present / frame_bytes, max_frames});
 
   std::vector<float> out(count);
-  const std::uint8_t* data = file.data() + offset;
-  if (header.format == WAVE_FORMAT_PCM) {
-    switch (header.bits) {
-      case 8:
-        decode_frames(data, count, channels, 1, out.data(), [](const std::uint8_t* s) {
-          return static_cast<float>(static_cast<int>(s[0]) - 128) * 0.0078125f;
-        });
-        break;
-      case 16:
-        decode_frames(data, count, channels, 2, out.data(), [](const std::uint8_t* s) {
-          const auto v = static_cast<std::int16_t>(s[0] | (s[1] << 8));
-          return static_cast<float>(v) * 0x1p-15f;
-        });
-        break;
-      case 24:
-        decode_frames(data, count, channels, 3, out.data(), [](const std::uint8_t* s) {
-          std::int32_t v = s[0] | (s[1] << 8) | (s[2] << 16);
-          if (v & 0x800000) v -= 0x1000000;
-          return static_cast<float>(v) * 0x1p-23f;
-        });
-        break;
-      default:
-        decode_frames(data, count, channels, 4, out.data(), [](const std::uint8_t* s) {
-          std::uint32_t u;
-          std::memcpy(&u, s, 4);
-          return static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
-        });
-        break;
-    }
-  } else if (header.bits == 32) {
-    decode_frames(data, count, channels, 4, out.data(), [](const std::uint8_t* s) {
-      float v;
-      std::memcpy(&v, s, 4);
-      return v;
-    });
-  } else {
-    decode_frames(data, count, channels, 8, out.data(), [](const std::uint8_t* s) {
-      double v;
-      std::memcpy(&v, s, 8);
-      return static_cast<float>(v);
-    });
-  }
+  decode_into(file.data() + offset, count, header, out.data());
   return out;
+}
+
+std::uint64_t mono_read_piece_bytes(const WavHeader& header, std::uint64_t frames) {
+  const std::uint64_t frame_bytes = std::uint64_t{header.channels} * (header.bits / 8u);
+  if (frame_bytes == 0) return 0;
+  return std::min(frames_per_piece(frame_bytes), frames) * frame_bytes;
 }
 
 Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header,
@@ -301,24 +316,17 @@ Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header
   const std::uint64_t count = std::min({*decodable, present, max_frames});
 
   // Frames decode one by one, so decoding the data piece by piece gives the same values
-  // while only one piece of the file is held.
-  const std::uint64_t piece_frames =
-      std::max<std::uint64_t>(1, MONO_READ_PIECE_BYTES / frame_bytes);
-  std::vector<float> out;
-  out.reserve(count);
+  // while only one piece of the file is held besides the result.
+  const std::uint64_t piece_frames = frames_per_piece(frame_bytes);
+  std::vector<float> out(count);
   std::vector<std::uint8_t> piece;
-  WavHeader piece_header = header;
-  piece_header.data_offset = 0;
   for (std::uint64_t done = 0; done < count;) {
     const std::uint64_t frames = std::min(piece_frames, count - done);
     piece.resize(frames * frame_bytes);
     if (auto read = source.read(header.data_offset + done * frame_bytes, piece); !read) {
       return read.failure();
     }
-    piece_header.data_len = piece.size();
-    auto decoded = decode_to_mono(piece, piece_header, frames);
-    if (!decoded) return decoded.failure();
-    out.insert(out.end(), decoded->begin(), decoded->end());
+    decode_into(piece.data(), frames, header, out.data() + done);
     done += frames;
   }
   return out;

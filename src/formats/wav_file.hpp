@@ -61,6 +61,10 @@ Result<std::vector<float>> decode_to_mono(
 // How much of a file's samples read_mono holds at a time.
 inline constexpr std::uint64_t MONO_READ_PIECE_BYTES = std::uint64_t{1} << 20;
 
+// The most of the file read_mono holds at once besides its result, decoding `frames`
+// frames of a source on disk, in bytes.
+std::uint64_t mono_read_piece_bytes(const WavHeader& header, std::uint64_t frames);
+
 // decode_to_mono of the source's data chunk, reading only the bytes of the frames it
 // decodes, a piece at a time.
 Result<std::vector<float>> read_mono(

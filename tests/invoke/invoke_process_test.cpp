@@ -4,12 +4,15 @@
 #include "lib/commands/request_size.hpp"
 #include "pedalsim/simulator.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +82,44 @@ TEST_F(InvokeProcess, RefusesALineLargerThanARequestMayBe) {
   EXPECT_EQ(out[2], R"({"err":"request refused: 2097153 bytes, more than the 2097152 a request )"
                     R"(may have"})");
   EXPECT_EQ(out[3], R"({"err":"Command no_such_command not found"})");
+}
+
+// Handed on as read, as the window hands on the page's calls: every request is answered
+// once, naming its line, and the host ends only when all are answered, also the listings
+// still waiting for a worker when the input ended.
+TEST_F(InvokeProcess, WithOverlapAnswersEveryLineNamingIt) {
+  const fs::path samples = dir_ / "data" / "library" / "samples";
+  fs::create_directories(samples);
+  for (const char* name : {"a.wav", "b.wav"}) {
+    const auto wav =
+        vesparo::fixture::wav_file({.rate = 48000}, vesparo::fixture::sine(440.0, 48000, 48000));
+    std::ofstream(samples / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  }
+  std::vector<std::string> lines = {
+      R"({"cmd":"no_such_command"})",
+      "",
+      "not json",
+      R"({"cmd":"storage_local_list","args":{"kind":"Sample"}})",
+  };
+  constexpr std::size_t LISTINGS = 24;
+  for (std::size_t n = 0; n < LISTINGS; ++n) {
+    lines.push_back(R"({"cmd":"storage_local_list","args":{"kind":"sample"}})");
+  }
+  const auto [status, out] = run(lines, {"--app-data", (dir_ / "data").string(), "--overlap"});
+  EXPECT_EQ(status, 0);
+  std::map<int, nlohmann::json> answers;
+  for (const auto& line : out) {
+    const auto answer = nlohmann::json::parse(line);
+    EXPECT_TRUE(answers.emplace(answer["line"].get<int>(), answer).second) << line;
+  }
+  ASSERT_EQ(answers.size(), 3 + LISTINGS) << ::testing::PrintToString(out);
+  EXPECT_EQ(answers[1].dump(), R"({"err":"Command no_such_command not found","line":1})");
+  EXPECT_EQ(answers[3]["err"].get<std::string>().rfind("unreadable request line: ", 0), 0u);
+  EXPECT_EQ(answers[4].dump(), R"({"err":"unknown storage kind: Sample","line":4})");
+  for (std::size_t n = 0; n < LISTINGS; ++n) {
+    EXPECT_EQ(answers[5 + static_cast<int>(n)]["ok"].size(), 2u) << n;
+  }
 }
 
 TEST_F(InvokeProcess, RefusesUnknownOptions) {

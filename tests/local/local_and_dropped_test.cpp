@@ -2,7 +2,9 @@
 
 #include "formats/firmware_image.hpp"
 #include "lib/library/file_names.hpp"
+#include "lib/local/dropped_files.hpp"
 #include "lib/local/local_wav_commands.hpp"
+#include "lib/local/trial_conversions.hpp"
 
 #include "drive/drive_fixture.hpp"
 
@@ -102,14 +104,21 @@ TEST_F(LocalFolders, SampleListCarriesThePitch) {
   EXPECT_EQ(listed[0]["converted"], true);
 }
 
-// Every listing draws on the program's one budget: while others hold all of it, no
-// listing converts a file, however many overlap; given back, each answers in full.
-TEST_F(LocalFolders, OverlappingListingsDrawOnOneMemoryBudget) {
+// Every listing, and the trial conversion of every dropped file, draws on the program's
+// one budget: while others hold all of it, none converts a file, however many overlap;
+// given back, each answers in full.
+TEST_F(LocalFolders, OverlappingListingsAndDropsDrawOnOneMemoryBudget) {
   for (int n = 0; n < 3; ++n) {
     write_bytes(library() / "samples" / ("take " + std::to_string(n) + ".wav"), sine_wav(4800));
   }
+  write_bytes(base_ / "desktop" / "dropped.wav", sine_wav(4800));
   std::optional<BudgetShare> held(std::in_place, local_list_memory_budget(),
                                   LOCAL_LIST_MEMORY_BUDGET);
+  auto dropped = std::async(std::launch::async, [this] {
+    const std::vector<DropItem> items = {{(base_ / "desktop" / "dropped.wav").string(), "sample"}};
+    return import_dropped(app_, items, std::nullopt);
+  });
+  EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   std::vector<std::future<Result<std::vector<LocalWavEntry>>>> listings;
   for (int n = 0; n < 6; ++n) {
     listings.push_back(std::async(
@@ -125,6 +134,11 @@ TEST_F(LocalFolders, OverlappingListingsDrawOnOneMemoryBudget) {
     ASSERT_EQ(listed->size(), 3u);
     for (const auto& entry : *listed) EXPECT_TRUE(entry.importable) << entry.note;
   }
+  auto results = dropped.get();
+  ASSERT_TRUE(results) << results.error();
+  ASSERT_EQ(results->size(), 1u);
+  EXPECT_TRUE((*results)[0].ok) << (*results)[0].note;
+  EXPECT_EQ((*results)[0].note.rfind("normalized", 0), 0u) << (*results)[0].note;
 }
 
 class DroppedFiles : public DriveTest {

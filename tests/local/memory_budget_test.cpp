@@ -1,14 +1,20 @@
-// The share of memory a listing's parallel conversions draw on: never more at once than
-// the budget, and a piece larger than the budget alone.
+// The share of memory the listings' parallel conversions draw on: never more at once than
+// the budget, and a piece larger than the budget alone; and the workers they run on: a
+// fixed few threads, which give back what was freed once the last running batch ends.
 
 #include "lib/local/memory_budget.hpp"
-#include "lib/local/parallel_indices.hpp"
+#include "lib/local/conversion_workers.hpp"
+#include "support/gate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -41,7 +47,8 @@ TEST(MemoryBudget, LimitsWhatRunsAtOnceBySize) {
   std::atomic<int> running{0};
   std::atomic<std::uint64_t> most_drawn{0};
   std::atomic<bool> large_had_company{false};
-  for_each_index_in_parallel(costs.size(), [&](std::size_t i) {
+  ConversionWorkers workers(8, {});
+  workers.run(costs.size(), [&](std::size_t i) {
     const BudgetShare share(budget, costs[i]);
     const std::uint64_t now = drawn += costs[i];
     const int together = ++running;
@@ -58,6 +65,74 @@ TEST(MemoryBudget, LimitsWhatRunsAtOnceBySize) {
   // Apart from the large piece, no moment drew more than the budget: checked by the
   // sum of any pieces that ran together.
   EXPECT_TRUE(most_drawn.load() <= 100u || most_drawn.load() == 150u);
+}
+
+// Every batch's pieces run once each, on the workers alone, never on the threads that
+// hand the batches in: however many batches overlap, no more threads than the workers
+// ever hold the conversions' buffers.
+TEST(ConversionWorkers, RunEveryPieceOnceOnTheirOwnThreads) {
+  ConversionWorkers workers(3, {});
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  std::vector<std::atomic<int>> runs(6 * 40);
+  {
+    std::vector<std::jthread> callers;
+    for (int batch = 0; batch < 6; ++batch) {
+      callers.emplace_back([&, batch] {
+        workers.run(40, [&](std::size_t i) {
+          ++runs[batch * 40 + i];
+          std::lock_guard held(lock);
+          threads.insert(std::this_thread::get_id());
+        });
+        std::lock_guard held(lock);
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+      });
+    }
+  }
+  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
+  EXPECT_LE(threads.size(), 3u);
+}
+
+// Several batches under way at once give back once, when the last of them ends; a batch
+// alone gives back when it ends; one whose work fails throws and still gives back.
+TEST(ConversionWorkers, GiveBackOnceTheLastRunningBatchEnds) {
+  std::atomic<int> given_back{0};
+  ConversionWorkers workers(4, [&] { ++given_back; });
+
+  testing::Gate gate;
+  std::mutex lock;
+  std::condition_variable changed;
+  int running = 0;
+  std::vector<std::jthread> callers;
+  for (int batch = 0; batch < 3; ++batch) {
+    callers.emplace_back([&] {
+      workers.run(1, [&](std::size_t) {
+        {
+          std::lock_guard held(lock);
+          ++running;
+        }
+        changed.notify_all();
+        gate.wait();
+      });
+    });
+  }
+  {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return running == 3; });
+  }
+  EXPECT_EQ(given_back.load(), 0);
+  gate.open();
+  callers.clear();
+  EXPECT_EQ(given_back.load(), 1);
+
+  workers.run(2, [](std::size_t) {});
+  EXPECT_EQ(given_back.load(), 2);
+  EXPECT_THROW(workers.run(3,
+                           [](std::size_t i) {
+                             if (i == 1) throw std::runtime_error("failed");
+                           }),
+               std::runtime_error);
+  EXPECT_EQ(given_back.load(), 3);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // and tests. One JSON request per input line; one output line per answer,
 // {"ok": VALUE} or {"err": TEXT}, and one per event, {"event": NAME, "payload":
 // VALUE}, in the order they happen. Each request is answered before the next line
-// is read, so answers come in the order of the requests.
+// is read, so answers come in the order of the requests; with --overlap every line is
+// handed on as it is read, as the window hands on the page's calls, and each answer
+// names its request's line.
 
 #include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
@@ -17,25 +19,55 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: vesparo-invoke [--app-data DIR]\n"
+    "usage: vesparo-invoke [--app-data DIR] [--overlap]\n"
     "  Reads one request per line from standard input, {\"cmd\": NAME, \"args\": {...}},\n"
     "  and writes {\"ok\": VALUE} or {\"err\": TEXT} per request and\n"
     "  {\"event\": NAME, \"payload\": VALUE} per event. DIR is the application-data\n"
     "  folder itself (the library is DIR/library); without it the user's own is used.\n"
+    "  --overlap hands each request on as it is read, without waiting for the answers\n"
+    "  before it; answers then come as they are ready, each {\"ok\": VALUE, \"line\": N}\n"
+    "  or {\"err\": TEXT, \"line\": N} with the request's line number (from 1).\n"
     "  VESPARO_SIMULATOR=<dir> talks to a simulated pedal.\n";
 
 struct Options {
   std::optional<std::filesystem::path> app_data;
+  bool overlap = false;
+};
+
+// Requests handed on and not answered yet; the host ends only when none is left.
+class Unanswered {
+ public:
+  void add() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  void answer() {
+    {
+      std::lock_guard lock(mutex_);
+      --count_;
+    }
+    none_left_.notify_all();
+  }
+  void wait_for_none() {
+    std::unique_lock lock(mutex_);
+    none_left_.wait(lock, [&] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable none_left_;
+  std::size_t count_ = 0;
 };
 
 std::optional<Options> read_options(int argc, char** argv) {
@@ -46,6 +78,8 @@ std::optional<Options> read_options(int argc, char** argv) {
       options.app_data = std::filesystem::absolute(argv[++i]);
     } else if (option.rfind("--app-data=", 0) == 0 && option.size() > 11) {
       options.app_data = std::filesystem::absolute(option.substr(11));
+    } else if (option == "--overlap") {
+      options.overlap = true;
     } else {
       return std::nullopt;
     }
@@ -91,15 +125,20 @@ int main(int argc, char** argv) {
   // The window's road: short commands on the command thread, long ones in the pool.
   CommandThread commands(context);
 
+  Unanswered unanswered;
   std::string line;
+  std::size_t line_number = 0;
   while (auto length = invoke::read_bounded_line(std::cin, REQUEST_MAX_BYTES, line)) {
+    ++line_number;
     auto size = check_request_size(*length);
     if (size && line.find_first_not_of(" \t\r") == std::string::npos) continue;
 
-    std::promise<void> answered;
-    Responder responder([&out, &answered](bool ok, std::string json_text) {
-      out.write(fmt::format(R"({{"{}":{}}})", ok ? "ok" : "err", json_text));
-      answered.set_value();
+    unanswered.add();
+    const std::string line_member =
+        options->overlap ? fmt::format(R"(,"line":{})", line_number) : std::string();
+    Responder responder([&out, &unanswered, line_member](bool ok, std::string json_text) {
+      out.write(fmt::format(R"({{"{}":{}{}}})", ok ? "ok" : "err", json_text, line_member));
+      unanswered.answer();
     });
     auto request =
         size ? invoke::read_request_line(line) : Result<invoke::RequestLine>(size.failure());
@@ -109,7 +148,8 @@ int main(int argc, char** argv) {
                    Invocation{request->command, JsonText{request->arguments}, responder})) {
       responder.reject(fmt::format("Command {} not found", request->command));
     }
-    answered.get_future().wait();
+    if (!options->overlap) unanswered.wait_for_none();
   }
+  unanswered.wait_for_none();
   return 0;
 }

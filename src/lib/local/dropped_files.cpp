@@ -5,11 +5,11 @@
 #include "formats/firmware_image.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/drive/firmware_files.hpp"
-#include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
+#include "lib/local/trial_conversions.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
@@ -117,10 +117,10 @@ Outcome import_preset(OpenedDrop& drop) {
 
 Outcome import_wav(OpenedDrop& drop, std::string_view kind, TableMethod method) {
   FileSource wav(drop.file);
-  if (Result<WavHeader> header = parse_wav(wav); !header) {
-    return failed(fmt::format("not a valid WAV: {}", header.error()));
-  }
-  Result<ConvertedWav> trial = convert_for_kind(kind, wav, method);
+  Result<WavHeader> header = parse_wav(wav);
+  if (!header) return failed(fmt::format("not a valid WAV: {}", header.error()));
+  // The conversion a listing runs, drawing on the same budget and workers.
+  Result<ConvertedWav> trial = trial_conversion(kind, wav, *header, method);
   std::string note = trial ? std::move(trial->note)
                            : fmt::format("copied \u2014 not importable yet: {}", trial.error());
   // A recording of any length is copied a piece at a time, never held whole.

@@ -1,15 +1,13 @@
 #include "lib/local/local_wav_commands.hpp"
 
 #include "base/text_forms.hpp"
-#include "conversion/sample_conversion.hpp"
 #include "conversion/wavetable_conversion.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/drive/drive_folders.hpp"
-#include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
-#include "lib/local/parallel_indices.hpp"
+#include "lib/local/trial_conversions.hpp"
 #include "platform/os_error.hpp"
 
 namespace vesparo {
@@ -21,8 +19,7 @@ namespace {
 // The list entry of one WAV file with the verdict of a trial conversion; nothing when the
 // file cannot be read.
 std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::path& path,
-                                             const std::string& kind, TableMethod method,
-                                             MemoryBudget& budget) {
+                                             const std::string& kind, TableMethod method) {
   platform::ReadableFile file;
   if (open_source_file(path, file)) return std::nullopt;
   FileSource source(file);
@@ -32,17 +29,15 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
   entry.path = path_text(folder / path.filename());
   entry.size = file.size();
   entry.modified_ms = modified_ms(file.modified());
-  std::uint64_t cost = 0;
-  if (Result<WavHeader> header = parse_wav(source)) {
+  std::optional<WavHeader> header;
+  if (Result<WavHeader> parsed = parse_wav(source)) {
+    header = *parsed;
     entry.channels = header->channels;
     entry.sample_rate = header->sample_rate;
     entry.bits = header->bits;
     entry.frames = header->frames;
-    cost = kind == "table" ? table_conversion_bytes(*header, method)
-                           : sample_conversion_bytes(*header);
   }
-  const BudgetShare share(budget, cost);
-  Result<ConvertedWav> trial = convert_for_kind(kind, source, method);
+  Result<ConvertedWav> trial = convert_within_budget(kind, source, header, method);
   if (trial) {
     entry.importable = true;
     entry.note = std::move(trial->note);
@@ -55,12 +50,6 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
 }
 
 }  // namespace
-
-MemoryBudget& local_list_memory_budget() {
-  // Never destroyed: a listing may still be running on a worker while the program ends.
-  static MemoryBudget* const budget = new MemoryBudget(LOCAL_LIST_MEMORY_BUDGET);
-  return *budget;
-}
 
 Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, const std::string& kind,
                                                       const std::optional<std::string>& method) {
@@ -83,12 +72,11 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
     paths.push_back(path);
   }
 
-  // Each file is read and converted on its own: the slow part, spread over the cores,
-  // as many at a time as the memory budget, shared with other listings, allows.
-  MemoryBudget& budget = local_list_memory_budget();
+  // Each file is read and converted on its own: the slow part, spread over the workers
+  // every listing shares, as many at a time as the one memory budget allows.
   std::vector<std::optional<LocalWavEntry>> listed(paths.size());
-  for_each_index_in_parallel(paths.size(), [&](std::size_t i) {
-    listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method, budget);
+  trial_conversion_workers().run(paths.size(), [&](std::size_t i) {
+    listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method);
   });
   std::vector<LocalWavEntry> entries;
   for (auto& entry : listed) {

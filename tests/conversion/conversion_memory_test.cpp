@@ -1,0 +1,194 @@
+// What a conversion really holds at its peak, counted allocation by allocation, against
+// what it reckons with beforehand (sample_conversion_bytes, table_conversion_bytes): the
+// listings' memory budget lets conversions run side by side on those figures, so a
+// figure below the real peak lets them hold more than the budget together, and one far
+// above it converts fewer files at a time than the budget allows.
+// A program of its own: it counts every allocation of the process.
+
+#include "conversion/sample_conversion.hpp"
+#include "conversion/wavetable_conversion.hpp"
+#include "formats/audio_limits.hpp"
+#include "formats/byte_source.hpp"
+#include "formats/wav_file.hpp"
+#include "support/wav_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// Every allocation carries its size in front of it, so a release knows what it frees.
+constexpr std::size_t SIZE_PREFIX = alignof(std::max_align_t);
+std::atomic<std::uint64_t> live_bytes{0};
+std::atomic<std::uint64_t> peak_bytes{0};
+
+void* counted_allocation(std::size_t size) {
+  void* block = std::malloc(size + SIZE_PREFIX);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  const std::uint64_t now = live_bytes += size;
+  std::uint64_t seen = peak_bytes;
+  while (now > seen && !peak_bytes.compare_exchange_weak(seen, now)) {
+  }
+  return static_cast<char*>(block) + SIZE_PREFIX;
+}
+
+void counted_release(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  void* block = static_cast<char*>(pointer) - SIZE_PREFIX;
+  live_bytes -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+  return counted_allocation(size);
+}
+void operator delete(void* pointer) noexcept {
+  counted_release(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+  counted_release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+  counted_release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+  counted_release(pointer);
+}
+
+namespace vesparo {
+namespace {
+
+// A PCM file reached only through reads, as one on disk is, holding a square wave of
+// 64 frames in every channel, so the Pitch method finds its note and cuts cycles.
+class SquareWaveFile final : public ByteSource {
+ public:
+  SquareWaveFile(fixture::Format format, std::uint64_t frames) : format_(format), frames_(frames) {
+    frame_bytes_ = std::uint64_t{format.channels} * (format.bits / 8u);
+    const auto data_bytes = static_cast<std::uint32_t>(frames * frame_bytes_);
+    head_ = fixture::Riff().fmt(format).data({}, data_bytes).bytes(36 + data_bytes);
+  }
+  std::uint64_t size() const override { return head_.size() + frame_bytes_ * frames_; }
+  Result<void> read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = byte_at(offset + i);
+    return {};
+  }
+
+ private:
+  std::uint8_t byte_at(std::uint64_t offset) const {
+    if (offset < head_.size()) return head_[offset];
+    const std::uint64_t data = offset - head_.size();
+    const std::uint64_t sample_bytes = format_.bits / 8u;
+    const bool high = (data / frame_bytes_) % 64 < 32;
+    const std::uint64_t byte = data % sample_bytes;
+    // A quarter of full scale, up or down, little-endian.
+    const std::uint64_t level = std::uint64_t{1} << (format_.bits - 3);
+    const std::uint64_t value = high ? level : (~level + 1);
+    return static_cast<std::uint8_t>(value >> (8 * byte));
+  }
+
+  fixture::Format format_;
+  std::uint64_t frames_;
+  std::uint64_t frame_bytes_ = 0;
+  fixture::Bytes head_;
+};
+
+struct Shape {
+  const char* name;
+  fixture::Format format;
+  std::uint64_t frames;
+  // Whether the figure is reckoned from what the conversion holds; a file of a table's
+  // length is reckoned at the cap of one read whole.
+  bool reckoned_from_samples = true;
+};
+
+// The most the conversion held above what was held before it.
+template <typename Convert>
+std::uint64_t peak_of(Convert&& convert) {
+  const std::uint64_t before = live_bytes;
+  peak_bytes = before;
+  convert();
+  return peak_bytes - before;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1e6);
+}
+
+// The figure covers the peak and, when reckoned from the samples, exceeds it by no more
+// than a tenth and the small things a conversion holds besides.
+void expect_reckoned(const std::string& what, std::uint64_t reckoned, std::uint64_t peak,
+                     bool from_samples) {
+  EXPECT_GE(reckoned, peak) << what << ": reckons " << megabytes(reckoned) << ", holds "
+                            << megabytes(peak);
+  if (from_samples) {
+    EXPECT_LE(reckoned, peak + peak / 10 + CONVERSION_SMALL_BYTES)
+        << what << ": reckons " << megabytes(reckoned) << ", holds " << megabytes(peak);
+  }
+}
+
+// Rates of each road: kept as they are, halved, and brought to 24 kHz with one kernel
+// (an exact multiple), or with as many as the converter's cache keeps (44057 Hz).
+TEST(ConversionMemory, ASampleHoldsNoMoreThanItReckonsWith) {
+  const Shape shapes[] = {
+      {"stereo 24-bit 768 kHz, past the input limit",
+       {.channels = 2, .rate = 768000, .bits = 24},
+       6000000},
+      {"mono 16-bit 96 kHz", {.channels = 1, .rate = 96000, .bits = 16}, 1000000},
+      {"mono 16-bit 44057 Hz", {.channels = 1, .rate = 44057, .bits = 16}, 400000},
+      {"stereo 16-bit 44.1 kHz", {.channels = 2, .rate = 44100, .bits = 16}, 400000},
+      {"mono 32-bit float 22.05 kHz",
+       {.format = 3, .channels = 1, .rate = 22050, .bits = 32},
+       200000},
+  };
+  for (const Shape& shape : shapes) {
+    SquareWaveFile file(shape.format, shape.frames);
+    const WavHeader header = *parse_wav(file);
+    const std::uint64_t reckoned = sample_conversion_bytes(header);
+    bool converted = false;
+    const std::uint64_t peak = peak_of([&] { converted = convert_sample_wav(file).ok(); });
+    EXPECT_TRUE(converted) << shape.name;
+    expect_reckoned(shape.name, reckoned, peak, shape.reckoned_from_samples);
+  }
+}
+
+TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
+  const Shape shapes[] = {
+      {"mono 16-bit 96 kHz", {.channels = 1, .rate = 96000, .bits = 16}, 2048 * 1465},
+      {"mono 16-bit 44057 Hz", {.channels = 1, .rate = 44057, .bits = 16}, 2048 * 489},
+      {"stereo 24-bit 48 kHz", {.channels = 2, .rate = 48000, .bits = 24}, 2048 * 500},
+      {"mono 16-bit 24 kHz", {.channels = 1, .rate = 24000, .bits = 16}, 2048 * 500},
+      {"stereo 24-bit of a table's length",
+       {.channels = 2, .rate = 44100, .bits = 24},
+       16384,
+       false},
+  };
+  for (const Shape& shape : shapes) {
+    for (const TableMethod method : {TableMethod::Auto, TableMethod::Slice, TableMethod::Pitch}) {
+      SquareWaveFile file(shape.format, shape.frames);
+      const WavHeader header = *parse_wav(file);
+      const std::uint64_t reckoned = table_conversion_bytes(header, method);
+      bool converted = false;
+      const std::uint64_t peak = peak_of([&] { converted = convert_table_wav(file, method).ok(); });
+      EXPECT_TRUE(converted) << shape.name << ", method " << static_cast<int>(method);
+      expect_reckoned(fmt::format("{}, method {}", shape.name, static_cast<int>(method)), reckoned,
+                      peak, shape.reckoned_from_samples);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesparo
