@@ -48,6 +48,16 @@ async function audition(slot: number): Promise<void> {
   await step();
 }
 
+/** No switch, no bypass and no slot known; the sound came from a library file, renamed since. */
+async function auditionOverLibrarySound(): Promise<void> {
+  banks.editState.editingSlot = null;
+  status(0x83);
+  banks.editState.loadedLibraryFile = 'LEAD.vps';
+  banks.editState.pendingName = 'MY LEAD';
+  await openOn(0, 'L');
+  await audition(40);
+}
+
 async function closeAndSettle(how: 'saveas-cancel' | 'saveas-write'): Promise<void> {
   bridge.calls.length = 0;
   button(how).click();
@@ -148,12 +158,7 @@ describe('an audition', () => {
   });
 
   it('with no switch, no bypass and no slot known, recalls nothing and writes the library sound, its file and name back', async () => {
-    banks.editState.editingSlot = null;
-    status(0x83);
-    banks.editState.loadedLibraryFile = 'LEAD.vps';
-    banks.editState.pendingName = 'MY LEAD';
-    await openOn(0, 'L');
-    await audition(40);
+    await auditionOverLibrarySound();
     await closeAndSettle('saveas-cancel');
     expect(bridge.commands()).toEqual(['bank_assign_write', 'edit_buffer_write', 'edit_buffer_read']);
     expect(banks.editState.loadedLibraryFile).toBe('LEAD.vps');
@@ -341,12 +346,7 @@ describe('a write-back of the user’s sound that does not go through', () => {
   });
 
   it('undone after Cancel, brings back the library file and the typed name with the sound', async () => {
-    banks.editState.editingSlot = null;
-    status(0x83);
-    banks.editState.loadedLibraryFile = 'LEAD.vps';
-    banks.editState.pendingName = 'MY LEAD';
-    await openOn(0, 'L');
-    await audition(40);
+    await auditionOverLibrarySound();
     bridge.failing.set('edit_buffer_write', 'device replied status 0x03 (CrcError)');
     await closeAndSettle('saveas-cancel');
     button('confirm-cancel').click();
