@@ -53,10 +53,9 @@ class Unanswered {
     ++count_;
   }
   void answer() {
-    {
-      std::lock_guard lock(mutex_);
-      --count_;
-    }
+    // Told under the lock: the host may end, and this object go, once the count is 0.
+    std::lock_guard lock(mutex_);
+    --count_;
     none_left_.notify_all();
   }
   void wait_for_none() {
