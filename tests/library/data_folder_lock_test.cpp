@@ -31,6 +31,13 @@ class DataFolderLock : public ::testing::Test {
     return "another VESPARO Librarian is already running with the data folder " + data.string();
   }
 
+  // A second start on `data` is refused with the text a user sees.
+  static void expect_refused(const fs::path& data) {
+    Result<platform::ProcessLock> second = lock_data_folder(data);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), refusal(data));
+  }
+
   fs::path dir_;
   fs::path data_;
 };
@@ -39,9 +46,7 @@ TEST_F(DataFolderLock, KeepsASecondStartOutUntilTheFirstLetsGo) {
   Result<platform::ProcessLock> first = lock_data_folder(data_);
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->held());
-  Result<platform::ProcessLock> second = lock_data_folder(data_);
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), refusal(data_));
+  expect_refused(data_);
 
   *first = platform::ProcessLock();
   Result<platform::ProcessLock> third = lock_data_folder(data_);
@@ -68,9 +73,7 @@ TEST_F(DataFolderLock, HoldsTheFolderWhereItsFileCannotBeMade) {
   Result<platform::ProcessLock> first = lock_data_folder(data_);
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->held());
-  Result<platform::ProcessLock> second = lock_data_folder(data_);
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), refusal(data_));
+  expect_refused(data_);
 }
 
 // A data folder reached through a link is the folder it leads to.
@@ -78,9 +81,7 @@ TEST_F(DataFolderLock, KeepsOutAStartThatReachesTheFolderThroughALink) {
   Result<platform::ProcessLock> first = lock_data_folder(data_);
   ASSERT_TRUE(first);
   fs::create_directory_symlink(data_, dir_ / "linked");
-  Result<platform::ProcessLock> second = lock_data_folder(dir_ / "linked");
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), refusal(dir_ / "linked"));
+  expect_refused(dir_ / "linked");
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ class ConversionWorkers {
   // and is thrown here.
   void run(std::size_t count, const std::function<void(std::size_t)>& work);
 
-  std::size_t thread_count() const { return threads_.size(); }
-
  private:
   struct Batch {
     std::size_t count = 0;
