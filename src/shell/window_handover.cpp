@@ -95,9 +95,11 @@ class HandoverWait {
     waiting_(fmt::format("{}; waiting for {}", refusal_, what));
   }
 
-  // A last look at the folder: its program may have ended just now.
+  // The refusal stands as the last try left it: a program that ends drops its window's
+  // connection, which tries the folder at once, and while nothing listens the folder is
+  // tried at every pause.
   void give_up() {
-    if (end_ || take_folder()) return;
+    if (end_) return;
     if (request_unanswered_) {
       finish(Handover{.folder = fail("another VESPARO Librarian is running with the data "
                                      "folder {} but does not answer",
