@@ -87,6 +87,8 @@ TEST_F(SecondStart, HandsOverWhenTheWindowAnswersLongAfterTakingTheRequest) {
   listen_without_answering();
   // The stopped program runs again once the start has said that it waits.
   Handover handover = hand_over(HANDOVER_BOUND, [this] {
+    // The start connected long ago; the bound only ends a hang.
+    ASSERT_TRUE(window_.hasPendingConnections() || window_.waitForNewConnection(60'000));
     QLocalSocket* asking = window_.nextPendingConnection();
     ASSERT_NE(asking, nullptr);
     asking->write("front\n");
