@@ -14,6 +14,8 @@ export const buildDir = process.env.VESPARO_BUILD_DIR ? path.resolve(process.env
 export const programPath = path.join(buildDir, 'src/shell/vesparo-librarian');
 export const invokePath = path.join(buildDir, 'tools/invoke/vesparo-invoke');
 export const brokenConfigProgramPath = path.join(buildDir, 'tests/shell/vesparo-librarian-broken-config');
+// The program whose second start waits $VESPARO_TEST_HANDOVER_BOUND_MS for a running one.
+export const handoverTestProgramPath = path.join(buildDir, 'tests/shell/vesparo-librarian-handover-test');
 export const artefactDir = path.join(root, 'e2e/results');
 
 // Generous: only a guard against a hang, never a measure.

@@ -8,6 +8,7 @@ import {
   connectToPage,
   dataFolderIn,
   freePort,
+  handoverTestProgramPath,
   invokeInPage,
   invokePath,
   launchProgram,
@@ -88,6 +89,88 @@ describe('start-up and end', () => {
       assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
       assert.deepEqual(await first.quit(), { code: 0, signal: null });
     } finally {
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  // A stopped program (SIGSTOP) takes the hand-over request, through its system, without
+  // answering: as one that hangs does.
+  it('a second start while the running program is stopped says that it waits, and hands over once it runs again', async () => {
+    const home = await makeHome();
+    let first;
+    let second;
+    let stopped = false;
+    try {
+      first = await startProgram({ home });
+      process.kill(first.child.pid, 'SIGSTOP');
+      stopped = true;
+      second = launchProgram(programPath, programEnvironment({ home }));
+      await waitFor(() => second.stderr.includes('; waiting for it to answer') || second.ended, START_TIMEOUT_MS, 'the wait');
+      assert.equal(second.ended, null, second.stderr);
+      assert.match(
+        second.stderr,
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; waiting for it to answer$`,
+          'm',
+        ),
+      );
+
+      process.kill(first.child.pid, 'SIGCONT');
+      stopped = false;
+      assert.deepEqual(await second.exited, { code: 0, signal: null }, second.stderr);
+      assert.match(second.stderr, /; its window was brought to the front$/m);
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      if (stopped) process.kill(first.child.pid, 'SIGCONT');
+      await second?.kill();
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  it('a second start while the running program stays stopped refuses in a message, worded for a program that does not answer, and ends with status 101', async () => {
+    const home = await makeHome();
+    let first;
+    let second;
+    let stopped = false;
+    try {
+      first = await startProgram({ home });
+      process.kill(first.child.pid, 'SIGSTOP');
+      stopped = true;
+      // The test build's bound, in place of the product's minute.
+      second = launchProgram(handoverTestProgramPath, {
+        ...programEnvironment({ home }),
+        VESPARO_TEST_HANDOVER_BOUND_MS: '5000',
+      });
+      await waitFor(() => second.stderr.includes(' but does not answer') || second.ended, START_TIMEOUT_MS, 'the refusal');
+      // Its message keeps it until the user closes it, or the system asks it to stop.
+      assert.equal(second.ended, null, second.stderr);
+      const folder = `${home}/data/\\S*`;
+      const waiting = second.stderr.search(
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${folder}; waiting for it to answer$`,
+          'm',
+        ),
+      );
+      const refusal = second.stderr.search(
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is running with the data folder ${folder} but does not answer$`,
+          'm',
+        ),
+      );
+      assert.ok(waiting >= 0 && refusal > waiting, second.stderr);
+      second.child.kill('SIGTERM');
+      assert.deepEqual(await second.exited, { code: 101, signal: null }, second.stderr);
+
+      // The first never knew.
+      process.kill(first.child.pid, 'SIGCONT');
+      stopped = false;
+      assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      if (stopped) process.kill(first.child.pid, 'SIGCONT');
+      await second?.kill();
       await first?.kill();
       await removeHome(home);
     }

@@ -13,6 +13,7 @@
 #include "shell/context_thread.hpp"
 #include "shell/facilities.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/start_notices.hpp"
 #include "shell/updater/update_folder.hpp"
 #include "shell/window_handover.hpp"
 
@@ -21,8 +22,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,23 +64,35 @@ struct Backend {
   LinkState state;
 };
 
+// While another program holds the data folder: what the start waits for and why it
+// gives up are said on standard error and shown, for a user who started it from the
+// desktop.
+Handover wait_for_running_program(int argc, char** argv, const std::filesystem::path& data_dir,
+                                  std::chrono::milliseconds bound) {
+  StartNotices notices(argc, argv, QString::fromStdString(generated_app_config().product_name));
+  Handover handover = hand_over_to_running_window(
+      data_dir, bound, [&notices](const std::string& text) { notices.waiting(text); });
+  notices.wait_over();
+  if (!handover.window_came_forward && !handover.folder) notices.refused(handover.folder.error());
+  return handover;
+}
+
 // The one program on the data folder for the whole run. A second start hands over to
 // the running window and ends here, or starts after all when that program has ended
 // meanwhile.
-platform::ProcessLock hold_data_folder() {
+platform::ProcessLock hold_data_folder(int argc, char** argv, std::chrono::milliseconds bound) {
   auto data_dir = platform::application_data_dir();
   if (!data_dir) return {};
   Result<platform::ProcessLock> lock = lock_data_folder(*data_dir);
   if (lock) return std::move(lock).value();
-  Handover handover = hand_over_to_running_window(*data_dir, HANDOVER_BOUND, [&lock] {
-    fmt::print(stderr, "vesparo-librarian: {}; waiting for its window\n", lock.error());
-  });
+  Handover handover = wait_for_running_program(argc, argv, *data_dir, bound);
   if (handover.window_came_forward) {
     fmt::print(stderr, "vesparo-librarian: {}; its window was brought to the front\n",
                lock.error());
     std::exit(0);
   }
-  if (!handover.folder) fatal(handover.folder.error());
+  // The refusal has been said.
+  if (!handover.folder) std::exit(FATAL_EXIT_STATUS);
   return std::move(handover.folder).value();
 }
 
@@ -135,7 +150,6 @@ AppContext build_context() {
 
 // The window and its event loop, on this thread.
 ApplicationEnd run_window(int& argc, char** argv, ShellBuilder builder, AppContext context) {
-  qt_messages = qInstallMessageHandler(on_qt_message);
   auto ended = run_application(argc, argv, std::move(builder), std::move(context));
   if (!ended) fatal(fmt::format("error while running the application: {}", ended.error()));
   return *ended;
@@ -144,14 +158,22 @@ ApplicationEnd run_window(int& argc, char** argv, ShellBuilder builder, AppConte
 }  // namespace
 
 int run(int argc, char** argv) {
+  return run(argc, argv, HANDOVER_BOUND);
+}
+
+int run(int argc, char** argv, std::chrono::milliseconds handover_bound) {
   return run(argc, argv,
              UpdaterSetup{.installer = make_system_package_installer(),
                           .limits = {},
                           .endpoints = {},
-                          .check_limits = {}});
+                          .check_limits = {}},
+             handover_bound);
 }
 
-int run(int argc, char** argv, UpdaterSetup updater) {
+int run(int argc, char** argv, UpdaterSetup updater, std::chrono::milliseconds handover_bound) {
+  // A window that cannot exist at all, the main one or a second start's notice, ends the
+  // way every failure to run does.
+  qt_messages = qInstallMessageHandler(on_qt_message);
   // What a restart needs, kept before an update can replace the program file and
   // before the window's toolkit takes its own options out of argv.
   const auto program_file = own_program_file();
@@ -159,7 +181,7 @@ int run(int argc, char** argv, UpdaterSetup updater) {
 
   // The page's events leave through the back end's sink, the updater's progress too.
   auto* backend = new Backend();
-  platform::ProcessLock data_folder = hold_data_folder();
+  platform::ProcessLock data_folder = hold_data_folder(argc, argv, handover_bound);
   remove_leftovers();
   ShellBuilder builder = make_builder(*backend, std::move(updater));
 

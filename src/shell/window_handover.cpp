@@ -1,21 +1,24 @@
 #include "shell/window_handover.hpp"
 
+#include "base/text_forms.hpp"
 #include "lib/library/data_folder_lock.hpp"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
+#include <fmt/format.h>
+
 #include <memory>
-#include <thread>
+#include <optional>
+#include <utility>
 
 namespace vesparo::shell {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr char HANDOVER_REQUEST[] = "front\n";
 constexpr qint64 HANDOVER_REQUEST_SIZE = sizeof HANDOVER_REQUEST - 1;
@@ -23,26 +26,127 @@ constexpr qint64 HANDOVER_REQUEST_SIZE = sizeof HANDOVER_REQUEST - 1;
 // waits for is seconds away.
 constexpr std::chrono::milliseconds RETRY_PAUSE{100};
 
-int milliseconds_left(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
+// One second start's wait, driven by its deadline: the request to a window that was
+// reached stays open until it is answered, the connection drops (its program ended) or
+// the time is up; while nothing listens, the folder is tried again and again.
+class HandoverWait {
+ public:
+  HandoverWait(const std::filesystem::path& data_dir, std::chrono::milliseconds bound,
+               const std::function<void(const std::string&)>& waiting)
+      : data_dir_(data_dir), name_(handover_name(data_dir)), waiting_(waiting) {
+    retry_.setSingleShot(true);
+    retry_.setInterval(RETRY_PAUSE);
+    QObject::connect(&retry_, &QTimer::timeout, &socket_, [this] { ask_window(); });
+    notice_.setSingleShot(true);
+    QObject::connect(&notice_, &QTimer::timeout, &socket_, [this] { say_waiting(); });
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline_, &QTimer::timeout, &socket_, [this] { give_up(); });
+    deadline_.setInterval(bound);
 
-// One request to the window listening under `name`; true when it answered. Connecting
-// fails at once while nothing listens; a window that was reached has until `deadline` to
-// answer, and a program that ends meanwhile drops the connection.
-bool ask_window_to_come_forward(const QString& name, Clock::time_point deadline) {
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  if (!socket.waitForConnected(milliseconds_left(deadline))) return false;
-  socket.write(HANDOVER_REQUEST);
-  if (!socket.waitForBytesWritten(milliseconds_left(deadline))) return false;
-  // The answer says the window took the request.
-  while (socket.bytesAvailable() < HANDOVER_REQUEST_SIZE) {
-    if (!socket.waitForReadyRead(milliseconds_left(deadline))) return false;
+    QObject::connect(&socket_, &QLocalSocket::connected, &socket_, [this] { on_connected(); });
+    QObject::connect(&socket_, &QLocalSocket::readyRead, &socket_, [this] { on_answer(); });
+    QObject::connect(&socket_, &QLocalSocket::errorOccurred, &socket_, [this] { on_lost(); });
+    QObject::connect(&socket_, &QLocalSocket::disconnected, &socket_, [this] { on_lost(); });
   }
-  return socket.read(HANDOVER_REQUEST_SIZE) == HANDOVER_REQUEST;
-}
+
+  Handover run() {
+    if (take_folder()) return std::move(*end_);
+    deadline_.start();
+    notice_.start(HANDOVER_NOTICE_DELAY);
+    ask_window();
+    if (!end_) loop_.exec();
+    return std::move(*end_);
+  }
+
+ private:
+  void ask_window() {
+    if (end_) return;
+    socket_.abort();
+    asking_ = true;
+    socket_.connectToServer(name_);
+  }
+
+  void on_connected() {
+    if (!asking_) return;
+    request_unanswered_ = true;
+    socket_.write(HANDOVER_REQUEST);
+  }
+
+  // The answer says the window took the request.
+  void on_answer() {
+    if (!asking_ || socket_.bytesAvailable() < HANDOVER_REQUEST_SIZE) return;
+    if (socket_.read(HANDOVER_REQUEST_SIZE) == HANDOVER_REQUEST) {
+      finish(Handover{.window_came_forward = true});
+    }
+  }
+
+  // No window yet, or its program has ended: the lock tells which.
+  void on_lost() {
+    if (!asking_ || end_) return;
+    asking_ = false;
+    request_unanswered_ = false;
+    if (!take_folder()) retry_.start();
+  }
+
+  void say_waiting() {
+    if (end_) return;
+    const char* what = request_unanswered_ ? "it to answer" : "its window";
+    waiting_(fmt::format("{}; waiting for {}", refusal_, what));
+  }
+
+  // The refusal stands as the last try left it: a program that ends drops its window's
+  // connection, which tries the folder at once, and while nothing listens the folder is
+  // tried at every pause.
+  void give_up() {
+    if (end_) return;
+    if (request_unanswered_) {
+      finish(Handover{.folder = fail("another VESPARO Librarian is running with the data "
+                                     "folder {} but does not answer",
+                                     path_text(data_dir_))});
+    } else {
+      finish(Handover{.folder = Failure{refusal_}});
+    }
+  }
+
+  bool take_folder() {
+    Result<platform::ProcessLock> folder = lock_data_folder(data_dir_);
+    if (!folder) {
+      refusal_ = folder.error();
+      return false;
+    }
+    finish(Handover{.folder = std::move(folder)});
+    return true;
+  }
+
+  void finish(Handover handover) {
+    if (end_) return;
+    end_ = std::move(handover);
+    asking_ = false;
+    QObject::disconnect(&socket_, nullptr, nullptr, nullptr);
+    socket_.abort();
+    retry_.stop();
+    notice_.stop();
+    deadline_.stop();
+    loop_.quit();
+  }
+
+  const std::filesystem::path& data_dir_;
+  const QString name_;
+  const std::function<void(const std::string&)>& waiting_;
+  QEventLoop loop_;
+  QTimer retry_;
+  QTimer notice_;
+  QTimer deadline_;
+  // A try is under way; what a socket says between tries is the last one's echo.
+  bool asking_ = false;
+  // A window took the request and has not answered it.
+  bool request_unanswered_ = false;
+  std::string refusal_;
+  std::optional<Handover> end_;
+  // Last, so it goes first: what it says as it closes finds everything else still there.
+  QLocalSocket socket_;
+};
 
 }  // namespace
 
@@ -72,8 +176,9 @@ HandoverListener::HandoverListener(const QString& name, QWidget* window) : windo
 
 Handover hand_over_to_running_window(const std::filesystem::path& data_dir,
                                      std::chrono::milliseconds bound,
-                                     const std::function<void()>& waiting) {
-  // The socket wants an application object; the window makes its own afterwards.
+                                     const std::function<void(const std::string&)>& waiting) {
+  // The socket and its timers want an application object; the window makes its own
+  // afterwards.
   std::unique_ptr<QCoreApplication> application;
   if (QCoreApplication::instance() == nullptr) {
     static int argc = 1;
@@ -81,16 +186,7 @@ Handover hand_over_to_running_window(const std::filesystem::path& data_dir,
     static char* argv[] = {program, nullptr};
     application = std::make_unique<QCoreApplication>(argc, argv);
   }
-  const QString name = handover_name(data_dir);
-  const Clock::time_point deadline = Clock::now() + bound;
-  for (bool first = true;; first = false) {
-    if (ask_window_to_come_forward(name, deadline)) return Handover{.window_came_forward = true};
-    // No window yet, or its program has ended: the lock tells which.
-    Handover handover{.folder = lock_data_folder(data_dir)};
-    if (handover.folder || Clock::now() >= deadline) return handover;
-    if (first) waiting();
-    std::this_thread::sleep_for(RETRY_PAUSE);
-  }
+  return HandoverWait(data_dir, bound, waiting).run();
 }
 
 }  // namespace vesparo::shell

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ namespace vesparo::shell {
 
 // How long a second start waits for the running program's window at most.
 inline constexpr std::chrono::seconds HANDOVER_BOUND{60};
+// When a second start that is still waiting says so, whatever the running program does:
+// a window that answers at once comes forward without a word.
+inline constexpr std::chrono::seconds HANDOVER_NOTICE_DELAY{1};
 
 // The name the running window listens under, one per data folder.
 QString handover_name(const std::filesystem::path& data_dir);
@@ -37,17 +41,23 @@ class HandoverListener final : public QObject {
 // What a start on a data folder that another program held came to.
 struct Handover {
   bool window_came_forward = false;
-  // Otherwise: the data folder, taken once the other program let go of it, or why not.
+  // Otherwise: the data folder, taken once the other program let go of it, or why not:
+  // the folder's own refusal while nothing listened, "another VESPARO Librarian is
+  // running with the data folder {} but does not answer" while a window that was reached
+  // kept the request unanswered.
   Result<platform::ProcessLock> folder = platform::ProcessLock();
 };
 
 // In a later start, while another program holds `data_dir`: asks that program's window to
 // come to the front. The window listens only once it exists, which on a busy machine can
-// take many seconds, so the asking goes on for as long as the other program holds the
-// folder, up to `bound`; then the folder's refusal stands. `waiting` is called once when
-// the first request found no window to answer it.
+// take many seconds, and a program that is stopped or hangs takes the request without
+// answering, so the asking goes on for as long as the other program holds the folder, up
+// to `bound`; then the refusal stands. `waiting` is called once, HANDOVER_NOTICE_DELAY
+// after the start if there is no outcome yet, with what the start waits for
+// ("{refusal}; waiting for its window" or "{refusal}; waiting for it to answer"). Runs an
+// event loop meanwhile, so a window of the caller's stays alive.
 Handover hand_over_to_running_window(
     const std::filesystem::path& data_dir, std::chrono::milliseconds bound,
-    const std::function<void()>& waiting = [] {});
+    const std::function<void(const std::string&)>& waiting = [](const std::string&) {});
 
 }  // namespace vesparo::shell

@@ -1,0 +1,97 @@
+// What a start that waits for another program shows: each notice on the log and in a
+// window a desktop user sees; the refusal holds the start until it is closed or the
+// system asks the program to stop.
+
+#include "shell/start_notices.hpp"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace vesparo::shell {
+namespace {
+
+const QString TITLE = QStringLiteral("VESPARO Librarian");
+
+class StartNoticesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::tmpfile();
+    ASSERT_NE(log_, nullptr);
+    notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_);
+  }
+  void TearDown() override {
+    notices_.reset();
+    std::fclose(log_);
+  }
+
+  std::string logged() {
+    std::string text(static_cast<std::size_t>(std::ftell(log_)), '\0');
+    std::rewind(log_);
+    text.resize(std::fread(text.data(), 1, text.size(), log_));
+    return text;
+  }
+
+  // The texts of the message windows on screen.
+  static QStringList shown_messages() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box != nullptr && box->isVisible()) texts << box->windowTitle() + ": " + box->text();
+    }
+    return texts;
+  }
+
+  char program_[18] = "vesparo-librarian";
+  char* arguments_[2] = {program_, nullptr};
+  std::FILE* log_ = nullptr;
+  std::unique_ptr<StartNotices> notices_;
+};
+
+TEST_F(StartNoticesTest, TheWaitingNoticeIsLoggedAndShownUntilTheWaitIsOver) {
+  notices_->waiting("busy; waiting for it to answer");
+  EXPECT_EQ(logged(), "vesparo-librarian: busy; waiting for it to answer\n");
+  EXPECT_EQ(shown_messages(), QStringList{TITLE + ": busy; waiting for it to answer"});
+  notices_->wait_over();
+  EXPECT_TRUE(shown_messages().isEmpty());
+}
+
+TEST_F(StartNoticesTest, TheRefusalIsLoggedAndShownModallyUntilTheUserClosesIt) {
+  notices_->waiting("busy; waiting for it to answer");
+  QString modal;
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    shown = shown_messages();
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // Without a message to close, the refusal must not hold the test.
+    if (box == nullptr) {
+      QCoreApplication::quit();
+      return;
+    }
+    modal = box->windowTitle() + ": " + box->text();
+    box->accept();
+  });
+  notices_->refused("busy but does not answer");
+  EXPECT_EQ(modal, TITLE + ": busy but does not answer");
+  EXPECT_EQ(shown, QStringList{modal});
+  EXPECT_EQ(logged(),
+            "vesparo-librarian: busy; waiting for it to answer\n"
+            "vesparo-librarian: busy but does not answer\n");
+  EXPECT_TRUE(shown_messages().isEmpty());
+}
+
+TEST_F(StartNoticesTest, TheRefusalEndsWhenTheSystemAsksTheProgramToStop) {
+  QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+  notices_->refused("busy but does not answer");
+  EXPECT_TRUE(shown_messages().isEmpty());
+}
+
+}  // namespace
+}  // namespace vesparo::shell
