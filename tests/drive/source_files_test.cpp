@@ -144,9 +144,11 @@ TEST(FileSource, SaysWhenTheFileChangedWhileItWasRead) {
     const timeval long_ago[2] = {{1000, 0}, {1000, 0}};
     ASSERT_EQ(::utimes(path.c_str(), long_ago), 0);
     std::uint8_t head[12];
-    const auto read = source.read(0, head);
-    ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error(), "file changed while it was read");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto read = source.read(0, head);
+      ASSERT_FALSE(read.ok()) << attempt;
+      EXPECT_EQ(read.error(), "file changed while it was read");
+    }
   }
   {
     // Left alone, the file reads whole.
