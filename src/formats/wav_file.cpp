@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +48,42 @@ struct FmtFields {
   std::uint16_t block_align = 0;
   std::uint16_t bits = 0;
 };
+
+constexpr std::uint64_t FMT_FIELDS_BYTES = 16;
+// The fields, the extension's size, and the extension up to the end of its sub-format.
+constexpr std::uint64_t FMT_EXTENSIBLE_BYTES = 40;
+constexpr std::uint16_t FMT_EXTENSION_BYTES = 22;
+
+// The fields of a fmt chunk whose body starts at `body`, from the chunk's own bytes only:
+// a chunk shorter than what it is read for would lend its fields from the next chunk.
+Result<FmtFields> read_fmt_fields(ByteSource& source, std::uint64_t body, std::uint64_t declared,
+                                  std::uint64_t usable) {
+  if (declared < FMT_FIELDS_BYTES) {
+    return fail("fmt chunk too short ({} bytes, need ≥{})", declared, FMT_FIELDS_BYTES);
+  }
+  if (usable < FMT_FIELDS_BYTES) return fail("fmt chunk too short");
+  std::uint8_t bytes[FMT_EXTENSIBLE_BYTES];
+  const auto present = std::span(bytes).first(std::min(usable, FMT_EXTENSIBLE_BYTES));
+  if (auto read = source.read(body, present); !read) return read.failure();
+  FmtFields fields;
+  fields.format = read_u16(bytes, 0);
+  fields.channels = read_u16(bytes, 2);
+  fields.sample_rate = read_u32(bytes, 4);
+  fields.block_align = read_u16(bytes, 12);
+  fields.bits = read_u16(bytes, 14);
+  if (fields.format != WAVE_FORMAT_EXTENSIBLE) return fields;
+  // The extension is announced by the chunk's size or by its own size field; an
+  // extensible chunk without one keeps its format code, which no decoder takes.
+  const bool announced = declared >= FMT_EXTENSIBLE_BYTES ||
+                         (usable >= 18 && read_u16(bytes, 16) >= FMT_EXTENSION_BYTES);
+  if (!announced) return fields;
+  if (usable < FMT_EXTENSIBLE_BYTES) {
+    return fail("extensible fmt chunk too short ({} bytes, need ≥{})", usable,
+                FMT_EXTENSIBLE_BYTES);
+  }
+  fields.format = read_u16(bytes, 24);
+  return fields;
+}
 
 // Walks the sub-chunks of a LIST/INFO body; the last ICMT wins.
 Result<void> read_info_list(ByteSource& source, std::uint64_t body, std::uint64_t end,
@@ -156,6 +193,16 @@ void decode_into(const std::uint8_t* data, std::uint64_t count, const WavHeader&
   }
 }
 
+// Only float samples can be NaN or infinite, and a sum of huge ones can overflow; any
+// such value would pass for silence or a made-up pitch once converted.
+Result<void> check_numbers(std::span<const float> values, const WavHeader& header) {
+  if (header.format != WAVE_FORMAT_IEEE_FLOAT) return {};
+  const bool all_numbers =
+      std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+  if (!all_numbers) return fail("holds samples that are not numbers (NaN or infinity)");
+  return {};
+}
+
 // The frames read_mono reads and decodes at a time.
 std::uint64_t frames_per_piece(std::uint64_t frame_bytes) {
   return std::max<std::uint64_t>(1, MONO_READ_PIECE_BYTES / frame_bytes);
@@ -220,21 +267,9 @@ Result<WavHeader> parse_wav(ByteSource& source) {
     const std::uint64_t body = p + 8;
     const std::uint64_t usable = std::min(declared, length - body);
     if (has_id(chunk, 0, "fmt ")) {
-      if (body + 16 > length) return fail("fmt chunk too short");
-      std::uint8_t fields_bytes[16];
-      if (auto read = source.read(body, fields_bytes); !read) return read.failure();
-      FmtFields fields;
-      fields.format = read_u16(fields_bytes, 0);
-      fields.channels = read_u16(fields_bytes, 2);
-      fields.sample_rate = read_u32(fields_bytes, 4);
-      fields.block_align = read_u16(fields_bytes, 12);
-      fields.bits = read_u16(fields_bytes, 14);
-      if (usable >= 40 && fields.format == WAVE_FORMAT_EXTENSIBLE) {
-        std::uint8_t sub_format[2];
-        if (auto read = source.read(body + 24, sub_format); !read) return read.failure();
-        fields.format = read_u16(sub_format, 0);
-      }
-      fmt = fields;
+      auto fields = read_fmt_fields(source, body, declared, usable);
+      if (!fields) return fields.failure();
+      fmt = *fields;
     } else if (has_id(chunk, 0, "data")) {
       header.data_offset = body;
       header.data_len = usable;
@@ -293,6 +328,7 @@ Result<std::vector<float>> decode_to_mono(std::span<const std::uint8_t> file,
 
   std::vector<float> out(count);
   decode_into(file.data() + offset, count, header, out.data());
+  if (auto numbers = check_numbers(out, header); !numbers) return numbers.failure();
   return out;
 }
 
@@ -327,6 +363,9 @@ Result<std::vector<float>> read_mono(ByteSource& source, const WavHeader& header
       return read.failure();
     }
     decode_into(piece.data(), frames, header, out.data() + done);
+    if (auto numbers = check_numbers(std::span(out).subspan(done, frames), header); !numbers) {
+      return numbers.failure();
+    }
     done += frames;
   }
   return out;

@@ -53,7 +53,9 @@ bool is_pcm16_mono(const WavHeader& header);
 // The number of values decode_to_mono gives for the header, or its refusal of the format.
 Result<std::uint64_t> decodable_frames(const WavHeader& header);
 
-// One float per frame, the channels averaged; at most max_frames from the start.
+// One float per frame, the channels averaged; at most max_frames from the start. A float
+// file whose frames come to NaN or infinity is refused with
+// "holds samples that are not numbers (NaN or infinity)".
 Result<std::vector<float>> decode_to_mono(
     std::span<const std::uint8_t> file, const WavHeader& header,
     std::uint64_t max_frames = std::numeric_limits<std::uint64_t>::max());

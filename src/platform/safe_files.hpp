@@ -83,6 +83,10 @@ class ReadableFile {
   // Exactly out.size() bytes from `offset`; a file that ends sooner is an I/O error.
   std::error_code read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
+  // Whether the file's size or last write time now differ from those at opening, so
+  // that what was read may mix two versions of it. True when they cannot be asked.
+  bool changed_since_open() const;
+
   // The first offset at or after `offset` that is not inside a hole of a sparse file
   // (size() when only a hole follows); `offset` when the file system cannot tell.
   std::uint64_t next_data(std::uint64_t offset) const;

@@ -170,10 +170,10 @@ TEST(ConvertSampleWav, OneFrame) {
             "not imported yet (pedal converts after eject)");
 }
 
-TEST(ConvertSampleWav, ScalesFloatFilesByTheirPeakAndZeroesNaN) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const ConvertedWav out = convert(fixture::wav_file(
-      {.format = 3, .rate = 22050, .bits = 32}, std::vector<float>{1.5f, -3.0f, nan, 3.0f, 0.75f}));
+TEST(ConvertSampleWav, ScalesFloatFilesByTheirPeak) {
+  const ConvertedWav out =
+      convert(fixture::wav_file({.format = 3, .rate = 22050, .bits = 32},
+                                std::vector<float>{1.5f, -3.0f, 0.0f, 3.0f, 0.75f}));
   EXPECT_EQ(out.note, "32bit→16bit・normalized・f0 77.78Hz");
   EXPECT_EQ(read_back(out).samples, (std::vector<std::int16_t>{16384, -32768, 0, 32767, 8192}));
 }

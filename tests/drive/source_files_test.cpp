@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -92,6 +93,73 @@ TEST(FileSource, RefusesWhatIsNoRegularFileAndReadsNoFurtherThanTheEnd) {
   FileSource source(file);
   std::uint8_t past[4];
   EXPECT_FALSE(source.read(head.size() - 2, past).ok());
+  fs::remove_all(dir);
+}
+
+// What was read must belong to one version of the file: one cut short or rewritten after
+// it was opened is named as such, not as a failing disk.
+TEST(FileSource, SaysWhenTheFileChangedWhileItWasRead) {
+  const fs::path dir = testing::make_temporary_folder("vesparo-source");
+  ASSERT_FALSE(dir.empty());
+  const fs::path path = dir / "take.wav";
+  const Bytes file =
+      fixture::wav_file({.rate = 22050}, fixture::sine(440.0, 22050, 50000), "0,49999,440.00");
+  const auto write = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    ::close(fd);
+  };
+  write();
+
+  {
+    platform::ReadableFile opened;
+    ASSERT_FALSE(open_source_file(path, opened));
+    FileSource source(opened);
+    const auto header = parse_wav(source);
+    ASSERT_TRUE(header.ok()) << header.error();
+    ASSERT_EQ(header->frames, 50000u);
+    fs::resize_file(path, 200);
+    const auto samples = read_mono(source, *header);
+    ASSERT_FALSE(samples.ok());
+    EXPECT_EQ(samples.error(), "file changed while it was read");
+  }
+  {
+    // Cut before the first read; the header read is the one that finds it.
+    write();
+    platform::ReadableFile opened;
+    ASSERT_FALSE(open_source_file(path, opened));
+    FileSource source(opened);
+    fs::resize_file(path, 30);
+    const auto header = parse_wav(source);
+    ASSERT_FALSE(header.ok());
+    EXPECT_EQ(header.error(), "file changed while it was read");
+  }
+  {
+    // The same length rewritten: only its time tells.
+    write();
+    platform::ReadableFile opened;
+    ASSERT_FALSE(open_source_file(path, opened));
+    FileSource source(opened);
+    const timeval long_ago[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), long_ago), 0);
+    std::uint8_t head[12];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto read = source.read(0, head);
+      ASSERT_FALSE(read.ok()) << attempt;
+      EXPECT_EQ(read.error(), "file changed while it was read");
+    }
+  }
+  {
+    // Left alone, the file reads whole.
+    write();
+    platform::ReadableFile opened;
+    ASSERT_FALSE(open_source_file(path, opened));
+    FileSource source(opened);
+    const auto header = parse_wav(source);
+    ASSERT_TRUE(header.ok()) << header.error();
+    EXPECT_EQ(read_mono(source, *header)->size(), 50000u);
+  }
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // Fuzz target of the WAV reader: any bytes must come back as a header or an error
 // text, and nothing built on a header may read outside the buffer.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header->data_offset + header->data_len > size) __builtin_trap();
   if (const auto decoded = vesparo::decode_to_mono(file, *header); decoded.ok()) {
     if (decoded->size() > header->data_len) __builtin_trap();
+    // A decoded value that is no number would pass for silence downstream.
+    for (const float v : *decoded) {
+      if (!std::isfinite(v)) __builtin_trap();
+    }
   }
   if (header->icmt) (void)vesparo::parse_pitch_comment(*header->icmt, header->frames);
   (void)vesparo::wav_slot_status("sample", *header);

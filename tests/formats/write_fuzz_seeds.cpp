@@ -15,7 +15,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   const auto tone = sine(440.0, 8000.0, 40, 0.5f, 2);
+  Bytes stub_fmt = fmt_body({});
+  stub_fmt.resize(2);
+  Bytes odd_floats;
+  for (const std::uint32_t bits : {0x7FC00000u, 0x3F000000u, 0x7F800000u, 0xFF800000u}) {
+    put_u32(odd_floats, bits);  // NaN, 0.5, +infinity, -infinity
+  }
   const std::pair<const char*, Bytes> seeds[] = {
+      {"fmt_stub", Riff().chunk("fmt ", stub_fmt).data(Bytes(16, 0x40)).bytes()},
+      {"float_not_numbers", Riff().fmt({.format = 3, .bits = 32}).data(odd_floats).bytes()},
       {"pcm16_stereo", wav_file({.channels = 2, .rate = 8000}, tone, "0,39,440.00")},
       {"pcm8", wav_file({.rate = 8000, .bits = 8}, tone)},
       {"pcm24", wav_file({.channels = 2, .bits = 24}, tone)},

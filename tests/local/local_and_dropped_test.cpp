@@ -7,11 +7,13 @@
 #include "lib/local/trial_conversions.hpp"
 
 #include "drive/drive_fixture.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <sys/time.h>
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -102,6 +104,40 @@ TEST_F(LocalFolders, SampleListCarriesThePitch) {
   ASSERT_TRUE(listed[0]["f0"].is_number_float()) << listed[0].dump();
   EXPECT_NEAR(listed[0]["f0"].get<double>(), 440.0, 2.0);
   EXPECT_EQ(listed[0]["converted"], true);
+}
+
+// A listing shows what the file truly is: a fmt chunk too short for its fields shows no
+// fields at all, and a float file of NaN keeps its header but is no sample.
+TEST_F(LocalFolders, ListShowsWhyAnUntrueFileCannotBeImported) {
+  const fs::path samples = library() / "samples";
+  fs::create_directories(samples);
+  fixture::Bytes stub_fmt = fixture::fmt_body({});
+  stub_fmt.resize(2);
+  write_bytes(samples / "stub.wav",
+              fixture::Riff().chunk("fmt ", stub_fmt).data(fixture::Bytes(4096, 0x40)).bytes());
+  write_bytes(samples / "nan.wav",
+              fixture::wav_file({.format = 3, .rate = 22050, .bits = 32},
+                                std::vector<float>(4096, std::numeric_limits<float>::quiet_NaN())));
+
+  const Json listed = result_of("storage_local_list", {{"kind", "sample"}});
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& entry : listed) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_EQ(entry["importable"], false);
+    EXPECT_EQ(entry["f0"], nullptr);
+    if (entry["file_name"] == "stub.wav") {
+      EXPECT_EQ(entry["note"], "fmt chunk too short (2 bytes, need ≥16)");
+      EXPECT_EQ(entry["channels"], 0);
+      EXPECT_EQ(entry["sample_rate"], 0);
+      EXPECT_EQ(entry["bits"], 0);
+    } else {
+      EXPECT_EQ(entry["note"], "holds samples that are not numbers (NaN or infinity)");
+      EXPECT_EQ(entry["channels"], 1);
+      EXPECT_EQ(entry["sample_rate"], 22050);
+      EXPECT_EQ(entry["bits"], 32);
+      EXPECT_EQ(entry["frames"], 4096);
+    }
+  }
 }
 
 // Every listing, and the trial conversion of every dropped file, draws on the program's

@@ -66,34 +66,33 @@ constexpr std::uint64_t WINDOW_BYTES = 65536;
 
 }  // namespace
 
-std::error_code FileSource::fill_window(std::uint64_t offset) {
+Result<void> FileSource::judge_read(std::error_code error) const {
+  // A file cut short reads as an I/O error, and one rewritten in place reads without
+  // one: either way the bytes may not belong to the file that was opened.
+  if (file_.changed_since_open()) return fail("file changed while it was read");
+  if (error) return fail("read failed: {}", platform::os_error_text(error));
+  return {};
+}
+
+Result<void> FileSource::fill_window(std::uint64_t offset) {
   const std::uint64_t count = std::min(WINDOW_BYTES, file_.size() - offset);
   window_.resize(static_cast<std::size_t>(count));
   window_start_ = offset;
-  if (auto error = file_.read_at(offset, window_)) {
-    window_.clear();
-    return error;
-  }
-  return {};
+  Result<void> judged = judge_read(file_.read_at(offset, window_));
+  if (!judged) window_.clear();
+  return judged;
 }
 
 Result<void> FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > file_.size() || out.size() > file_.size() - offset) {
-    return fail("read failed: {}",
-                platform::os_error_text(std::make_error_code(std::errc::io_error)));
+    return fail("read past the end ({} bytes at {} of {})", out.size(), offset, file_.size());
   }
   // Large reads go straight to the caller's buffer; small ones through the window.
-  if (out.size() > WINDOW_BYTES / 2) {
-    if (auto error = file_.read_at(offset, out)) {
-      return fail("read failed: {}", platform::os_error_text(error));
-    }
-    return {};
-  }
+  if (out.size() > WINDOW_BYTES / 2) return judge_read(file_.read_at(offset, out));
   const bool inside =
       offset >= window_start_ && offset + out.size() <= window_start_ + window_.size();
   if (!inside) {
-    if (auto error = fill_window(offset))
-      return fail("read failed: {}", platform::os_error_text(error));
+    if (auto filled = fill_window(offset); !filled) return filled;
   }
   std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(offset - window_start_), out.size(),
               out.begin());
@@ -106,7 +105,7 @@ std::uint64_t FileSource::skip_zeros(std::uint64_t offset) {
   if (at >= file_.size()) return at;
   // Within data, look no further than the window holds.
   if (at < window_start_ || at >= window_start_ + window_.size()) {
-    if (fill_window(at)) return at;
+    if (!fill_window(at)) return at;
   }
   auto first = window_.begin() + static_cast<std::ptrdiff_t>(at - window_start_);
   auto nonzero = std::find_if(first, window_.end(), [](std::uint8_t b) { return b != 0; });

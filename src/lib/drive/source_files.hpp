@@ -49,7 +49,9 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::uint64_t
 std::error_code open_source_file(const std::filesystem::path& path, platform::ReadableFile& file);
 
 // A user's file read where it lies, for readers that look only at what they need. Reads
-// go through a small window, so walking chunk headers costs few system calls.
+// go through a small window, so walking chunk headers costs few system calls. Once the
+// file changes after opening, every read from the disk fails with
+// "file changed while it was read".
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const platform::ReadableFile& file) : file_(file) {}
@@ -58,8 +60,10 @@ class FileSource final : public ByteSource {
   std::uint64_t skip_zeros(std::uint64_t offset) override;
 
  private:
-  // Loads the window with the bytes from `offset` on.
-  std::error_code fill_window(std::uint64_t offset);
+  // The outcome of a read from the disk that ended with `error`.
+  Result<void> judge_read(std::error_code error) const;
+  // Loads the window with the bytes from `offset` on; an empty window when that fails.
+  Result<void> fill_window(std::uint64_t offset);
 
   const platform::ReadableFile& file_;
   std::vector<std::uint8_t> window_;

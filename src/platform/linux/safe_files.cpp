@@ -324,6 +324,12 @@ std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8
   return {};
 }
 
+bool ReadableFile::changed_since_open() const {
+  struct stat state {};
+  if (::fstat(static_cast<int>(handle_), &state) != 0) return true;
+  return static_cast<std::uint64_t>(state.st_size) != size_ || modified_time(state) != modified_;
+}
+
 std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
   if (offset >= size_) return offset;
   off_t found = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_DATA);

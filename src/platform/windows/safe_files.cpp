@@ -352,6 +352,13 @@ std::error_code ReadableFile::read_at(std::uint64_t offset, std::span<std::uint8
   return {};
 }
 
+bool ReadableFile::changed_since_open() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(as_handle(handle_), &info)) return true;
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return size != size_ || from_file_time(info.ftLastWriteTime) != modified_;
+}
+
 std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
   if (offset >= size_) return offset;
   auto range = allocated_range(as_handle(handle_), offset, size_);

@@ -184,6 +184,26 @@ TEST_F(SafeFiles, ReadingStopsAtTheLimitAndRefusesWhatIsNoFile) {
   EXPECT_TRUE(read_regular_file(folder_ / L"missing.bin", 10, content));
 }
 
+TEST_F(SafeFiles, AnOpenFileTellsWhetherItWasCutSinceItWasOpened) {
+  ASSERT_FALSE(write_file(folder_ / L"take.wav", bytes("twelve bytes")));
+  ReadableFile file;
+  ASSERT_FALSE(file.open(folder_ / L"take.wav"));
+  EXPECT_FALSE(file.changed_since_open());
+
+  HANDLE writer = CreateFileW((folder_ / L"take.wav").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER cut{};
+  cut.QuadPart = 5;
+  ASSERT_TRUE(SetFilePointerEx(writer, cut, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(writer));
+  CloseHandle(writer);
+  EXPECT_TRUE(file.changed_since_open());
+  std::vector<std::uint8_t> tail(4);
+  EXPECT_TRUE(file.read_at(8, tail));
+}
+
 TEST_F(SafeFiles, NamesWindowsRefusesOrKeepsForDevicesWriteNothingAnywhere) {
   ASSERT_FALSE(write_file(folder_ / L"kept.vps", bytes("kept")));
   for (const wchar_t* name : {L"CON", L"nul.wav", L"COM1.vps", L"LPT9", L"a<b.vps", L"a?.vps",
