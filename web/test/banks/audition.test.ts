@@ -346,6 +346,16 @@ describe('a write-back of the user’s sound that does not go through', () => {
     expect(notice()).toBeNull();
   });
 
+  it('ends with the connection: the notice and the offer go, and nothing is kept', async () => {
+    await cancelWithWriteBackFailing(() => LOST);
+    expect(notice()).not.toBeNull();
+    banks.listeners.onDeviceClosed();
+    await step();
+    expect(notice()).toBeNull();
+    expect(dialogShown()).toBe(false);
+    expect(banks.undo.undoHistory.undoStack).toEqual([]);
+  });
+
   it('undone after Cancel, brings back the library file and the typed name with the sound', async () => {
     await auditionOverLibrarySound();
     bridge.failing.set('edit_buffer_write', 'device replied status 0x03 (CrcError)');
@@ -385,6 +395,8 @@ describe('a preset change made on the pedal', () => {
     bridge.emit('hid://preset-change', { slot: 23, cause });
     await step(2000);
   }
+
+  const keptLines = () => logLinesOldestFirst().filter((line) => line.startsWith('AUDITION: your sound is kept')).length;
 
   async function cleanTwelveOnC(): Promise<void> {
     banks.editState.editingSlot = 12;
@@ -440,6 +452,7 @@ describe('a preset change made on the pedal', () => {
     await setUp();
     bridge.failing.delete('edit_buffer_write');
     bridge.calls.length = 0;
+    const keptBefore = keptLines();
     await pedalChangesTo23(cause);
 
     expect(notice()).toBe(says === 'the drop' ? DROPPED : null);
@@ -449,6 +462,8 @@ describe('a preset change made on the pedal', () => {
     expect(banks.editState.editBuffer).toEqual(imageOf(23));
     expect(banks.isDirty()).toBe(false);
     expect(banks.undo.undoHistory.undoStack).toEqual([]);
+    // The offer closed by the change keeps nothing for an undo.
+    expect(keptLines()).toBe(keptBefore);
     expect(banks.audition.audition.active).toBeNull();
     // Closing the picker later puts nothing back.
     if (!el('saveas-modal').hidden) await closeAndSettle('saveas-cancel');
@@ -471,6 +486,20 @@ describe('a preset change made on the pedal', () => {
     expect(dialogShown()).toBe(false);
     expect(notice()).toBe(DROPPED);
     expect(banks.editState.editBuffer).toEqual(imageOf(23));
+  });
+
+  it('made by the page meanwhile (its own recall’s late report), leaves the offer and its notice to come', async () => {
+    await cancelWithWriteBackFailing(() => {
+      bridge.holding.add('edit_buffer_read');
+      return LOST;
+    });
+    bridge.holding.clear();
+    await pedalChangesTo23(3);
+    bridge.release('edit_buffer_read');
+    await step(2000);
+
+    expect(dialogShown()).toBe(true);
+    expect(notice()).toBe(`Putting your sound back after the audition not confirmed by the pedal: ${LOST}`);
   });
 
   it('is said once: a second change while the first one’s sound is still unread says nothing more', async () => {
