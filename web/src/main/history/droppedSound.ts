@@ -8,8 +8,8 @@ import { isDirty } from '../preset/editState';
 import { soundModel } from '../preset/soundModel';
 import { undoHistory } from './undoHistory';
 
-export const SOUND_DROPPED_NOTICE = 'sound-dropped';
-export const SOUND_DROPPED = 'The pedal changed preset, so your unsaved sound was dropped; it cannot be undone.';
+const SOUND_DROPPED_NOTICE = 'sound-dropped';
+const SOUND_DROPPED = 'The pedal changed preset, so your unsaved sound was dropped; it cannot be undone.';
 
 /** Causes 0 (the pedal's own controls) and 1 (MIDI); the page's own recalls report 2 and 3. */
 export function playerChangedPreset(cause: number): boolean {
@@ -20,8 +20,8 @@ export function playerChangedPreset(cause: number): boolean {
  * The page holds a sound stored nowhere: unsaved edits, or the user's sound
  * an audition's write-back left one undo away.
  */
-export function holdsUnsavedSound(): boolean {
-  // An unread copy is the sound of a change before this one, which said so already.
+function holdsUnsavedSound(): boolean {
+  // An unread copy is a sound the pedal had already left before this change; that one answered for it.
   if (soundModel.trust === 'unread') return false;
   return isDirty() || undoHistory.undoStack.some((step) => step.kind === 'buffer' && step.label === 'audition');
 }
