@@ -1,7 +1,8 @@
 // The user's unsaved sound survives what the pedal does, in the real window
 // against the simulated pedal: a reconnect on every road, a failed write-back
-// after an audition, and a preset change under the Save As picker. Whether the
-// sound is unsaved, and what reached the pedal, is read from the simulator.
+// after an audition; and a preset change the player makes on the pedal, which
+// wins, drops it only with a word on the notice line. Whether the sound is
+// unsaved, and what reached the pedal, is read from the simulator.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, it } from 'node:test';
@@ -9,6 +10,7 @@ import {
   artefactDir,
   cell,
   click,
+  logText,
   pageBuffer,
   pedalImage,
   pedalParam,
@@ -27,6 +29,8 @@ const SENS = 0;
 const COMP = 1;
 const FREQ = 17;
 const EDITED_SLOT = 15;
+
+const DROPPED = 'The pedal changed preset, so your unsaved sound was dropped; it cannot be undone.';
 
 const editingSlot = (page) => page.evaluate(() => window.__VESPARO_EDITOR__.editState.editingSlot);
 const dialogShown = (page) => page.evaluate(() => !document.getElementById('confirm-modal').hidden);
@@ -270,6 +274,41 @@ describe('a write-back after an audition that the pedal leaves unanswered', () =
     await waitFor(async () => (await visibleText(page, 'page-notice-text')) === null, GUARD_MS, 'the notice to go');
     await page.screenshot({ path: path.join(artefactDir, 'audition-write-back-undone.png') });
   });
+
+  it('kept after Cancel, is dropped by a preset change on the pedal, which says so and plays the new preset', async () => {
+    const { page, sim } = pedal;
+    const slot = EDITED_SLOT + 2;
+    const changedTo = 30;
+    assert.equal(await sim.control(`select ${slot}`), 'ok');
+    await waitForSoundOf(page, sim, slot);
+    await turnKnob(page, sim, FREQ);
+    await auditionFromBankCell(page, sim, 52);
+    await cancelWithWriteBackUnanswered(page, sim);
+    await page.click('#confirm-cancel');
+    await waitFor(async () => !(await dialogShown(page)), GUARD_MS, 'the offer to close');
+    assert.equal(await sim.control('clear'), 'ok');
+
+    // The player steps on another preset.
+    assert.equal(await sim.control(`select ${changedTo}`), 'ok');
+    await waitForNotice(page, /^The pedal changed preset, so your unsaved sound was dropped/, 'the drop said');
+    assert.equal(await visibleText(page, 'page-notice-text'), DROPPED);
+    await waitForSoundOf(page, sim, changedTo);
+    await page.screenshot({ path: path.join(artefactDir, 'audition-kept-sound-dropped.png') });
+    const stored = await pedalImage(sim, `slot ${changedTo}`);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), stored);
+    assert.deepEqual(await header(page), { slot: String(changedTo).padStart(3, '0'), unsaved: false, overwrite: false });
+
+    // Nothing is left to undo: the pedal keeps the player's preset.
+    const writes = await pedalRequests(sim, 'EDIT_BUFFER_WRITE');
+    const nothingToUndo = async () => (await logText(page)).split('UNDO: 履歴なし').length - 1;
+    const before = await nothingToUndo();
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Control+Z');
+    await waitFor(async () => (await nothingToUndo()) > before, GUARD_MS, 'the undo to find nothing');
+    assert.equal(await pedalRequests(sim, 'EDIT_BUFFER_WRITE'), writes);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), stored);
+    assert.equal(await visibleText(page, 'page-notice-text'), DROPPED);
+  });
 });
 
 describe('a preset change on the pedal while Save As is open', () => {
@@ -290,6 +329,7 @@ describe('a preset change on the pedal while Save As is open', () => {
     await page.locator('#saveas-list tr').nth(120).click();
     assert.equal(await sim.control('select 9'), 'ok');
     await waitForSoundOf(page, sim, 9);
+    await waitForNotice(page, /^The pedal changed preset, so your unsaved sound was dropped/, 'the drop said');
     await page.click('#saveas-write');
 
     await waitForNotice(page, /^Save to slot 120 failed: the pedal changed preset while the picker was open$/, 'the refusal');

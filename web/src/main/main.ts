@@ -23,6 +23,7 @@ import './editor/liveLink';
 import './editor/editorCards';
 import './editor/refreshEditor';
 import './history/undoHistory';
+import './history/droppedSound';
 import './history/header';
 import './history/headerName';
 import './history/headerSave';

@@ -65,6 +65,18 @@ async function closeAndSettle(how: 'saveas-cancel' | 'saveas-write'): Promise<vo
   await step(2000);
 }
 
+const LOST = 'no response to request 0x14 (SEQ 9)';
+const notice = () => (el('page-notice').hidden ? null : text('page-notice-text'));
+
+/** An audition over unsaved edits, closed with Cancel while the pedal refuses the write-back. */
+async function cancelWithWriteBackFailing(fails: (args: Record<string, unknown>) => string | null): Promise<void> {
+  playingTwelveOnCWithEdits();
+  await openOn(0, 'R');
+  await audition(40);
+  bridge.failing.set('edit_buffer_write', fails);
+  await closeAndSettle('saveas-cancel');
+}
+
 describe('an audition', () => {
   it('recalls the chosen slot on the cell’s switch and says so in the picker', async () => {
     playingTwelveOnCWithEdits();
@@ -273,17 +285,6 @@ describe('the restore', () => {
 });
 
 describe('a write-back of the user’s sound that does not go through', () => {
-  const LOST = 'no response to request 0x14 (SEQ 9)';
-  const notice = () => (el('page-notice').hidden ? null : text('page-notice-text'));
-
-  async function cancelWithWriteBackFailing(fails: (args: Record<string, unknown>) => string | null): Promise<void> {
-    playingTwelveOnCWithEdits();
-    await openOn(0, 'R');
-    await audition(40);
-    bridge.failing.set('edit_buffer_write', fails);
-    await closeAndSettle('saveas-cancel');
-  }
-
   it.each([
     ['left unanswered', LOST, `Putting your sound back after the audition not confirmed by the pedal: ${LOST}`],
     [
@@ -345,6 +346,16 @@ describe('a write-back of the user’s sound that does not go through', () => {
     expect(notice()).toBeNull();
   });
 
+  it('ends with the connection: the notice and the offer go, and nothing is kept', async () => {
+    await cancelWithWriteBackFailing(() => LOST);
+    expect(notice()).not.toBeNull();
+    banks.listeners.onDeviceClosed();
+    await step();
+    expect(notice()).toBeNull();
+    expect(dialogShown()).toBe(false);
+    expect(banks.undo.undoHistory.undoStack).toEqual([]);
+  });
+
   it('undone after Cancel, brings back the library file and the typed name with the sound', async () => {
     await auditionOverLibrarySound();
     bridge.failing.set('edit_buffer_write', 'device replied status 0x03 (CrcError)');
@@ -369,5 +380,137 @@ describe('a write-back of the user’s sound that does not go through', () => {
     expect(banks.isDirty()).toBe(true);
     expect(notice()).toBeNull();
     expect(dialogShown()).toBe(false);
+  });
+});
+
+describe('a preset change made on the pedal', () => {
+  const DROPPED = 'The pedal changed preset, so your unsaved sound was dropped; it cannot be undone.';
+  const PLAYER = 0;
+  const MIDI = 1;
+  const PAGE_RECALL = 2;
+
+  /** The pedal switches to slot 23 and reports it with `cause`; the page reads it. */
+  async function pedalChangesTo23(cause: number): Promise<void> {
+    bridge.buffer = imageOf(23);
+    bridge.emit('hid://preset-change', { slot: 23, cause });
+    await step(2000);
+  }
+
+  const keptLines = () => logLinesOldestFirst().filter((line) => line.startsWith('AUDITION: your sound is kept')).length;
+
+  async function cleanTwelveOnC(): Promise<void> {
+    banks.editState.editingSlot = 12;
+    status(0x81);
+  }
+
+  async function keptOneUndoAway(): Promise<void> {
+    await cancelWithWriteBackFailing(() => LOST);
+    button('confirm-cancel').click();
+    await step();
+    expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['audition']);
+  }
+
+  async function offerStillOpen(): Promise<void> {
+    await cancelWithWriteBackFailing(() => LOST);
+    expect(dialogShown()).toBe(true);
+  }
+
+  async function auditionOverEdits(): Promise<void> {
+    playingTwelveOnCWithEdits();
+    await openOn(0, 'R');
+    await audition(40);
+  }
+
+  async function auditionOverCleanSound(): Promise<void> {
+    await cleanTwelveOnC();
+    await openOn(0, 'R');
+    await audition(40);
+  }
+
+  it.each([
+    { over: 'a clean sound', setUp: cleanTwelveOnC, cause: PLAYER, says: 'nothing' },
+    { over: 'unsaved edits', setUp: async () => playingTwelveOnCWithEdits(), cause: PLAYER, says: 'the drop' },
+    { over: 'unsaved edits, changed over MIDI', setUp: async () => playingTwelveOnCWithEdits(), cause: MIDI, says: 'the drop' },
+    {
+      over: 'unsaved edits, by the page’s own recall',
+      setUp: async () => playingTwelveOnCWithEdits(),
+      cause: PAGE_RECALL,
+      says: 'nothing',
+    },
+    {
+      over: 'the user’s sound kept one undo away after the audition’s Cancel',
+      setUp: keptOneUndoAway,
+      cause: PLAYER,
+      says: 'the drop',
+    },
+    // The audition's notice goes with the history that kept the sound.
+    { over: 'the same, by the page’s own recall', setUp: keptOneUndoAway, cause: PAGE_RECALL, says: 'nothing' },
+    { over: 'the offer to write the user’s sound again still open', setUp: offerStillOpen, cause: PLAYER, says: 'the drop' },
+    { over: 'an audition running over unsaved edits', setUp: auditionOverEdits, cause: PLAYER, says: 'the drop' },
+    { over: 'an audition running over a clean sound', setUp: auditionOverCleanSound, cause: PLAYER, says: 'nothing' },
+  ])('over $over: the page follows the pedal; the notice line says $says', async ({ setUp, cause, says }) => {
+    await setUp();
+    bridge.failing.delete('edit_buffer_write');
+    bridge.calls.length = 0;
+    const keptBefore = keptLines();
+    await pedalChangesTo23(cause);
+
+    expect(notice()).toBe(says === 'the drop' ? DROPPED : null);
+    expect(dialogShown()).toBe(false);
+    expect(bridge.commands()).not.toContain('edit_buffer_write');
+    expect(bridge.buffer).toEqual(imageOf(23));
+    expect(banks.editState.editBuffer).toEqual(imageOf(23));
+    expect(banks.isDirty()).toBe(false);
+    expect(banks.undo.undoHistory.undoStack).toEqual([]);
+    // The offer closed by the change keeps nothing for an undo.
+    expect(keptLines()).toBe(keptBefore);
+    expect(banks.audition.audition.active).toBeNull();
+    // Closing the picker later puts nothing back.
+    if (!el('saveas-modal').hidden) await closeAndSettle('saveas-cancel');
+    expect(bridge.commands()).not.toContain('edit_buffer_write');
+  });
+
+  it('arriving before the offer to write again is shown: says the drop, and offers nothing', async () => {
+    await cancelWithWriteBackFailing(() => {
+      // The read that checks whether the unanswered write landed waits.
+      bridge.holding.add('edit_buffer_read');
+      return LOST;
+    });
+    expect(bridge.heldCount('edit_buffer_read')).toBe(1);
+    bridge.holding.clear();
+    bridge.failing.delete('edit_buffer_write');
+    await pedalChangesTo23(PLAYER);
+    bridge.release('edit_buffer_read');
+    await step(2000);
+
+    expect(dialogShown()).toBe(false);
+    expect(notice()).toBe(DROPPED);
+    expect(banks.editState.editBuffer).toEqual(imageOf(23));
+  });
+
+  it('made by the page meanwhile (its own recall’s late report), leaves the offer and its notice to come', async () => {
+    await cancelWithWriteBackFailing(() => {
+      bridge.holding.add('edit_buffer_read');
+      return LOST;
+    });
+    bridge.holding.clear();
+    await pedalChangesTo23(3);
+    bridge.release('edit_buffer_read');
+    await step(2000);
+
+    expect(dialogShown()).toBe(true);
+    expect(notice()).toBe(`Putting your sound back after the audition not confirmed by the pedal: ${LOST}`);
+  });
+
+  it('is said once: a second change while the first one’s sound is still unread says nothing more', async () => {
+    playingTwelveOnCWithEdits();
+    bridge.failing.set('edit_buffer_read', 'timeout');
+    await pedalChangesTo23(PLAYER);
+    expect(notice()).toBe(DROPPED);
+    button('page-notice-close').click();
+
+    bridge.emit('hid://preset-change', { slot: 24, cause: PLAYER });
+    await step(2000);
+    expect(notice()).toBeNull();
   });
 });

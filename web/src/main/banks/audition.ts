@@ -1,7 +1,8 @@
 // Trying a slot on a bank cell's footswitch from the picker, and putting the
 // pedal and the editor back afterwards. The snapshot is taken at the first
 // Audition press of an opening; a preset change made on the pedal itself or
-// over MIDI meanwhile wins, and nothing is put back then.
+// over MIDI meanwhile wins, and nothing is put back then (an unsaved sound it
+// drops is said).
 import { translate } from '../../i18n';
 import { invoke } from '../bridge';
 import { logEvent } from '../eventLog';
@@ -15,6 +16,7 @@ import { clearNotice, failureText, showNotice } from '../notice';
 import { openConfirm } from '../confirmDialog';
 import { bufferMeta, currentImage, editState, isDirty } from '../preset/editState';
 import { recordBufferEdit } from '../history/undoHistory';
+import { playerChangedPreset, sayUnsavedSoundDropped } from '../history/droppedSound';
 import { soundTrusted } from '../preset/soundModel';
 import { enqueueImageWrite, type ImageWriteOutcome } from '../editor/imageWriteQueue';
 import { sameImage, type PresetImage } from '../preset/presetImage';
@@ -192,6 +194,9 @@ async function bypassForRestore(): Promise<void> {
 
 const PUT_BACK = 'Putting your sound back after the audition';
 
+/** The user's sound a failed write-back offers again, until the offer is answered. */
+let pendingOffer: AuditionSnapshot | null = null;
+
 /** The facts of the editor the snapshot had besides its bytes, once the pedal holds them again. */
 function takeSnapshotFacts(s: AuditionSnapshot): void {
   editState.appWroteBuffer = true;
@@ -219,6 +224,7 @@ async function putUsersSoundBack(s: AuditionSnapshot): Promise<boolean> {
   const reason = notWrittenReason(outcome);
   logEvent(`audition revert failed: ${reason}`);
   showNotice('audition', failureText(PUT_BACK, reason, outcome.kind === 'failed'));
+  pendingOffer = s;
   void offerUsersSoundAgain(s, reason);
   return false;
 }
@@ -226,9 +232,12 @@ async function putUsersSoundBack(s: AuditionSnapshot): Promise<boolean> {
 async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promise<void> {
   // A write left unanswered is read back first: it may have landed all the same.
   await soundResyncSettled();
+  // The player changed preset meanwhile: their sound plays, and the drop was said.
+  if (pendingOffer !== s) return;
   const buffer = editState.editBuffer;
   if (!buffer) return;
   if (soundTrusted() && sameImage(buffer, s.vps)) {
+    pendingOffer = null;
     takeSnapshotFacts(s);
     clearNotice('audition');
     logEvent('AUDITION: the pedal holds your sound after all (its answer was lost)');
@@ -238,9 +247,16 @@ async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promis
   openConfirm(
     `Your sound was not put back after the audition: ${reason}\nWrite it into the pedal again? Cancel keeps the sound the pedal plays now.`,
     'Write again',
-    () => void putUsersSoundBack(s),
+    () => {
+      pendingOffer = null;
+      void putUsersSoundBack(s);
+    },
     undefined,
-    () => keepUsersSoundUndoable(s),
+    () => {
+      if (pendingOffer !== s) return;
+      pendingOffer = null;
+      keepUsersSoundUndoable(s);
+    },
   );
 }
 
@@ -297,13 +313,27 @@ export async function restoreAfterAudition(reason: string): Promise<void> {
 /** Called when the pedal reports a preset change, right after it was stamped. */
 export function cancelAuditionOnPedalChange(cause: number): void {
   for (const wake of [...changeWaiters]) wake();
-  if (!audition.active || audition.restoring || (cause !== 0 && cause !== 1)) return;
+  if (!playerChangedPreset(cause)) return;
+  if (pendingOffer) {
+    // The open offer closes with the change, and the sound is not kept for an undo the read would clear.
+    pendingOffer = null;
+    sayUnsavedSoundDropped();
+  }
+  const running = audition.active;
+  if (!running || audition.restoring) return;
   logEvent('AUDITION 中に本体側でプリセット切替 \u2192 試聴の復元は行いません(実機操作が優先)');
   audition.active = null;
+  if (running.snap.dirty) sayUnsavedSoundDropped();
   if (pickerShown()) setPickerStatus(translate('picker.select'));
 }
 
 on('presetChanged', ({ cause }) => cancelAuditionOnPedalChange(cause));
+// The history went, and the user's sound that the notice speaks of with it.
+on('bufferRead', ({ rebased }) => {
+  if (rebased && !pendingOffer) clearNotice('audition');
+});
 on('connectionEnded', () => {
   audition.active = null;
+  pendingOffer = null;
+  clearNotice('audition');
 });
