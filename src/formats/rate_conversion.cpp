@@ -80,8 +80,8 @@ class SincWeights {
   }
 
   // The weights of the taps at offsets -half_width … half_width around an output at
-  // `fraction`, into `target`; answers their sum, added in rising offset order.
-  double fill(double fraction, double* target) const {
+  // `fraction`, into `target`.
+  void fill(double fraction, double* target) const {
     const double wc = std::cos(window_angle_ * fraction);
     const double ws = std::sin(window_angle_ * fraction);
     const double w2c = std::cos(2.0 * window_angle_ * fraction);
@@ -112,9 +112,6 @@ class SincWeights {
                        0.08 * (w2c * window2_cos[k] + w2s * window2_sin[k]);
       target[k] = w * (h == 0.0 ? cutoff_ : std::sin(sinc_angle_ * h) / (PI * h));
     }
-    double sum = 0.0;
-    for (std::size_t k = 0; k < width_; ++k) sum += target[k];
-    return sum;
   }
 
  private:
@@ -151,7 +148,7 @@ class SincKernels {
 
   struct Kernel {
     const double* weights;  // weights[q + half_width] for the tap at offset q
-    double sum;             // all weights added in rising offset order
+    double sum;             // all weights added in rising offset order (when lasting)
     bool lasting;           // false: valid only until the next call
   };
 
@@ -181,17 +178,22 @@ class SincKernels {
       kept_.push_back(std::make_unique<double[]>(width_));
       target = kept_.back().get();
     }
-    const double sum = weights_.fill(fraction, target);
-    if (keep) sums_.push_back(sum);
-    return {target, sum, keep};
+    weights_.fill(fraction, target);
+    if (!keep) return {target, 0.0, false};
+    // Added in rising offset order, as an output that reads the kernel would.
+    double sum = 0.0;
+    for (std::size_t k = 0; k < width_; ++k) sum += target[k];
+    sums_.push_back(sum);
+    return {target, sum, true};
   }
 
  private:
   // 16 MiB of weights: enough for every common rate, including 44056 Hz.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
   // A kept kernel's share of the index, the list of kernels and the sums, each of which
-  // can hold its old and its new storage at once while it grows.
-  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 128;
+  // can hold its old and its new storage at once while it grows: about 50 bytes when every
+  // output has a kernel of its own (a rate of 1 Hz), the most kernels a converter keeps.
+  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 64;
 
   SincWeights weights_;
   std::int64_t half_width_;
@@ -355,12 +357,13 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
     const double* w = kernel.weights + (lo - g + half_width);
     const float* in = x.data() + lo;
     const std::int64_t taps = hi - lo + 1;
+    // The weights are added beside the products, in the same rising order as a kept
+    // kernel's sum, so a whole kernel gives that sum exactly.
     double weighted = 0.0;
-    for (std::int64_t q = 0; q < taps; ++q) weighted += static_cast<double>(in[q]) * w[q];
-    double weights = kernel.sum;
-    if (!whole) {
-      weights = 0.0;
-      for (std::int64_t q = 0; q < taps; ++q) weights += w[q];
+    double weights = 0.0;
+    for (std::int64_t q = 0; q < taps; ++q) {
+      weighted += static_cast<double>(in[q]) * w[q];
+      weights += w[q];
     }
     out[i] = weighted_mean(weighted, weights);
   }
