@@ -151,7 +151,7 @@ std::uint64_t working_length(std::uint64_t frames, std::uint32_t rate) {
 }
 
 // The most a file's working signal may outgrow it: three times its frames (8000 Hz, the
-// slowest rate recorders offer, brought to 24000 Hz), or SAMPLE_MAX_FRAMES whatever the
+// slowest common rate, brought to 24000 Hz), or SAMPLE_MAX_FRAMES whatever the
 // rate. Finding the pitch runs over every working sample, so a few kilobytes declaring
 // 1 Hz would otherwise cost minutes and a hundred megabytes.
 constexpr std::uint64_t MOST_WORKING_SAMPLES_PER_FRAME = 3;

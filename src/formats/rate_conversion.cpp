@@ -96,7 +96,7 @@ class SincWeights {
     const double* sinc_sin = &terms_[SINC_SIN * width_];
     const double* offset = &terms_[OFFSET * width_];
     // cos(x - y) = cos x cos y + sin x sin y; sin(x - y) = sin x cos y - cos x sin y.
-    // No branch, so the taps run as vectors.
+    // No branch, so the compiler may run the taps as vectors.
     for (std::size_t k = 0; k < width_; ++k) {
       const double h = fraction - offset[k];
       const double w = 0.42 + 0.5 * (wc * window_cos[k] + ws * window_sin[k]) +
