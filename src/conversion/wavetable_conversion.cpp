@@ -135,22 +135,58 @@ struct WorkingSignal {
   std::uint32_t rate = 0;
 };
 
-Result<WorkingSignal> to_working_rate(std::vector<float> values, std::uint32_t rate) {
-  if (rate == 44100 || rate == 48000) return WorkingSignal{decimate_half(values), rate / 2};
-  if (rate == 22050 || rate == 24000) return WorkingSignal{std::move(values), rate};
-  if (auto size = check_conversion_size(resampled_length_24k(values.size(), rate)); !size) {
-    return size.failure();
+bool is_kept_rate(std::uint32_t rate) {
+  return rate == 22050 || rate == 24000;
+}
+
+bool is_halved_rate(std::uint32_t rate) {
+  return rate == 44100 || rate == 48000;
+}
+
+// How long the working signal of `frames` values at `rate` becomes.
+std::uint64_t working_length(std::uint64_t frames, std::uint32_t rate) {
+  if (is_halved_rate(rate)) return frames / 2;
+  if (is_kept_rate(rate)) return frames;
+  return resampled_length_24k(frames, rate);
+}
+
+// The most a file's working signal may outgrow it: three times its frames (8000 Hz, the
+// slowest common rate, brought to 24000 Hz), or SAMPLE_MAX_FRAMES whatever the
+// rate. Finding the pitch runs over every working sample, so a few kilobytes declaring
+// 1 Hz would otherwise cost minutes and a hundred megabytes.
+constexpr std::uint64_t MOST_WORKING_SAMPLES_PER_FRAME = 3;
+
+std::uint64_t most_working_samples(std::uint64_t frames) {
+  return std::max(MOST_WORKING_SAMPLES_PER_FRAME * frames, SAMPLE_MAX_FRAMES);
+}
+
+// Refuses, before anything is decoded, a file whose working signal would be too long.
+Result<void> check_working_length(const WavHeader& header, std::uint64_t frames) {
+  const std::uint64_t working = working_length(frames, header.sample_rate);
+  if (auto size = check_conversion_size(working); !size) return size.failure();
+  if (working > most_working_samples(frames)) {
+    return fail(
+        "sample rate too low to find the pitch ({}Hz: {} frames would become {} samples at "
+        "24000Hz; choose Slice)",
+        header.sample_rate, frames, working);
   }
-  return WorkingSignal{resample_to_24k(values, rate), 24000};
+  return {};
+}
+
+WorkingSignal to_working_rate(std::vector<float> values, std::uint32_t rate) {
+  if (is_halved_rate(rate)) return {decimate_half(values), rate / 2};
+  if (is_kept_rate(rate)) return {std::move(values), rate};
+  return {resample_to_24k(values, rate), 24000};
 }
 
 Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
+  const auto decodable = decodable_frames(header);
+  if (!decodable) return decodable.failure();
+  if (auto length = check_working_length(header, *decodable); !length) return length.failure();
   auto decoded = decode_all(file, header);
   if (!decoded) return decoded.failure();
-  const std::uint32_t rate = header.sample_rate;
-  auto working = to_working_rate(std::move(decoded).value(), rate);
-  if (!working) return working.failure();
-  std::vector<float>& x = working->values;
+  WorkingSignal working = to_working_rate(std::move(decoded).value(), header.sample_rate);
+  std::vector<float>& x = working.values;
   if (const float peak = peak_magnitude(x); peak > 0.0f) {
     for (float& v : x) v /= peak;
   }
@@ -158,9 +194,9 @@ Result<ConvertedWav> convert_pitch(ByteSource& file, const WavHeader& header) {
   const auto length = static_cast<std::int64_t>(x.size());
   const std::vector<std::int16_t> analysis = truncate_to_i16(x);
   const PitchDetector detector =
-      detect_pitch(analysis, static_cast<float>(working->rate), length == 0 ? 0 : x.size() - 1);
+      detect_pitch(analysis, static_cast<float>(working.rate), length == 0 ? 0 : x.size() - 1);
   const float f0 = fundamental_from_totals(detector);
-  const auto period = static_cast<std::int64_t>(std::round(static_cast<float>(working->rate) / f0));
+  const auto period = static_cast<std::int64_t>(std::round(static_cast<float>(working.rate) / f0));
 
   if (!has_band_energy(detector) || length < 2 * period) {
     auto table = slice_to_wavetable(x);
@@ -210,13 +246,11 @@ std::uint64_t table_conversion_bytes(const WavHeader& header, TableMethod method
       return reading + CONVERSION_SMALL_BYTES;
     case TableMethod::Pitch: {
       const std::uint32_t rate = header.sample_rate;
-      const bool halving = rate == 44100 || rate == 48000;
-      const bool kept = rate == 22050 || rate == 24000;
-      const std::uint64_t working = halving ? frames / 2
-                                    : kept  ? frames
-                                            : resampled_length_24k(frames, rate);
-      // Refused once decoded, when the working rate would hold too many.
-      if (working > CONVERT_MAX_SAMPLES) return reading + CONVERSION_SMALL_BYTES;
+      const bool halving = is_halved_rate(rate);
+      const bool kept = is_kept_rate(rate);
+      // Refused before anything is decoded when the working signal would be too long.
+      if (!check_working_length(header, frames)) return CONVERSION_SMALL_BYTES;
+      const std::uint64_t working = working_length(frames, rate);
       // The decoded samples beside the working rate's copy (halving also splits the
       // input into its even and odd samples; the 24 kHz converter keeps its kernels),
       // then the working copy with its 16-bit analysis copy.

@@ -47,35 +47,123 @@ float decimate_one(const std::array<float, DECIMATE_FIR_TAPS>& h, std::span<cons
   return acc;
 }
 
-// The kernel of the 24 kHz converter. A tap's weight depends only on the exact
+// The tap weights of one kernel shape, taken apart by angle: a tap at distance h = f - q
+// from an output at fraction f needs cos(a·h), cos(2a·h) and sin(b·h), and each splits
+// into a term of f and a term of the offset q. The terms of q are computed once per
+// conversion and those of f once per kernel, so a kernel costs a few trigonometric calls
+// whatever its width, where three calls per tap made an unusual rate (whose fractions
+// never repeat) cost seconds for a file of a few kilobytes.
+class SincWeights {
+ public:
+  SincWeights(std::int64_t half_width, double cutoff)
+      : half_width_(half_width),
+        width_(static_cast<std::size_t>(2 * half_width + 1)),
+        window_angle_(PI / static_cast<double>(half_width)),
+        sinc_angle_(PI * cutoff),
+        cutoff_(cutoff),
+        terms_(TERMS * width_) {
+    for (std::size_t k = 0; k < width_; ++k) {
+      const auto q = static_cast<double>(static_cast<std::int64_t>(k) - half_width);
+      terms_[WINDOW_COS * width_ + k] = std::cos(window_angle_ * q);
+      terms_[WINDOW_SIN * width_ + k] = std::sin(window_angle_ * q);
+      terms_[WINDOW2_COS * width_ + k] = std::cos(2.0 * window_angle_ * q);
+      terms_[WINDOW2_SIN * width_ + k] = std::sin(2.0 * window_angle_ * q);
+      terms_[SINC_COS * width_ + k] = std::cos(sinc_angle_ * q);
+      terms_[SINC_SIN * width_ + k] = std::sin(sinc_angle_ * q);
+      terms_[OFFSET * width_ + k] = q;
+    }
+  }
+
+  // What the weights hold besides their kernels, in bytes.
+  static std::uint64_t held_bytes(std::int64_t half_width) {
+    return TERMS * static_cast<std::uint64_t>(2 * half_width + 1) * sizeof(double);
+  }
+
+  // The weights of the taps at offsets -half_width … half_width around an output at
+  // `fraction`, into `target`.
+  void fill(double fraction, double* target) const {
+    const double wc = std::cos(window_angle_ * fraction);
+    const double ws = std::sin(window_angle_ * fraction);
+    const double w2c = std::cos(2.0 * window_angle_ * fraction);
+    const double w2s = std::sin(2.0 * window_angle_ * fraction);
+    const double sc = std::cos(sinc_angle_ * fraction);
+    const double ss = std::sin(sinc_angle_ * fraction);
+    const double* window_cos = &terms_[WINDOW_COS * width_];
+    const double* window_sin = &terms_[WINDOW_SIN * width_];
+    const double* window2_cos = &terms_[WINDOW2_COS * width_];
+    const double* window2_sin = &terms_[WINDOW2_SIN * width_];
+    const double* sinc_cos = &terms_[SINC_COS * width_];
+    const double* sinc_sin = &terms_[SINC_SIN * width_];
+    const double* offset = &terms_[OFFSET * width_];
+    // cos(x - y) = cos x cos y + sin x sin y; sin(x - y) = sin x cos y - cos x sin y.
+    // No branch, so the compiler may run the taps as vectors.
+    for (std::size_t k = 0; k < width_; ++k) {
+      const double h = fraction - offset[k];
+      const double w = 0.42 + 0.5 * (wc * window_cos[k] + ws * window_sin[k]) +
+                       0.08 * (w2c * window2_cos[k] + w2s * window2_sin[k]);
+      target[k] = w * ((ss * sinc_cos[k] - sc * sinc_sin[k]) / (PI * h));
+    }
+    // Beside the output (offsets 0 and 1) h may be tiny or 0, where the difference of
+    // the split terms would cancel to noise: their sine is taken whole.
+    for (std::int64_t q = 0; q <= 1; ++q) {
+      const std::size_t k = static_cast<std::size_t>(q + half_width_);
+      const double h = fraction - static_cast<double>(q);
+      const double w = 0.42 + 0.5 * (wc * window_cos[k] + ws * window_sin[k]) +
+                       0.08 * (w2c * window2_cos[k] + w2s * window2_sin[k]);
+      target[k] = w * (h == 0.0 ? cutoff_ : std::sin(sinc_angle_ * h) / (PI * h));
+    }
+  }
+
+ private:
+  enum Term : std::size_t {
+    WINDOW_COS,
+    WINDOW_SIN,
+    WINDOW2_COS,
+    WINDOW2_SIN,
+    SINC_COS,
+    SINC_SIN,
+    OFFSET,
+  };
+  static constexpr std::size_t TERMS = 7;
+
+  std::int64_t half_width_;
+  std::size_t width_;
+  double window_angle_;
+  double sinc_angle_;
+  double cutoff_;
+  std::vector<double> terms_;  // TERMS rows of width_ values, one per offset
+};
+
+// The kernels of the 24 kHz converter. A tap's weight depends only on the exact
 // fractional position of the output and the tap's offset, so kernels are kept by the
 // bit pattern of that fraction and reused wherever it repeats, with identical values.
 class SincKernels {
  public:
   SincKernels(std::int64_t half_width, double cutoff)
-      : half_width_(half_width),
+      : weights_(half_width, cutoff),
+        half_width_(half_width),
         width_(static_cast<std::size_t>(2 * half_width + 1)),
-        cutoff_(cutoff),
-        pi_cutoff_(PI * cutoff),
         max_kept_(std::max<std::size_t>(1, CACHE_WEIGHTS / width_)),
         scratch_(width_) {}
 
   struct Kernel {
     const double* weights;  // weights[q + half_width] for the tap at offset q
-    double sum;             // all weights added in rising offset order
+    double sum;             // all weights added in rising offset order (when lasting)
     bool lasting;           // false: valid only until the next call
   };
 
   // The most a converter with this half-width keeps while it makes `count` outputs, in
-  // bytes: its kept kernels with their index, and the scratch kernel. An integer step
-  // puts every output on the same fraction, so one kernel serves them all.
+  // bytes: its kept kernels with their index, the scratch kernel and the terms of the
+  // weights. An integer step puts every output on the same fraction, so one kernel
+  // serves them all.
   static std::uint64_t most_held_bytes(std::int64_t half_width, bool integer_step,
                                        std::uint64_t count) {
     const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
     const std::uint64_t most_kept = std::max<std::uint64_t>(1, CACHE_WEIGHTS / width);
     const std::uint64_t kept =
         integer_step ? 1 : std::min(most_kept, std::max<std::uint64_t>(count, 1));
-    return kept * (width * sizeof(double) + KERNEL_BOOKKEEPING_BYTES) + width * sizeof(double);
+    return kept * (width * sizeof(double) + KERNEL_BOOKKEEPING_BYTES) + width * sizeof(double) +
+           SincWeights::held_bytes(half_width);
   }
 
   Kernel for_fraction(double fraction) {
@@ -90,34 +178,26 @@ class SincKernels {
       kept_.push_back(std::make_unique<double[]>(width_));
       target = kept_.back().get();
     }
+    weights_.fill(fraction, target);
+    if (!keep) return {target, 0.0, false};
+    // Added in rising offset order, as an output that reads the kernel would.
     double sum = 0.0;
-    for (std::int64_t q = -half_width_; q <= half_width_; ++q) {
-      const double w = weight(fraction - static_cast<double>(q));
-      target[q + half_width_] = w;
-      sum += w;
-    }
-    if (keep) sums_.push_back(sum);
-    return {target, sum, keep};
+    for (std::size_t k = 0; k < width_; ++k) sum += target[k];
+    sums_.push_back(sum);
+    return {target, sum, true};
   }
 
  private:
   // 16 MiB of weights: enough for every common rate, including 44056 Hz.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
   // A kept kernel's share of the index, the list of kernels and the sums, each of which
-  // can hold its old and its new storage at once while it grows.
-  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 128;
+  // can hold its old and its new storage at once while it grows: about 50 bytes when every
+  // output has a kernel of its own (a rate of 1 Hz), the most kernels a converter keeps.
+  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 64;
 
-  double weight(double h) const {
-    const double d = static_cast<double>(half_width_);
-    const double window = 0.42 + 0.5 * std::cos(PI * h / d) + 0.08 * std::cos(2.0 * PI * h / d);
-    const double sinc = h == 0.0 ? cutoff_ : std::sin(pi_cutoff_ * h) / (PI * h);
-    return window * sinc;
-  }
-
+  SincWeights weights_;
   std::int64_t half_width_;
   std::size_t width_;
-  double cutoff_;
-  double pi_cutoff_;
   std::size_t max_kept_;
   std::unordered_map<std::uint64_t, std::size_t> index_;
   std::vector<std::unique_ptr<double[]>> kept_;
@@ -277,12 +357,13 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
     const double* w = kernel.weights + (lo - g + half_width);
     const float* in = x.data() + lo;
     const std::int64_t taps = hi - lo + 1;
+    // The weights are added beside the products, in the same rising order as a kept
+    // kernel's sum, so a whole kernel gives that sum exactly.
     double weighted = 0.0;
-    for (std::int64_t q = 0; q < taps; ++q) weighted += static_cast<double>(in[q]) * w[q];
-    double weights = kernel.sum;
-    if (!whole) {
-      weights = 0.0;
-      for (std::int64_t q = 0; q < taps; ++q) weights += w[q];
+    double weights = 0.0;
+    for (std::int64_t q = 0; q < taps; ++q) {
+      weighted += static_cast<double>(in[q]) * w[q];
+      weights += w[q];
     }
     out[i] = weighted_mean(weighted, weights);
   }

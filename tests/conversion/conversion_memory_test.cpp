@@ -149,6 +149,9 @@ TEST(ConversionMemory, ASampleHoldsNoMoreThanItReckonsWith) {
        6000000},
       {"mono 16-bit 96 kHz", {.channels = 1, .rate = 96000, .bits = 16}, 1000000},
       {"mono 16-bit 44057 Hz", {.channels = 1, .rate = 44057, .bits = 16}, 400000},
+      {"mono 16-bit 767999 Hz", {.channels = 1, .rate = 767999, .bits = 16}, 400000},
+      {"mono 16-bit 1 Hz", {.channels = 1, .rate = 1, .bits = 16}, 1000},
+      {"stereo 8-bit 7 Hz", {.channels = 2, .rate = 7, .bits = 8}, 1000},
       {"stereo 16-bit 44.1 kHz", {.channels = 2, .rate = 44100, .bits = 16}, 400000},
       {"mono 32-bit float 22.05 kHz",
        {.format = 3, .channels = 1, .rate = 22050, .bits = 32},
@@ -169,6 +172,7 @@ TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
   const Shape shapes[] = {
       {"mono 16-bit 96 kHz", {.channels = 1, .rate = 96000, .bits = 16}, 2048 * 1465},
       {"mono 16-bit 44057 Hz", {.channels = 1, .rate = 44057, .bits = 16}, 2048 * 489},
+      {"mono 16-bit 767999 Hz", {.channels = 1, .rate = 767999, .bits = 16}, 2048 * 200},
       {"stereo 24-bit 48 kHz", {.channels = 2, .rate = 48000, .bits = 24}, 2048 * 500},
       {"mono 16-bit 24 kHz", {.channels = 1, .rate = 24000, .bits = 16}, 2048 * 500},
       {"stereo 24-bit of a table's length",
@@ -187,6 +191,105 @@ TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
       expect_reckoned(fmt::format("{}, method {}", shape.name, static_cast<int>(method)), reckoned,
                       peak, shape.reckoned_from_samples);
     }
+  }
+}
+
+// Tiny files that declare absurd rates: what a trial conversion holds follows the samples
+// it reads and gives, whatever the ratio of the rates, and the verdict is the one such a
+// file always had, or a refusal where the Pitch method's working signal would outgrow the
+// file. The kernel cache of the rate converter is bounded whatever the rate.
+TEST(ConversionMemory, ATinyFileHoldsWhatItsSamplesNeedWhateverItsRate) {
+  constexpr std::uint64_t KERNEL_CACHE_BYTES = std::uint64_t{20} << 20;
+  constexpr std::uint64_t BYTES_PER_SAMPLE = 64;
+  enum class Kind { Sample, Slice, Pitch, Auto };
+  struct Tiny {
+    Kind kind;
+    fixture::Format format;
+    std::uint64_t frames;
+    std::uint64_t given;  // samples the conversion gives at most
+    std::string verdict;  // the note, or the refusal
+  };
+  const Tiny files[] = {
+      {Kind::Sample,
+       {.rate = 1},
+       1000,
+       SAMPLE_MAX_FRAMES,
+       "normalized・1Hz→24000Hz・trimmed to first 172032 samples・f0 77.78Hz"},
+      {Kind::Sample,
+       {.channels = 2, .rate = 2, .bits = 24},
+       300,
+       SAMPLE_MAX_FRAMES,
+       "2ch→mono・24bit→16bit・normalized・2Hz→24000Hz・trimmed to first 172032 samples・f0 "
+       "77.78Hz"},
+      {Kind::Sample,
+       {.format = 3, .rate = 767999, .bits = 32},
+       200000,
+       6250,
+       "32bit→16bit・normalized・767999Hz→24000Hz・f0 77.78Hz"},
+      {Kind::Pitch,
+       {.rate = 1},
+       1000,
+       WAVETABLE_SAMPLES,
+       "sample rate too low to find the pitch (1Hz: 1000 frames would become 24000000 samples "
+       "at 24000Hz; choose Slice)"},
+      {Kind::Pitch,
+       {.channels = 2, .rate = 100, .bits = 8},
+       1000,
+       WAVETABLE_SAMPLES,
+       "sample rate too low to find the pitch (100Hz: 1000 frames would become 240000 samples "
+       "at 24000Hz; choose Slice)"},
+      {Kind::Pitch,
+       {.rate = 7999},
+       100000,
+       WAVETABLE_SAMPLES,
+       "sample rate too low to find the pitch (7999Hz: 100000 frames would become 300037 "
+       "samples at 24000Hz; choose Slice)"},
+      {Kind::Pitch,
+       {.rate = 8000},
+       100000,
+       WAVETABLE_SAMPLES,
+       "pitch 123.47Hz, 64 cycles → 64×128"},
+      {Kind::Pitch,
+       {.format = 3, .rate = 7, .bits = 32},
+       50,
+       WAVETABLE_SAMPLES,
+       "pitch not found → sliced 50smp → 64×128"},
+      {Kind::Pitch,
+       {.rate = 13, .bits = 24},
+       93,
+       WAVETABLE_SAMPLES,
+       "pitch not found → sliced 93smp → 64×128"},
+      {Kind::Pitch,
+       {.rate = 767999},
+       200000,
+       WAVETABLE_SAMPLES,
+       "pitch not found → sliced 200000smp → 64×128"},
+      {Kind::Slice, {.rate = 1}, 1000, WAVETABLE_SAMPLES, "sliced 1000smp → 64×128"},
+      {Kind::Auto, {.rate = 1, .bits = 8}, 4096, WAVETABLE_SAMPLES, "wavetable 2×2048 → 64×128"},
+  };
+  for (const Tiny& tiny : files) {
+    SquareWaveFile file(tiny.format, tiny.frames);
+    const WavHeader header = *parse_wav(file);
+    const std::string what = fmt::format("{} frames at {} Hz, {}", tiny.frames, tiny.format.rate,
+                                         static_cast<int>(tiny.kind));
+    const TableMethod method = tiny.kind == Kind::Slice   ? TableMethod::Slice
+                               : tiny.kind == Kind::Pitch ? TableMethod::Pitch
+                                                          : TableMethod::Auto;
+    const std::uint64_t reckoned = tiny.kind == Kind::Sample
+                                       ? sample_conversion_bytes(header)
+                                       : table_conversion_bytes(header, method);
+    std::string verdict;
+    const std::uint64_t peak = peak_of([&] {
+      const auto converted =
+          tiny.kind == Kind::Sample ? convert_sample_wav(file) : convert_table_wav(file, method);
+      verdict = converted ? converted->note : converted.error();
+    });
+    EXPECT_EQ(verdict, tiny.verdict) << what;
+    const std::uint64_t samples = tiny.frames * tiny.format.channels + tiny.given;
+    EXPECT_LE(peak, BYTES_PER_SAMPLE * samples + KERNEL_CACHE_BYTES) << what;
+    // The kernels a rate reuses are not known beforehand, so the share may be larger.
+    EXPECT_GE(reckoned, peak) << what << ": reckons " << megabytes(reckoned) << ", holds "
+                              << megabytes(peak);
   }
 }
 

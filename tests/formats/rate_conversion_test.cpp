@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "support/wav_fixture.hpp"
 
@@ -127,15 +128,27 @@ TEST(ResampleTo24k, KeepsAConstantEverywhere) {
 
 TEST(ResampleTo24k, EqualsThePlainFormulaBitForBit) {
   // Integer, simple and awkward rate ratios; up- and downsampling; the cached kernels
-  // must give exactly what the formula gives.
+  // and the weights taken apart by angle must give exactly what the formula gives.
+  struct Case {
+    std::uint32_t rate;
+    std::size_t count;
+  };
+  std::vector<Case> cases;
   for (const std::uint32_t rate :
        {1u, 7u, 8000u, 11025u, 16000u, 22050u, 32000u, 44099u, 88200u, 96000u, 192000u, 23999u}) {
-    const auto x = noise(rate < 100 ? 3 : 3000, rate);
-    const auto expected = plain_resample(x, rate);
-    const auto out = resample_to_24k(x, rate);
-    ASSERT_EQ(out.size(), expected.size()) << rate;
+    cases.push_back({rate, rate < 100 ? 3u : 3000u});
+  }
+  // Output 24000 at 96001 Hz lies a hair before input 96001, so a tap sits a hair from
+  // the output; at 767999 Hz every kernel spans 2049 taps and none repeats.
+  cases.push_back({96001, 97000});
+  cases.push_back({767999, 40000});
+  for (const Case& c : cases) {
+    const auto x = noise(c.count, c.rate);
+    const auto expected = plain_resample(x, c.rate);
+    const auto out = resample_to_24k(x, c.rate);
+    ASSERT_EQ(out.size(), expected.size()) << c.rate;
     for (std::size_t i = 0; i < out.size(); ++i)
-      ASSERT_EQ(out[i], expected[i]) << rate << " output " << i;
+      ASSERT_EQ(out[i], expected[i]) << c.rate << " output " << i;
   }
 }
 
