@@ -165,13 +165,12 @@ class SecondHostAfterTheFolderWasTouched : public HeldDataFolder,
                                            public ::testing::WithParamInterface<FolderTouch> {};
 
 TEST_P(SecondHostAfterTheFolderWasTouched, IsRefusedAndRemovesNothing) {
-  // The first host reaches its folder through a linked parent; starts by either road
-  // meet.
+  // A second start may reach the folder's name through a linked parent too.
   const fs::path parent = dir_ / "parent";
   fs::create_directories(parent);
   fs::create_directory_symlink(parent, dir_ / "linked-parent");
   const fs::path data = parent / "data";
-  Host first(dir_ / "linked-parent" / "data", runtime_);
+  Host first(data, runtime_);
   ASSERT_EQ(first.ask(R"({"cmd":"library_list","args":{}})"), R"({"ok":[]})");
   const fs::path in_progress = save_in_progress(data);
 
@@ -193,5 +192,25 @@ TEST_P(SecondHostAfterTheFolderWasTouched, IsRefusedAndRemovesNothing) {
 INSTANTIATE_TEST_SUITE_P(Folder, SecondHostAfterTheFolderWasTouched,
                          ::testing::ValuesIn(FOLDER_TOUCHES),
                          [](const auto& touch) { return std::string(touch.param.name); });
+
+// Where no private runtime folder can be had, the folder's name is not held, so a start
+// cannot know that no other program is writing the folder: what a write in progress
+// leaves is removed only once old enough, as when no lock could be made at all.
+TEST_F(HeldDataFolder, WithoutItsNameHeldAStartLeavesYoungLeftovers) {
+  const fs::path open_to_others = dir_ / "open";
+  fs::create_directories(open_to_others);
+  fs::permissions(open_to_others, fs::perms::all);
+  for (const bool name_held : {true, false}) {
+    SCOPED_TRACE(name_held ? "name held" : "name not held");
+    const fs::path data = dir_ / (name_held ? "held" : "not-held");
+    fs::create_directories(data / "library");
+    const fs::path leftover = save_in_progress(data);
+    Host host(data, name_held ? runtime_ : open_to_others);
+    ASSERT_EQ(host.ask(R"({"cmd":"library_list","args":{}})"), R"({"ok":[]})");
+    EXPECT_EQ(fs::exists(leftover), !name_held);
+    EXPECT_TRUE(fs::is_empty(open_to_others));
+    EXPECT_EQ(host.end(), 0);
+  }
+}
 
 }  // namespace

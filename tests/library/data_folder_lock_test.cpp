@@ -155,7 +155,9 @@ TEST_F(DataFolderLock, RuntimeFolderOfItsOwnWhenTheSessionGivesNone) {
   };
   for (const auto& planting : plantings) {
     SCOPED_TRACE(planting.found);
+    // Private to this user: only the planting itself may be what refuses it.
     fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all);
     if (!planting.plant()) {
       ASSERT_NE(::geteuid(), 0u) << "a superuser plants everything";
       fs::remove_all(own);

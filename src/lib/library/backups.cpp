@@ -72,8 +72,8 @@ void discard(const fs::path& folder) {
 bool holds(const fs::path& path, std::span<const std::uint8_t> bytes) {
   platform::FileContent content;
   if (platform::read_regular_file(path, bytes.size(), content)) return false;
-  return content.complete && std::equal(content.bytes.begin(), content.bytes.end(), bytes.begin(),
-                                        bytes.end());
+  return content.complete &&
+         std::equal(content.bytes.begin(), content.bytes.end(), bytes.begin(), bytes.end());
 }
 
 // The first file of the backup in `folder` that is not there as it was written.
@@ -237,8 +237,8 @@ Result<std::string> backup_save_all_observed(const AppHandle& app, const std::st
       // file of the folder on its way.
       if (auto missing = first_not_as_written(target, files, manifest)) {
         withdraw(target);
-        return fail("backup {} not saved: {} was missing or changed after it was written",
-                    stamp, *missing);
+        return fail("backup {} not saved: {} was missing or changed after it was written", stamp,
+                    *missing);
       }
       return path_text(target);
     }
