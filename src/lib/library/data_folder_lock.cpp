@@ -46,11 +46,11 @@ std::string key_of(const fs::path& path) {
 // through a link and one through the folder's name meet at the second; a folder swapped
 // for another, renamed away or replaced by a link keeps the first.
 std::set<std::string> name_keys(const fs::path& data_dir) {
-  fs::path folder = fs::absolute(data_dir).lexically_normal();
+  std::error_code error;
+  fs::path folder = fs::absolute(data_dir, error).lexically_normal();
   if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) {
     folder = folder.parent_path();
   }
-  std::error_code error;
   fs::path named = folder;
   if (folder.has_filename()) {
     const fs::path above = fs::weakly_canonical(folder.parent_path(), error);
