@@ -149,6 +149,47 @@ TEST_F(BackupTest, AFailureHalfWayLeavesNoFolderBehind) {
   EXPECT_TRUE(save_all("half", Json::array({file_in("A.vps", image(1))}), "{}").ok);
 }
 
+// Whatever takes or changes a file of the backup once it is written (another program
+// clearing what it takes for leftovers, a sync tool) makes the save fail, and no part of
+// the backup is left to be listed or restored.
+TEST_F(BackupTest, ABackupNotWholeOnceInPlaceIsNotSaved) {
+  const struct {
+    const char* meddling;
+    void (*apply)(const fs::path& folder);
+    const char* named;
+  } meddlings[] = {
+      {"a preset file removed", [](const fs::path& folder) { fs::remove(folder / "B.vps"); },
+       "B.vps"},
+      {"a preset file cut short",
+       [](const fs::path& folder) { fs::resize_file(folder / "A.vps", 200); }, "A.vps"},
+      {"a preset file's bytes changed",
+       [](const fs::path& folder) { std::ofstream(folder / "B.vps") << std::string(256, 'x'); },
+       "B.vps"},
+      {"the manifest removed", [](const fs::path& folder) { fs::remove(folder / "manifest.json"); },
+       "manifest.json"},
+      {"the manifest changed",
+       [](const fs::path& folder) { std::ofstream(folder / "manifest.json") << "{ }"; },
+       "manifest.json"},
+  };
+  const std::vector<BackupFileIn> files = {{"A.vps", image(1)}, {"B.vps", image(2)}};
+  for (const auto& meddling : meddlings) {
+    SCOPED_TRACE(meddling.meddling);
+    fs::path placed;
+    Result<std::string> saved =
+        backup_save_all_observed(app_, "stamp", files, "{}", [&](const fs::path& folder) {
+          placed = folder;
+          meddling.apply(folder);
+        });
+    EXPECT_EQ(placed, backups() / "stamp");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), std::string("backup stamp not saved: ") + meddling.named +
+                                 " was missing or changed after it was written");
+    EXPECT_EQ(tree(backups()), std::set<std::string>{});
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+  }
+  EXPECT_EQ(call("backup_list").value, Json::array());
+}
+
 TEST_F(BackupTest, ListingSkipsWhatIsNoReadableBackupNewestFirst) {
   EXPECT_EQ(call("backup_list").value, Json::array());
   EXPECT_FALSE(fs::exists(backups()));  // listing creates no "backups" folder

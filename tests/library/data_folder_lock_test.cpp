@@ -2,15 +2,18 @@
 // meet as two programs' would: each belongs to its own open of the folder or file.
 
 #include "lib/library/data_folder_lock.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vesparo {
@@ -18,14 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool is_empty_folder(const fs::path& folder) {
+  return fs::is_directory(folder) && fs::is_empty(folder);
+}
+
 class DataFolderLock : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testing::make_temporary_folder("vesparo-data-lock");
     ASSERT_FALSE(dir_.empty());
     data_ = dir_ / "data";
+    // A runtime folder of the test's own, as a session would give one.
+    runtime_ = dir_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
+    environment_.set("XDG_RUNTIME_DIR", runtime_.string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    environment_.restore();
+    fs::remove_all(dir_);
+  }
 
   static std::string refusal(const fs::path& data) {
     return "another VESPARO Librarian is already running with the data folder " + data.string();
@@ -40,6 +54,8 @@ class DataFolderLock : public ::testing::Test {
 
   fs::path dir_;
   fs::path data_;
+  fs::path runtime_;
+  testing::ScopedEnvironment environment_;
 };
 
 TEST_F(DataFolderLock, KeepsASecondStartOutUntilTheFirstLetsGo) {
@@ -52,6 +68,9 @@ TEST_F(DataFolderLock, KeepsASecondStartOutUntilTheFirstLetsGo) {
   Result<platform::ProcessLock> third = lock_data_folder(data_);
   ASSERT_TRUE(third);
   EXPECT_TRUE(third->held());
+  // The name's lock leaves nothing behind in the runtime folder once let go.
+  *third = platform::ProcessLock();
+  EXPECT_TRUE(is_empty_folder(runtime_));
 }
 
 // An older program locks the file alone; a start keeps out of its way all the same.
@@ -76,12 +95,86 @@ TEST_F(DataFolderLock, HoldsTheFolderWhereItsFileCannotBeMade) {
   expect_refused(data_);
 }
 
-// A data folder reached through a link is the folder it leads to.
-TEST_F(DataFolderLock, KeepsOutAStartThatReachesTheFolderThroughALink) {
-  Result<platform::ProcessLock> first = lock_data_folder(data_);
-  ASSERT_TRUE(first);
+// A data folder reached through a link is the folder it leads to, and a folder held
+// through a link keeps out a start on the folder's own name, even once that folder was
+// swapped for a copy.
+TEST_F(DataFolderLock, KeepsOutStartsThroughALinkAndOnWhatALinkLeadsTo) {
+  fs::create_directories(data_);
   fs::create_directory_symlink(data_, dir_ / "linked");
-  expect_refused(dir_ / "linked");
+  {
+    Result<platform::ProcessLock> first = lock_data_folder(data_);
+    ASSERT_TRUE(first);
+    expect_refused(dir_ / "linked");
+  }
+  Result<platform::ProcessLock> first = lock_data_folder(dir_ / "linked");
+  ASSERT_TRUE(first);
+  fs::copy(data_, dir_ / "copy", fs::copy_options::recursive);
+  fs::rename(data_, dir_ / "old");
+  fs::rename(dir_ / "copy", data_);
+  expect_refused(data_);
+}
+
+// Without a runtime folder from the session, the start makes a private one of its own in
+// the temporary folder; one found there that is a link, another user's or open to others
+// is not used at all (nothing is written into it), and the start goes on under the data
+// folder's own lock, so nobody else can keep the program from starting.
+TEST_F(DataFolderLock, RuntimeFolderOfItsOwnWhenTheSessionGivesNone) {
+  environment_.unset("XDG_RUNTIME_DIR");
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directories(temporary);
+  environment_.set("TMPDIR", temporary.string());
+  const fs::path own = temporary / ("vesparo-librarian-" + std::to_string(::geteuid()));
+
+  {
+    Result<platform::ProcessLock> first = lock_data_folder(data_);
+    ASSERT_TRUE(first);
+    struct stat made {};
+    ASSERT_EQ(::lstat(own.c_str(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+    EXPECT_FALSE(is_empty_folder(own));
+    // The private folder serves: the folder's name stays held once the folder is gone.
+    fs::rename(data_, dir_ / "moved");
+    expect_refused(data_);
+  }
+  fs::remove_all(dir_ / "moved");
+  fs::remove_all(data_);
+  fs::remove_all(own);
+
+  const fs::path planted = dir_ / "planted";
+  const struct {
+    const char* found;
+    std::function<bool()> plant;  // false when this system cannot plant it
+  } plantings[] = {
+      {"a link", [&] { return ::symlink(planted.c_str(), own.c_str()) == 0; }},
+      {"open to others",
+       [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chmod(own.c_str(), 0777) == 0; }},
+      // Only a superuser can give a folder away.
+      {"another user's",
+       [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chown(own.c_str(), 65534, 65534) == 0; }},
+  };
+  for (const auto& planting : plantings) {
+    SCOPED_TRACE(planting.found);
+    // Private to this user: only the planting itself may be what refuses it.
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all);
+    if (!planting.plant()) {
+      ASSERT_NE(::geteuid(), 0u) << "a superuser plants everything";
+      fs::remove_all(own);
+      continue;
+    }
+    {
+      Result<platform::ProcessLock> first = lock_data_folder(data_);
+      ASSERT_TRUE(first);
+      EXPECT_TRUE(first->held());
+      expect_refused(data_);
+      EXPECT_TRUE(is_empty_folder(planted));
+      EXPECT_TRUE(is_empty_folder(fs::is_symlink(own) ? planted : own));
+    }
+    fs::remove(own);
+    fs::remove_all(own);
+    fs::remove_all(planted);
+  }
 }
 
 }  // namespace

@@ -17,11 +17,14 @@ class ScopedEnvironment {
 
   // Sets `name`, remembering the value it had before the first change.
   void set(const std::string& name, const std::string& value) {
-    if (!saved_.contains(name)) {
-      const char* before = std::getenv(name.c_str());
-      saved_[name] = before ? std::optional<std::string>(before) : std::nullopt;
-    }
+    remember(name);
     ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // Unsets `name`, remembering the value it had before the first change.
+  void unset(const std::string& name) {
+    remember(name);
+    ::unsetenv(name.c_str());
   }
 
   // Puts every changed variable back, unsetting those that were not set.
@@ -37,6 +40,12 @@ class ScopedEnvironment {
   }
 
  private:
+  void remember(const std::string& name) {
+    if (saved_.contains(name)) return;
+    const char* before = std::getenv(name.c_str());
+    saved_[name] = before ? std::optional<std::string>(before) : std::nullopt;
+  }
+
   std::map<std::string, std::optional<std::string>> saved_;
 };
 

@@ -11,8 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -63,6 +65,33 @@ std::string backup_dir_name(const std::string& stamp, std::uint64_t n) {
 // Removes a half-built backup; it was never visible under its real name.
 void discard(const fs::path& folder) {
   std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Whether `path` holds exactly `bytes`.
+bool holds(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  platform::FileContent content;
+  if (platform::read_regular_file(path, bytes.size(), content)) return false;
+  return content.complete &&
+         std::equal(content.bytes.begin(), content.bytes.end(), bytes.begin(), bytes.end());
+}
+
+// The first file of the backup in `folder` that is not there as it was written.
+std::optional<std::string> first_not_as_written(const fs::path& folder,
+                                                const std::vector<BackupFileIn>& files,
+                                                const std::string& manifest) {
+  for (const BackupFileIn& file : files) {
+    if (!holds(folder / file.file_name, file.vps)) return file.file_name;
+  }
+  if (!holds(folder / MANIFEST_NAME, bytes_of(manifest))) return MANIFEST_NAME;
+  return std::nullopt;
+}
+
+// Takes a backup that turned out not whole off the list: its manifest first, so that
+// even what cannot be removed is never offered for a restore.
+void withdraw(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove(folder / MANIFEST_NAME, ignored);
   fs::remove_all(folder, ignored);
 }
 
@@ -141,6 +170,13 @@ Result<void> backup_delete(const AppHandle& app, const std::string& dir_name) {
 Result<std::string> backup_save_all(const AppHandle& app, const std::string& stamp,
                                     const std::vector<BackupFileIn>& files,
                                     const std::string& manifest) {
+  return backup_save_all_observed(app, stamp, files, manifest, {});
+}
+
+Result<std::string> backup_save_all_observed(const AppHandle& app, const std::string& stamp,
+                                             const std::vector<BackupFileIn>& files,
+                                             const std::string& manifest,
+                                             const BackupPlaced& placed) {
   if (!is_backup_name(stamp)) return fail("bad stamp: {}", quoted_name(stamp));
   if (files.size() > BACKUP_MAX_FILES) {
     return fail("too many files: {} (a backup holds at most {})", files.size(), BACKUP_MAX_FILES);
@@ -195,7 +231,17 @@ Result<std::string> backup_save_all(const AppHandle& app, const std::string& sta
   for (std::uint64_t n = 1; n <= MOST_BACKUPS_PER_STAMP; ++n) {
     const fs::path target = backups / backup_dir_name(stamp, n);
     std::error_code failed = platform::rename_without_replacing(building, target);
-    if (!failed) return path_text(target);
+    if (!failed) {
+      if (placed) placed(target);
+      // What was written is not yet what is there: anything may have taken or changed a
+      // file of the folder on its way.
+      if (auto missing = first_not_as_written(target, files, manifest)) {
+        withdraw(target);
+        return fail("backup {} not saved: {} was missing or changed after it was written", stamp,
+                    *missing);
+      }
+      return path_text(target);
+    }
     if (failed != std::errc::file_exists && failed != std::errc::directory_not_empty) {
       discard(building);
       return fail("create backup dir failed: {}", platform::os_error_text(failed));

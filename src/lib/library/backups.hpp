@@ -7,6 +7,8 @@
 #include "lib/library/library_records.hpp"
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ inline constexpr std::size_t BACKUP_MANIFEST_MAX_BYTES = std::size_t{1} << 20;
 
 // A backup holds one file per preset slot of the pedal.
 inline constexpr std::size_t BACKUP_MAX_FILES = 128;
+
+// Told the final folder of a backup the moment it is in place; a test's way in to what
+// else may happen to the folder then.
+using BackupPlaced = std::function<void(const std::filesystem::path& folder)>;
 
 // Every folder under "backups" with a readable manifest of at most
 // BACKUP_MANIFEST_MAX_BYTES and a name backup_read takes, newest first; an empty list
@@ -34,8 +40,18 @@ Result<void> backup_delete(const AppHandle& app, const std::string& dir_name);
 // second a stamp counts). A manifest beyond BACKUP_MANIFEST_MAX_BYTES, more than
 // BACKUP_MAX_FILES files and two files of one name (in any case, or the manifest's) are
 // refused before anything is written.
+// The backup is answered as saved only when its folder, once in place, holds every file
+// as written; otherwise it fails with "backup {} not saved: {} was missing or changed
+// after it was written" (the stamp and the first such file) and the folder is removed.
 Result<std::string> backup_save_all(const AppHandle& app, const std::string& stamp,
                                     const std::vector<BackupFileIn>& files,
                                     const std::string& manifest);
+
+// backup_save_all, with `placed` told the folder as soon as it is in place, before that
+// check.
+Result<std::string> backup_save_all_observed(const AppHandle& app, const std::string& stamp,
+                                             const std::vector<BackupFileIn>& files,
+                                             const std::string& manifest,
+                                             const BackupPlaced& placed);
 
 }  // namespace vesparo

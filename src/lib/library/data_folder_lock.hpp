@@ -15,14 +15,17 @@ namespace vesparo {
 
 inline constexpr std::string_view DATA_FOLDER_LOCK_NAME = "vesparo-librarian.lock";
 
-// Takes the lock on `data_dir` (created when missing) for this process. Fails with
+// Takes the locks on `data_dir` (created when missing) for this process: on the folder
+// and its file, which go wherever the folder is moved, and on the folder's name, which
+// stays with the name whatever folder or link is put there. Fails with
 // "another VESPARO Librarian is already running with the data folder {}" while another
-// process holds it, whatever was done to the lock's file meanwhile. A lock that cannot be
-// made at all (a folder that cannot be opened) keeps nobody out: that is logged ("cannot
-// lock the data folder {}: {}") and an unheld lock returned.
+// process holds any of them. A lock that cannot be made at all (a folder that cannot be
+// opened, no private runtime folder) keeps nobody out: that is logged ("cannot lock the
+// data folder {}: {}") and the start goes on with the locks that could be made.
 Result<platform::ProcessLock> lock_data_folder(const std::filesystem::path& data_dir);
 
-// Whether this process took the lock; set once lock_data_folder succeeds.
+// Whether this process holds every lock on its data folder; set once lock_data_folder
+// made them all.
 bool holds_data_folder();
 
 // How long a leftover of an interrupted write must be untouched before it is removed:

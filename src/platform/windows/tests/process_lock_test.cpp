@@ -4,6 +4,8 @@
 
 #include "platform/process_lock.hpp"
 
+#include "platform/windows/win32_files.hpp"
+#include "platform/windows/win32_text.hpp"
 #include "test_folder.hpp"
 
 #include <functional>
@@ -61,6 +63,29 @@ TEST_F(ProcessLockTest, TheHeldFileCannotBeDeletedRenamedAwayOrReplaced) {
               std::make_error_code(std::errc::device_or_resource_busy));
   }
   EXPECT_FALSE(names().contains(L"moved.lock"));
+}
+
+// A lock known by a key alone: one holder at a time, another key another lock, and the
+// folder's own lock taken beside it by the same holder.
+TEST_F(ProcessLockTest, OneHolderPerKey) {
+  const std::string key = to_utf8(random_suffix());
+  const std::string other_key = to_utf8(random_suffix());
+  const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
+  ProcessLock first;
+  ASSERT_FALSE(first.try_lock_key(key));
+  ASSERT_FALSE(first.try_lock(folder_, LOCK_NAME));
+
+  ProcessLock second;
+  EXPECT_EQ(second.try_lock_key(key), busy);
+  EXPECT_FALSE(second.held());
+  EXPECT_FALSE(second.try_lock_key(other_key));
+  EXPECT_EQ(second.try_lock(folder_, LOCK_NAME), busy);
+
+  first = ProcessLock();
+  EXPECT_FALSE(second.try_lock_key(key));
+  EXPECT_FALSE(second.try_lock(folder_, LOCK_NAME));
+  ProcessLock third;
+  EXPECT_EQ(third.try_lock_key(other_key), busy);
 }
 
 }  // namespace
