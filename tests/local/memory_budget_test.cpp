@@ -284,7 +284,10 @@ TEST(ConversionWorkers, WhenStoppedLeaveTheListingsButThePoolFinishesOrdinaryTas
     piece_started.get_future().wait();
     task_started.get_future().wait();
     workers.stop();
-    const Result<void> answer = listed.get_future().get();
+    auto answered = listed.get_future();
+    // The time limit only keeps a broken stop from hanging the test.
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const Result<void> answer = answered.get();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "stopped: the program is ending");
     release_task.open();

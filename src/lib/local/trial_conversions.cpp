@@ -21,6 +21,10 @@ namespace {
 // listing, while the program's other allocations are almost all far smaller.
 constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{1} << 20;
 
+// The C library keeps what a thread frees in a store of that thread's own for its later
+// use: large buffers converted on fresh threads for every listing would leave such stores
+// behind by the dozen, hence a few long-lived workers, large blocks handed straight back,
+// and the rest given back whenever the last running batch ends.
 ConversionWorkers* make_trial_conversion_workers() {
   platform::return_large_blocks_when_freed(LARGE_BLOCK_BYTES);
   return new ConversionWorkers(std::max(1u, std::thread::hardware_concurrency()),
