@@ -7,6 +7,7 @@
 #include "lib/library/downloads.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
+#include "lib/local/trial_conversions.hpp"
 #include "platform/folders.hpp"
 #include "shell/app_context.hpp"
 #include "shell/application.hpp"
@@ -186,7 +187,8 @@ int run(int argc, char** argv, UpdaterSetup updater, std::chrono::milliseconds h
   ShellBuilder builder = make_builder(*backend, std::move(updater));
 
   // Both are joined once the window is gone, so a command in progress (a drive write)
-  // finishes before the process ends or starts again.
+  // finishes before the process ends or starts again; the local listings, which have
+  // nothing to keep, are stopped first and not waited for.
   std::optional<TaskPool> tasks(std::in_place);
   const CommandContext command_context{backend->app, backend->state, *tasks};
   std::optional<CommandThread> commands(std::in_place, command_context);
@@ -194,6 +196,7 @@ int run(int argc, char** argv, UpdaterSetup updater, std::chrono::milliseconds h
 
   AppContext context = build_context();
   const ApplicationEnd ended = run_window(argc, argv, std::move(builder), std::move(context));
+  stop_trial_conversions();
   commands.reset();
   tasks.reset();
   if (ended.restart) {

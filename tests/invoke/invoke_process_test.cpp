@@ -3,6 +3,7 @@
 #include "support/invoke_process.hpp"
 #include "lib/commands/request_size.hpp"
 #include "pedalsim/simulator.hpp"
+#include "support/child_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/wav_fixture.hpp"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +122,62 @@ TEST_F(InvokeProcess, WithOverlapAnswersEveryLineNamingIt) {
   for (std::size_t n = 0; n < LISTINGS; ++n) {
     EXPECT_EQ(answers[5 + static_cast<int>(n)]["ok"].size(), 2u) << n;
   }
+}
+
+// Asked to end while table listings run, the host stops them, answers every request it
+// took and ends of its own accord, leaving the data folder to the next start.
+TEST_F(InvokeProcess, EndsOnSigtermWhileListingsRun) {
+  const fs::path tables = dir_ / "data" / "library" / "tables";
+  fs::create_directories(tables);
+  const auto wav =
+      vesparo::fixture::wav_file({.rate = 96000}, vesparo::fixture::sine(220.0, 96000, 2'000'000));
+  for (int n = 0; n < 6; ++n) {
+    std::ofstream(tables / ("drone " + std::to_string(n) + ".wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  }
+  const std::vector<std::string> data = {"--app-data", (dir_ / "data").string(), "--overlap"};
+  std::vector<std::string> words = {VESPARO_INVOKE_PATH};
+  words.insert(words.end(), data.begin(), data.end());
+  vesparo::testing::ChildOptions options;
+  options.input = vesparo::testing::Stream::piped();
+  options.errors = vesparo::testing::Stream::in_file(dir_ / "err.txt");
+  vesparo::testing::ChildProcess host(std::move(words), std::move(options));
+  ASSERT_TRUE(host.started());
+  const std::string listing =
+      R"({"cmd":"storage_local_list","args":{"kind":"table","method":"pitch"}})"
+      "\n";
+  for (int n = 0; n < 4; ++n) host.write_input(listing);
+  // Answered once the host has read every line before it.
+  host.write_input(R"({"cmd":"library_list"})"
+                   "\n");
+  std::vector<std::string> out;
+  while (auto line = host.read_line()) {
+    out.push_back(*line);
+    if (line->find(R"("line":5)") != std::string::npos) break;
+  }
+  host.terminate();
+  std::istringstream rest(host.read_all());
+  for (std::string line; std::getline(rest, line);) out.push_back(line);
+  EXPECT_EQ(host.wait(), 0);
+
+  std::map<int, nlohmann::json> answers;
+  for (const auto& line : out) {
+    const auto answer = nlohmann::json::parse(line);
+    if (answer.contains("line")) answers.emplace(answer["line"].get<int>(), answer);
+  }
+  ASSERT_EQ(answers.size(), 5u) << ::testing::PrintToString(out);
+  for (int n = 1; n <= 4; ++n) {
+    const auto& answer = answers[n];
+    if (answer.contains("ok")) {
+      EXPECT_EQ(answer["ok"].size(), 6u);
+    } else {
+      EXPECT_EQ(answer["err"], "stopped: the program is ending");
+    }
+  }
+  const auto next = run({R"({"cmd":"library_list"})"}, data);
+  EXPECT_EQ(next.status, 0);
+  ASSERT_EQ(next.lines.size(), 1u);
+  EXPECT_EQ(next.lines[0].rfind(R"({"ok":)", 0), 0u) << next.lines[0];
 }
 
 TEST_F(InvokeProcess, RefusesUnknownOptions) {

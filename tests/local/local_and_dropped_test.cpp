@@ -7,6 +7,7 @@
 #include "lib/local/trial_conversions.hpp"
 
 #include "drive/drive_fixture.hpp"
+#include "support/gate.hpp"
 #include "support/wav_fixture.hpp"
 
 #include <sys/time.h>
@@ -148,8 +149,18 @@ TEST_F(LocalFolders, OverlappingListingsAndDropsDrawOnOneMemoryBudget) {
     write_bytes(library() / "samples" / ("take " + std::to_string(n) + ".wav"), sine_wav(4800));
   }
   write_bytes(base_ / "desktop" / "dropped.wav", sine_wav(4800));
-  std::optional<BudgetShare> held(std::in_place, local_list_memory_budget(),
-                                  LOCAL_LIST_MEMORY_BUDGET);
+  // The whole budget drawn by a piece that waits until the test lets it go.
+  testing::Gate release_holder;
+  std::promise<void> holding;
+  auto held = std::async(std::launch::async, [&] {
+    std::vector<ConversionPiece> holder;
+    holder.push_back({LOCAL_LIST_MEMORY_BUDGET, [&] {
+                        holding.set_value();
+                        release_holder.wait();
+                      }});
+    return trial_conversion_workers().run(std::move(holder));
+  });
+  holding.get_future().wait();
   auto dropped = std::async(std::launch::async, [this] {
     const std::vector<DropItem> items = {{(base_ / "desktop" / "dropped.wav").string(), "sample"}};
     return import_dropped(app_, items, std::nullopt);
@@ -163,7 +174,8 @@ TEST_F(LocalFolders, OverlappingListingsAndDropsDrawOnOneMemoryBudget) {
   for (auto& listing : listings) {
     EXPECT_EQ(listing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   }
-  held.reset();
+  release_holder.open();
+  EXPECT_TRUE(held.get());
   for (auto& listing : listings) {
     auto listed = listing.get();
     ASSERT_TRUE(listed) << listed.error();

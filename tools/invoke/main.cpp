@@ -6,6 +6,7 @@
 // handed on as it is read, as the window hands on the page's calls, and each answer
 // names its request's line.
 
+#include "end_on_signals.hpp"
 #include "lib/app/app_handle.hpp"
 #include "lib/commands/command_thread.hpp"
 #include "lib/commands/request_size.hpp"
@@ -13,6 +14,7 @@
 #include "lib/library/data_folder_lock.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
+#include "lib/local/trial_conversions.hpp"
 #include "output_lines.hpp"
 #include "platform/folders.hpp"
 #include "request_line.hpp"
@@ -21,6 +23,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -110,6 +113,16 @@ int main(int argc, char** argv) {
     remove_leftover_files(*data_dir / "library", leftover_min_age());
   }
 
+  // Set before any thread starts. Never destroyed: a signal may still come while main
+  // returns.
+  Unanswered& unanswered = *new Unanswered;
+  invoke::end_on_signals([&unanswered] {
+    stop_trial_conversions();
+    unanswered.wait_for_none();
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+
   invoke::OutputLines out(stdout);
   invoke::EventLines events(out);
   AppHandle app(
@@ -124,7 +137,6 @@ int main(int argc, char** argv) {
   // The window's road: short commands on the command thread, long ones in the pool.
   CommandThread commands(context);
 
-  Unanswered unanswered;
   std::string line;
   std::size_t line_number = 0;
   while (auto length = invoke::read_bounded_line(std::cin, REQUEST_MAX_BYTES, line)) {

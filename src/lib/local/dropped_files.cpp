@@ -120,7 +120,7 @@ Outcome import_wav(OpenedDrop& drop, std::string_view kind, TableMethod method) 
   Result<WavHeader> header = parse_wav(wav);
   if (!header) return failed(fmt::format("not a valid WAV: {}", header.error()));
   // The conversion a listing runs, drawing on the same budget and workers.
-  Result<ConvertedWav> trial = trial_conversion(kind, wav, *header, method);
+  Result<ConvertedWav> trial = trial_conversion(kind, drop.source, *header, method);
   std::string note = trial ? std::move(trial->note)
                            : fmt::format("copied \u2014 not importable yet: {}", trial.error());
   // A recording of any length is copied a piece at a time, never held whole.

@@ -4,11 +4,14 @@
 #include "conversion/wavetable_conversion.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/drive/drive_folders.hpp"
+#include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
 #include "lib/local/trial_conversions.hpp"
 #include "platform/os_error.hpp"
+
+#include <memory>
 
 namespace vesparo {
 
@@ -29,15 +32,13 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
   entry.path = path_text(folder / path.filename());
   entry.size = file.size();
   entry.modified_ms = modified_ms(file.modified());
-  std::optional<WavHeader> header;
-  if (Result<WavHeader> parsed = parse_wav(source)) {
-    header = *parsed;
+  if (Result<WavHeader> header = parse_wav(source)) {
     entry.channels = header->channels;
     entry.sample_rate = header->sample_rate;
     entry.bits = header->bits;
     entry.frames = header->frames;
   }
-  Result<ConvertedWav> trial = convert_within_budget(kind, source, header, method);
+  Result<ConvertedWav> trial = convert_for_kind(kind, source, method);
   if (trial) {
     entry.importable = true;
     entry.note = std::move(trial->note);
@@ -48,6 +49,24 @@ std::optional<LocalWavEntry> local_wav_entry(const fs::path& folder, const fs::p
   }
   return entry;
 }
+
+// What converting the file holds at most, read from its header alone, so that its piece
+// takes a worker only once that much can be drawn.
+std::uint64_t listing_cost(const fs::path& path, const std::string& kind, TableMethod method) {
+  platform::ReadableFile file;
+  if (open_source_file(path, file)) return 0;
+  FileSource source(file);
+  std::optional<WavHeader> header;
+  if (Result<WavHeader> parsed = parse_wav(source)) header = *parsed;
+  return trial_conversion_cost(kind, header, method);
+}
+
+// What a listing's pieces fill in; shared with them, since a piece under way outlives
+// the listing when the program ends.
+struct Listed {
+  std::vector<fs::path> paths;
+  std::vector<std::optional<LocalWavEntry>> entries;
+};
 
 }  // namespace
 
@@ -74,12 +93,21 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
 
   // Each file is read and converted on its own: the slow part, spread over the workers
   // every listing shares, as many at a time as the one memory budget allows.
-  std::vector<std::optional<LocalWavEntry>> listed(paths.size());
-  trial_conversion_workers().run(paths.size(), [&](std::size_t i) {
-    listed[i] = local_wav_entry(*folder, paths[i], kind, *table_method);
-  });
+  auto listed = std::make_shared<Listed>();
+  listed->entries.resize(paths.size());
+  std::vector<ConversionPiece> pieces;
+  pieces.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    pieces.push_back({listing_cost(paths[i], kind, *table_method),
+                      [listed, i, folder = *folder, kind, method = *table_method] {
+                        listed->entries[i] =
+                            local_wav_entry(folder, listed->paths[i], kind, method);
+                      }});
+  }
+  listed->paths = std::move(paths);
+  if (auto ran = trial_conversion_workers().run(std::move(pieces)); !ran) return ran.failure();
   std::vector<LocalWavEntry> entries;
-  for (auto& entry : listed) {
+  for (auto& entry : listed->entries) {
     if (entry) entries.push_back(std::move(*entry));
   }
   sort_newest_first(entries);
