@@ -257,7 +257,6 @@ TEST(ConversionWorkers, GiveBackOnceTheLastRunningBatchEnds) {
 // left to itself and its pieces not started dropped, while an ordinary task still runs
 // to its end before the pool is gone.
 TEST(ConversionWorkers, WhenStoppedLeaveTheListingsButThePoolFinishesOrdinaryTasks) {
-  ConversionWorkers workers(2, 100, {});
   testing::Gate release_piece;
   std::promise<void> piece_started;
   std::atomic<int> later_pieces{0};
@@ -265,6 +264,9 @@ TEST(ConversionWorkers, WhenStoppedLeaveTheListingsButThePoolFinishesOrdinaryTas
   testing::Gate release_task;
   std::promise<void> task_started;
   std::atomic<bool> task_finished{false};
+  // Made after what the piece left to itself touches, so that its threads are joined
+  // before that is gone.
+  ConversionWorkers workers(2, 100, {});
   {
     TaskPool tasks(4);
     tasks.submit([&] {
