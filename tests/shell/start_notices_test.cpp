@@ -1,6 +1,6 @@
 // What a start that waits for another program shows: each notice on the log and in a
 // window a desktop user sees; the refusal holds the start until it is closed or the
-// system asks the program to stop.
+// system asks the program to stop. Without a display, the log alone.
 
 #include "shell/start_notices.hpp"
 
@@ -91,6 +91,24 @@ TEST_F(StartNoticesTest, TheRefusalEndsWhenTheSystemAsksTheProgramToStop) {
   QTimer::singleShot(0, [] { std::raise(SIGTERM); });
   notices_->refused("busy but does not answer");
   EXPECT_TRUE(shown_messages().isEmpty());
+}
+
+TEST_F(StartNoticesTest, WithoutWindowsEachNoticeIsLoggedAloneAndTheRefusalHoldsNothing) {
+  notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_, false);
+  notices_->waiting("busy; waiting for its window");
+  EXPECT_TRUE(shown_messages().isEmpty());
+  // A message shown all the same is closed, so that the test ends and says so.
+  QStringList shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    shown = shown_messages();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  closer.start(0);
+  notices_->refused("busy");
+  closer.stop();
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+  EXPECT_EQ(logged(), "vesparo-librarian: busy; waiting for its window\nvesparo-librarian: busy\n");
 }
 
 }  // namespace
