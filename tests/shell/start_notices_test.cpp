@@ -5,6 +5,7 @@
 #include "shell/start_notices.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -93,21 +94,34 @@ TEST_F(StartNoticesTest, TheRefusalEndsWhenTheSystemAsksTheProgramToStop) {
   EXPECT_TRUE(shown_messages().isEmpty());
 }
 
+// Every message window shown while it is installed, however briefly.
+class ShownMessages : public QObject {
+ public:
+  ShownMessages() { qApp->installEventFilter(this); }
+  ~ShownMessages() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) texts << box->text();
+    return false;
+  }
+};
+
 TEST_F(StartNoticesTest, WithoutWindowsEachNoticeIsLoggedAloneAndTheRefusalHoldsNothing) {
   notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_, false);
+  ShownMessages shown;
   notices_->waiting("busy; waiting for its window");
-  EXPECT_TRUE(shown_messages().isEmpty());
   // A message shown all the same is closed, so that the test ends and says so.
-  QStringList shown;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    shown = shown_messages();
+  QObject::connect(&closer, &QTimer::timeout, [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   });
   closer.start(0);
   notices_->refused("busy");
   closer.stop();
-  EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+  EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(", ").toStdString();
   EXPECT_EQ(logged(), "vesparo-librarian: busy; waiting for its window\nvesparo-librarian: busy\n");
 }
 
