@@ -173,7 +173,9 @@ describe('start-up and end', () => {
       );
       assert.match(
         second.stderr.trim().split('\n').at(-1),
-        new RegExp(`^vesparo-librarian: another VESPARO Librarian is running with the data folder ${folder} but does not answer$`),
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is running with the data folder ${folder} but does not answer$`,
+        ),
       );
       assert.doesNotMatch(second.stderr, TOOLKIT_TEXT);
 
