@@ -2,6 +2,9 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { lstat, readdir, stat } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { describe, it } from 'node:test';
 import {
   brokenConfigProgramPath,
@@ -21,6 +24,19 @@ import {
   runToEnd,
   startProgram,
 } from '../support/index.mjs';
+
+// The environment of a start over a remote shell or from a script: no display, and no
+// platform chosen for the window system.
+function withoutDisplay(env) {
+  const headless = { ...env };
+  delete headless.DISPLAY;
+  delete headless.WAYLAND_DISPLAY;
+  delete headless.QT_QPA_PLATFORM;
+  return headless;
+}
+
+// What the window system's toolkit says as it gives up when it cannot start at all.
+const TOOLKIT_TEXT = /no Qt platform plugin could be initialized|Reinstalling the application/;
 
 describe('start-up and end', () => {
   it("keeps the page's local storage across a restart and ends with status 0", async () => {
@@ -86,6 +102,110 @@ describe('start-up and end', () => {
           'm',
         ),
       );
+      assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  it('a second start without a display hands over to the running window, which listens only in the private runtime folder', async () => {
+    const home = await makeHome();
+    let first;
+    try {
+      first = await startProgram({ home });
+      const second = await runToEnd(programPath, withoutDisplay(programEnvironment({ home })), 3 * START_TIMEOUT_MS);
+      assert.equal(second.code, 0, second.stderr);
+      assert.match(
+        second.stderr,
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; its window was brought to the front$`,
+          'm',
+        ),
+      );
+      assert.doesNotMatch(second.stderr, TOOLKIT_TEXT);
+
+      // The runtime folder the test gives it is the user's alone; nothing of the hand-over
+      // is in the shared temporary folder, where anybody could make its name first.
+      const runtime = path.join(home, 'runtime');
+      const folder = await stat(runtime);
+      assert.equal(folder.mode & 0o777, 0o700);
+      assert.equal(folder.uid, process.getuid());
+      const entries = await readdir(runtime);
+      const sockets = [];
+      for (const name of entries) {
+        if ((await lstat(path.join(runtime, name))).isSocket()) sockets.push(name);
+      }
+      assert.equal(sockets.length, 1, entries.join(', '));
+      assert.match(sockets[0], /^vesparo-librarian-[0-9a-f]{16}$/);
+      await assert.rejects(lstat(path.join(os.tmpdir(), sockets[0])), { code: 'ENOENT' });
+
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  it('a second start without a display that cannot hand over says on its standard error alone that the data folder is held, and ends with status 101', async () => {
+    const home = await makeHome();
+    let first;
+    let stopped = false;
+    try {
+      first = await startProgram({ home });
+      process.kill(first.child.pid, 'SIGSTOP');
+      stopped = true;
+      // No message waits for a user: the start ends by itself after the test build's bound.
+      const second = await runToEnd(
+        handoverTestProgramPath,
+        { ...withoutDisplay(programEnvironment({ home })), VESPARO_TEST_HANDOVER_BOUND_MS: '5000' },
+        3 * START_TIMEOUT_MS,
+      );
+      assert.equal(second.code, 101, second.stderr);
+      const folder = `${home}/data/\\S*`;
+      assert.match(
+        second.stderr,
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${folder}; waiting for it to answer$`,
+          'm',
+        ),
+      );
+      assert.match(
+        second.stderr.trim().split('\n').at(-1),
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is running with the data folder ${folder} but does not answer$`,
+        ),
+      );
+      assert.doesNotMatch(second.stderr, TOOLKIT_TEXT);
+
+      process.kill(first.child.pid, 'SIGCONT');
+      stopped = false;
+      assert.deepEqual(await first.quit(), { code: 0, signal: null });
+    } finally {
+      if (stopped) process.kill(first.child.pid, 'SIGCONT');
+      await first?.kill();
+      await removeHome(home);
+    }
+  });
+
+  it('a second start whose display cannot be reached says that the data folder is held, not what the toolkit missed', async () => {
+    const home = await makeHome();
+    let first;
+    try {
+      first = await startProgram({ home });
+      // A display number nobody serves: its socket is missing, so the connection fails at once.
+      const env = { ...withoutDisplay(programEnvironment({ home })), DISPLAY: ':7391' };
+      const second = await runToEnd(programPath, env, 3 * START_TIMEOUT_MS);
+      assert.equal(second.code, 101, second.stderr);
+      // The toolkit's own warnings before it (which display it missed) stay, for whoever looks into it.
+      assert.match(
+        second.stderr.trim().split('\n').at(-1),
+        new RegExp(
+          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; no window could be shown to say so$`,
+        ),
+      );
+      assert.doesNotMatch(second.stderr, TOOLKIT_TEXT);
       assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
       assert.deepEqual(await first.quit(), { code: 0, signal: null });
     } finally {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace vesparo::platform {
 
@@ -15,6 +16,15 @@ inline constexpr const char* APPLICATION_IDENTIFIER = "com.tornwick.vesparo-libr
 // Linux, the roaming application-data folder on Windows). Nothing is created; fails
 // with "unknown path" when the user's data folder cannot be found.
 Result<std::filesystem::path> application_data_dir();
+
+// Makes `folder`, and every missing folder above it, for this user alone (0700 on Linux,
+// whatever the umask; on Windows the access the user's profile gives the folders in
+// it). Folders that exist already are left as they are.
+std::error_code make_private_folder(const std::filesystem::path& folder);
+
+// Closes `folder` to everybody else when it is a folder of this user's (not a link) that
+// is open to others (`closed` tells); on Windows it is left as it is.
+std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& closed);
 
 // The user's Downloads folder, found anew at every call: "Downloads" in the home folder
 // that HOME names on Linux, the Downloads known folder on Windows (wherever the user

@@ -113,7 +113,7 @@ Result<ApplicationEnd> run_application(int& argc, char** argv, ShellBuilder buil
     ZoomGuard zoom_guard(window->view());
     if (!context.main_window.zoom_hotkeys_enabled) application.installEventFilter(&zoom_guard);
 
-    HandoverListener handover(handover_name(*data_dir), window);
+    HandoverListener handover(*data_dir, window);
 
     if (context.main_window.maximized) {
       window->showMaximized();

@@ -44,11 +44,21 @@ namespace {
 // Qt says what keeps the window from existing at all (no display, no platform
 // plugin) as a fatal message and then aborts; end the way every failure to run does.
 QtMessageHandler qt_messages = nullptr;
+// While a second start makes its notices' window: what the start has to say. A display
+// that is named but cannot be reached ends the toolkit there, and the user learns why
+// the start ends, not what the toolkit missed.
+std::string start_refusal;
 
 void on_qt_message(QtMsgType type, const QMessageLogContext& where, const QString& text) {
   if (type != QtFatalMsg) {
     if (qt_messages != nullptr) qt_messages(type, where, text);
     return;
+  }
+  if (!start_refusal.empty()) {
+    fmt::print(stderr, "vesparo-librarian: {}; no window could be shown to say so\n",
+               start_refusal);
+    std::fflush(stderr);
+    std::_Exit(FATAL_EXIT_STATUS);
   }
   fmt::print(stderr, "vesparo-librarian: error while running the application: {}\n",
              text.toStdString());
@@ -66,11 +76,13 @@ struct Backend {
 };
 
 // While another program holds the data folder: what the start waits for and why it
-// gives up are said on standard error and shown, for a user who started it from the
-// desktop.
+// gives up are said on standard error and, where a display is at hand, shown, for a
+// user who started it from the desktop.
 Handover wait_for_running_program(int argc, char** argv, const std::filesystem::path& data_dir,
-                                  std::chrono::milliseconds bound) {
+                                  const std::string& refusal, std::chrono::milliseconds bound) {
+  start_refusal = refusal;
   StartNotices notices(argc, argv, QString::fromStdString(generated_app_config().product_name));
+  start_refusal.clear();
   Handover handover = hand_over_to_running_window(
       data_dir, bound, [&notices](const std::string& text) { notices.waiting(text); });
   notices.wait_over();
@@ -86,7 +98,7 @@ platform::ProcessLock hold_data_folder(int argc, char** argv, std::chrono::milli
   if (!data_dir) return {};
   Result<platform::ProcessLock> lock = lock_data_folder(*data_dir);
   if (lock) return std::move(lock).value();
-  Handover handover = wait_for_running_program(argc, argv, *data_dir, bound);
+  Handover handover = wait_for_running_program(argc, argv, *data_dir, lock.error(), bound);
   if (handover.window_came_forward) {
     fmt::print(stderr, "vesparo-librarian: {}; its window was brought to the front\n",
                lock.error());

@@ -1,5 +1,6 @@
 #include "shell/start_notices.hpp"
 
+#include "platform/display.hpp"
 #include "shell/quit_on_signals.hpp"
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QMessageBox>
 
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 namespace vesparo::shell {
 
@@ -22,9 +25,20 @@ std::unique_ptr<QMessageBox> message_box(QMessageBox::Icon icon, const QString& 
 
 }  // namespace
 
-StartNotices::StartNotices(int argc, char** argv, QString title, std::FILE* log)
-    : title_(std::move(title)), log_(log), argc_(argc), arguments_(argv, argv + argc) {
-  if (QCoreApplication::instance() != nullptr) return;
+bool notices_can_be_shown() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  return platform::display_at_hand() || (chosen != nullptr && *chosen != '\0');
+}
+
+StartNotices::StartNotices(int argc, char** argv, QString title, std::FILE* log, bool in_windows)
+    : title_(std::move(title)),
+      log_(log),
+      in_windows_(in_windows),
+      argc_(argc),
+      arguments_(argv, argv + argc) {
+  // Without a display, the toolkit could not even start, and would end the program with
+  // a text about its own plug-ins.
+  if (!in_windows_ || QCoreApplication::instance() != nullptr) return;
   for (auto& argument : arguments_) argv_.push_back(argument.data());
   argv_.push_back(nullptr);
   application_ = std::make_unique<QApplication>(argc_, argv_.data());
@@ -42,6 +56,7 @@ void StartNotices::say(const std::string& text) {
 
 void StartNotices::waiting(const std::string& text) {
   say(text);
+  if (!in_windows_) return;
   waiting_box_ = message_box(QMessageBox::Information, title_, text);
   // Closing it only hides it: the start goes on waiting and says how that ended.
   waiting_box_->setModal(false);
@@ -55,6 +70,7 @@ void StartNotices::wait_over() {
 void StartNotices::refused(const std::string& text) {
   wait_over();
   say(text);
+  if (!in_windows_) return;
   auto box = message_box(QMessageBox::Critical, title_, text);
   // The application's own loop, so that a request to stop ends the message as it ends
   // the main window.

@@ -1,7 +1,9 @@
 #pragma once
 // What a start that cannot have the data folder at once tells its user: a desktop user
-// who started it from an icon sees no standard error, so each notice is said there and
-// shown in a small window of its own, before any main window exists.
+// who started it from an icon sees no standard error, so each notice is said there and,
+// where windows can be shown, in a small window of its own, before any main window
+// exists. A start without a display (over a remote shell, from a script) says it on
+// standard error alone.
 
 #include <QString>
 
@@ -15,11 +17,17 @@ class QMessageBox;
 
 namespace vesparo::shell {
 
+// Whether this start can show windows: a display is at hand, or whoever started it chose
+// the window system's platform (offscreen, say).
+bool notices_can_be_shown();
+
 class StartNotices {
  public:
-  // Makes the application object the windows need when there is none yet, from a copy of
-  // the program's arguments: the main window's own takes its options from the originals.
-  StartNotices(int argc, char** argv, QString title, std::FILE* log = stderr);
+  // With `in_windows`, makes the application object the windows need when there is none
+  // yet, from a copy of the program's arguments: the main window's own takes its options
+  // from the originals.
+  StartNotices(int argc, char** argv, QString title, std::FILE* log = stderr,
+               bool in_windows = notices_can_be_shown());
   ~StartNotices();
 
   StartNotices(const StartNotices&) = delete;
@@ -30,7 +38,7 @@ class StartNotices {
   void wait_over();
 
   // Says why the start ends and returns once the user has closed the message, or the
-  // system asked the program to stop.
+  // system asked the program to stop; at once where no window is shown.
   void refused(const std::string& text);
 
  private:
@@ -38,6 +46,7 @@ class StartNotices {
 
   QString title_;
   std::FILE* log_;
+  bool in_windows_;
   int argc_;
   std::vector<std::string> arguments_;
   std::vector<char*> argv_;

@@ -1,7 +1,10 @@
 #include "shell/window_handover.hpp"
 
+#include "base/log_line.hpp"
 #include "base/text_forms.hpp"
 #include "lib/library/data_folder_lock.hpp"
+#include "platform/os_error.hpp"
+#include "platform/private_socket.hpp"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -33,7 +36,7 @@ class HandoverWait {
  public:
   HandoverWait(const std::filesystem::path& data_dir, std::chrono::milliseconds bound,
                const std::function<void(const std::string&)>& waiting)
-      : data_dir_(data_dir), name_(handover_name(data_dir)), waiting_(waiting) {
+      : data_dir_(data_dir), address_(handover_address(data_dir)), waiting_(waiting) {
     retry_.setSingleShot(true);
     retry_.setInterval(RETRY_PAUSE);
     QObject::connect(&retry_, &QTimer::timeout, &socket_, [this] { ask_window(); });
@@ -63,8 +66,13 @@ class HandoverWait {
   void ask_window() {
     if (end_) return;
     socket_.abort();
+    // With no place to listen, no window does: only the folder can be waited for.
+    if (!address_) {
+      if (!take_folder()) retry_.start();
+      return;
+    }
     asking_ = true;
-    socket_.connectToServer(name_);
+    socket_.connectToServer(*address_);
   }
 
   void on_connected() {
@@ -132,7 +140,7 @@ class HandoverWait {
   }
 
   const std::filesystem::path& data_dir_;
-  const QString name_;
+  const Result<QString> address_;
   const std::function<void(const std::string&)>& waiting_;
   QEventLoop loop_;
   QTimer retry_;
@@ -150,16 +158,27 @@ class HandoverWait {
 
 }  // namespace
 
-QString handover_name(const std::filesystem::path& data_dir) {
+Result<QString> handover_address(const std::filesystem::path& data_dir) {
   const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(data_dir.string()),
                                                      QCryptographicHash::Sha256);
-  return QStringLiteral("vesparo-librarian-") + QString::fromLatin1(digest.toHex().left(16));
+  const std::string name = "vesparo-librarian-" + digest.toHex().left(16).toStdString();
+  std::filesystem::path address;
+  if (auto error = platform::private_socket_address(name, data_dir, address)) {
+    return fail("no private place for the hand-over socket: {}", platform::os_error_text(error));
+  }
+  return QString::fromStdString(path_text(address));
 }
 
-HandoverListener::HandoverListener(const QString& name, QWidget* window) : window_(window) {
+HandoverListener::HandoverListener(const std::filesystem::path& data_dir, QWidget* window)
+    : window_(window) {
+  const Result<QString> address = handover_address(data_dir);
+  if (!address) {
+    log_line(fmt::format("a second start cannot reach this window: {}", address.error()));
+    return;
+  }
   // Only the holder of the data folder's lock gets here, so a socket of this name is
   // one a killed run left.
-  QLocalServer::removeServer(name);
+  QLocalServer::removeServer(*address);
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* asking = server_.nextPendingConnection()) {
@@ -171,7 +190,10 @@ HandoverListener::HandoverListener(const QString& name, QWidget* window) : windo
       asking->flush();
     }
   });
-  server_.listen(name);
+  if (!server_.listen(*address)) {
+    log_line(fmt::format("a second start cannot reach this window: {}",
+                         server_.errorString().toStdString()));
+  }
 }
 
 Handover hand_over_to_running_window(const std::filesystem::path& data_dir,

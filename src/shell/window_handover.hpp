@@ -25,13 +25,17 @@ inline constexpr std::chrono::seconds HANDOVER_BOUND{60};
 // a window that answers at once comes forward without a word.
 inline constexpr std::chrono::seconds HANDOVER_NOTICE_DELAY{1};
 
-// The name the running window listens under, one per data folder.
-QString handover_name(const std::filesystem::path& data_dir);
+// Where the running window listens, one place per data folder: a socket in the user's
+// private runtime folder, else in the data folder itself when that is private, where
+// nobody else can make it first or reach it. Fails with why there is no such place;
+// then no window listens, and a second start waits as for a program without one.
+Result<QString> handover_address(const std::filesystem::path& data_dir);
 
 // In the running window: brings `window` to the front whenever a later start asks.
+// Where it cannot listen, the log says why.
 class HandoverListener final : public QObject {
  public:
-  HandoverListener(const QString& name, QWidget* window);
+  HandoverListener(const std::filesystem::path& data_dir, QWidget* window);
 
  private:
   QLocalServer server_;

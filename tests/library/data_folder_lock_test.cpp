@@ -115,9 +115,9 @@ TEST_F(DataFolderLock, KeepsOutStartsThroughALinkAndOnWhatALinkLeadsTo) {
 }
 
 // Without a runtime folder from the session, the start makes a private one of its own in
-// the temporary folder; one found there that is a link, another user's or open to others
-// is not used at all (nothing is written into it), and the start goes on under the data
-// folder's own lock, so nobody else can keep the program from starting.
+// the temporary folder; one found there that is a link, another user's, or open to
+// others or its group is not used at all (nothing is written into it), and the start goes on under
+// the data folder's own lock, so nobody else can keep the program from starting.
 TEST_F(DataFolderLock, RuntimeFolderOfItsOwnWhenTheSessionGivesNone) {
   environment_.unset("XDG_RUNTIME_DIR");
   const fs::path temporary = dir_ / "tmp";
@@ -148,7 +148,9 @@ TEST_F(DataFolderLock, RuntimeFolderOfItsOwnWhenTheSessionGivesNone) {
   } plantings[] = {
       {"a link", [&] { return ::symlink(planted.c_str(), own.c_str()) == 0; }},
       {"open to others",
-       [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chmod(own.c_str(), 0777) == 0; }},
+       [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chmod(own.c_str(), 0707) == 0; }},
+      {"writable by the group",
+       [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chmod(own.c_str(), 0720) == 0; }},
       // Only a superuser can give a folder away.
       {"another user's",
        [&] { return ::mkdir(own.c_str(), 0700) == 0 && ::chown(own.c_str(), 65534, 65534) == 0; }},

@@ -1,10 +1,11 @@
 // What a start that waits for another program shows: each notice on the log and in a
 // window a desktop user sees; the refusal holds the start until it is closed or the
-// system asks the program to stop.
+// system asks the program to stop. Without a display, the log alone.
 
 #include "shell/start_notices.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -91,6 +92,37 @@ TEST_F(StartNoticesTest, TheRefusalEndsWhenTheSystemAsksTheProgramToStop) {
   QTimer::singleShot(0, [] { std::raise(SIGTERM); });
   notices_->refused("busy but does not answer");
   EXPECT_TRUE(shown_messages().isEmpty());
+}
+
+// Every message window shown while it is installed, however briefly.
+class ShownMessages : public QObject {
+ public:
+  ShownMessages() { qApp->installEventFilter(this); }
+  ~ShownMessages() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) texts << box->text();
+    return false;
+  }
+};
+
+TEST_F(StartNoticesTest, WithoutWindowsEachNoticeIsLoggedAloneAndTheRefusalHoldsNothing) {
+  notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_, false);
+  ShownMessages shown;
+  notices_->waiting("busy; waiting for its window");
+  // A message shown all the same is closed, so that the test ends and says so.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  closer.start(0);
+  notices_->refused("busy");
+  closer.stop();
+  EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(", ").toStdString();
+  EXPECT_EQ(logged(), "vesparo-librarian: busy; waiting for its window\nvesparo-librarian: busy\n");
 }
 
 }  // namespace

@@ -1,21 +1,27 @@
 // A second start while another program holds the data folder: it says it waits a moment
 // after it starts, goes on waiting for as long as the folder stays held, up to its bound,
 // and ends by the window coming forward, by taking the folder, or by a refusal that says
-// whether anything answered.
+// whether anything answered. The window and the start meet at a socket only this user
+// can make or reach.
 
 #include "shell/window_handover.hpp"
 
 #include "lib/library/data_folder_lock.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QWidget>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,18 +38,29 @@ constexpr std::chrono::milliseconds SHORT_BOUND = 2500ms;
 class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::make_temporary_folder("vesparo-second-start");
-    ASSERT_FALSE(dir_.empty());
+    top_ = testing::make_temporary_folder("vesparo-second-start");
+    ASSERT_FALSE(top_.empty());
+    // A runtime folder of the test's own, as a session would give one.
+    runtime_ = top_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
+    environment_.set("XDG_RUNTIME_DIR", runtime_.string());
+    dir_ = top_ / "data";
     holder_ = lock_data_folder(dir_);
     ASSERT_TRUE(holder_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    *holder_ = platform::ProcessLock();
+    environment_.restore();
+    fs::remove_all(top_);
+  }
 
   // Takes every connection and keeps it unanswered, as a program that is stopped or
   // hangs does (its system accepts the connection for it).
   void listen_without_answering() {
-    QLocalServer::removeServer(handover_name(dir_));
-    ASSERT_TRUE(window_.listen(handover_name(dir_)));
+    const Result<QString> address = handover_address(dir_);
+    ASSERT_TRUE(address) << address.error();
+    QLocalServer::removeServer(*address);
+    ASSERT_TRUE(window_.listen(*address));
   }
 
   // The waiting notices in the order given, and what the test does at each.
@@ -59,7 +76,10 @@ class SecondStart : public ::testing::Test {
     return "another VESPARO Librarian is already running with the data folder " + dir_.string();
   }
 
+  fs::path top_;
+  fs::path runtime_;
   fs::path dir_;
+  testing::ScopedEnvironment environment_;
   Result<platform::ProcessLock> holder_ = platform::ProcessLock();
   QLocalServer window_;
   std::vector<std::string> notices_;
@@ -120,6 +140,52 @@ TEST_F(SecondStart, TakesTheFolderOnceItsHolderLetsGoDuringTheWait) {
   EXPECT_FALSE(handover.window_came_forward);
   ASSERT_TRUE(handover.folder) << handover.folder.error();
   EXPECT_TRUE(handover.folder->held());
+}
+
+// The running window's listener and a second start find the same place: the runtime
+// folder while it can be trusted, else the data folder, which the program keeps closed
+// to others; never a name in the shared temporary folder that somebody else could make
+// first. Where neither is private, no window listens and the start is refused as by a
+// program without one.
+TEST_F(SecondStart, FindsTheWindowOnlyInAFolderClosedToOthers) {
+  const struct {
+    const char* case_name;
+    fs::perms runtime;
+    fs::perms data;
+    std::optional<fs::path> place;  // none: nothing listens
+  } cases[] = {
+      {"private runtime folder", fs::perms::owner_all, fs::perms::owner_all, runtime_},
+      {"runtime folder writable by the group",
+       fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec, fs::perms::owner_all,
+       dir_},
+      {"runtime folder open to others", fs::perms::all, fs::perms::owner_all, dir_},
+      {"data folder readable by the group too", fs::perms::all,
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, std::nullopt},
+  };
+  for (const auto& open : cases) {
+    SCOPED_TRACE(open.case_name);
+    fs::permissions(runtime_, open.runtime);
+    fs::permissions(dir_, open.data);
+    const Result<QString> address = handover_address(dir_);
+    if (!open.place) {
+      EXPECT_FALSE(address);
+    } else {
+      ASSERT_TRUE(address) << address.error();
+      EXPECT_EQ(fs::path(address->toStdString()).parent_path(), *open.place);
+    }
+
+    QWidget window;
+    Handover handover;
+    {
+      HandoverListener listener(dir_, &window);
+      handover = hand_over(open.place ? HANDOVER_BOUND : SHORT_BOUND);
+    }
+    EXPECT_EQ(handover.window_came_forward, open.place.has_value());
+    if (!open.place) {
+      ASSERT_FALSE(handover.folder);
+      EXPECT_EQ(handover.folder.error(), held_text());
+    }
+  }
 }
 
 }  // namespace

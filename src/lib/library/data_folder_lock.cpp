@@ -2,6 +2,7 @@
 
 #include "base/log_line.hpp"
 #include "base/text_forms.hpp"
+#include "lib/library/data_folder.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "platform/os_error.hpp"
 
@@ -84,8 +85,7 @@ Result<platform::ProcessLock> lock_data_folder(const fs::path& data_dir) {
       break;
     }
   }
-  std::error_code error;
-  fs::create_directories(data_dir, error);
+  std::error_code error = make_data_folder(data_dir);
   if (!error) error = lock.try_lock(data_dir, DATA_FOLDER_LOCK_NAME);
   if (is_busy(error)) return refusal(data_dir);
   if (error) {

@@ -15,8 +15,8 @@ namespace vesparo {
 
 inline constexpr std::string_view DATA_FOLDER_LOCK_NAME = "vesparo-librarian.lock";
 
-// Takes the locks on `data_dir` (created when missing) for this process: on the folder
-// and its file, which go wherever the folder is moved, and on the folder's name, which
+// Takes the locks on `data_dir` (made as make_data_folder makes it) for this process: on
+// the folder and its file, which go wherever the folder is moved, and on the folder's name, which
 // stays with the name whatever folder or link is put there. Fails with
 // "another VESPARO Librarian is already running with the data folder {}" while another
 // process holds any of them. A lock that cannot be made at all (a folder that cannot be

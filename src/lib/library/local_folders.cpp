@@ -2,6 +2,7 @@
 
 #include "base/text_forms.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
@@ -17,8 +18,9 @@ Result<fs::path> library_dir(const AppHandle& app) {
   Result<fs::path> app_data = app.app_data_dir();
   if (!app_data) return fail("app data dir: {}", app_data.error());
   fs::path root = *app_data / "library";
-  std::error_code error;
-  fs::create_directories(root, error);
+  // Should the data folder be gone, it is made again as the start makes it.
+  std::error_code error = platform::make_private_folder(*app_data);
+  if (!error) fs::create_directories(root, error);
   if (error) return fail("create library dir failed: {}", platform::os_error_text(error));
   return root;
 }

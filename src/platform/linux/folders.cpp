@@ -2,9 +2,12 @@
 
 #include "base/utf8_text.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,7 +35,42 @@ std::optional<std::string> home_from_password_database() {
   return std::string(found->pw_dir);
 }
 
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
 }  // namespace
+
+std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& closed) {
+  closed = false;
+  // A link is where the user put the folder on purpose.
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno == ELOOP ? std::error_code() : last_error();
+  struct stat status {};
+  std::error_code error;
+  if (::fstat(descriptor, &status) != 0) {
+    error = last_error();
+  } else if (status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if (::fchmod(descriptor, status.st_mode & S_IRWXU) == 0) {
+      closed = true;
+    } else {
+      error = last_error();
+    }
+  }
+  ::close(descriptor);
+  return error;
+}
+
+std::error_code make_private_folder(const std::filesystem::path& folder) {
+  // Each missing folder on the way down is made with the mode asked for, which
+  // create_directories cannot do.
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  }
+  return {};
+}
 
 Result<std::filesystem::path> application_data_dir() {
   // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.

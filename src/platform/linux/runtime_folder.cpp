@@ -29,11 +29,8 @@ std::filesystem::path runtime_folder_path() {
 
 }  // namespace
 
-std::error_code open_runtime_folder(int& descriptor, std::filesystem::path& folder) {
+std::error_code open_private_folder(const std::filesystem::path& folder, int& descriptor) {
   descriptor = -1;
-  folder = runtime_folder_path();
-  // Made for this user alone; one that exists already is checked like any other.
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
   const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (opened < 0) return last_error();
   // Checked on what was opened, so nothing can be swapped in between.
@@ -52,6 +49,14 @@ std::error_code open_runtime_folder(int& descriptor, std::filesystem::path& fold
   }
   descriptor = opened;
   return {};
+}
+
+std::error_code open_runtime_folder(int& descriptor, std::filesystem::path& folder) {
+  descriptor = -1;
+  folder = runtime_folder_path();
+  // Made for this user alone; one that exists already is checked like any other.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  return open_private_folder(folder, descriptor);
 }
 
 }  // namespace vesparo::platform

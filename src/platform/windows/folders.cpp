@@ -25,6 +25,18 @@ std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id, DWORD
 
 }  // namespace
 
+std::error_code make_private_folder(const std::filesystem::path& folder) {
+  // The folders inherit the access of the user's profile, which is the user's own.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return error;
+}
+
+std::error_code close_folder_to_others(const std::filesystem::path& /*folder*/, bool& closed) {
+  closed = false;
+  return {};
+}
+
 Result<std::filesystem::path> application_data_dir() {
   auto roaming = known_folder(FOLDERID_RoamingAppData, 0);
   if (!roaming) return fail("unknown path");
