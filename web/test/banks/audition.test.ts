@@ -415,8 +415,8 @@ describe('a preset change made on the pedal', () => {
     expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['audition']);
   }
 
-  /** A library sound with no edits: the page kept it one undo away, yet its file stores it. */
-  async function librarySoundKeptOneUndoAway(): Promise<void> {
+  /** A library sound with no edits, which its file stores, offered again after a failed write-back. */
+  async function librarySoundOffered(): Promise<void> {
     banks.editState.editingSlot = null;
     status(0x83);
     banks.editState.loadedLibraryFile = 'LEAD.vps';
@@ -424,6 +424,11 @@ describe('a preset change made on the pedal', () => {
     await audition(40);
     bridge.failing.set('edit_buffer_write', LOST);
     await closeAndSettle('saveas-cancel');
+    expect(dialogShown()).toBe(true);
+  }
+
+  async function librarySoundKeptOneUndoAway(): Promise<void> {
+    await librarySoundOffered();
     button('confirm-cancel').click();
     await step();
     expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['audition']);
@@ -513,6 +518,7 @@ describe('a preset change made on the pedal', () => {
     { over: 'unsaved edits Set Default kept one undo away', setUp: setDefaultOverEdits, cause: PAGE_RECALL, says: 'the drop' },
     // Nothing unsaved went: the failed write-back's notice stays.
     { over: 'a library sound kept one undo away', setUp: librarySoundKeptOneUndoAway, cause: PLAYER, says: 'the write-back' },
+    { over: 'the offer to write a library sound again', setUp: librarySoundOffered, cause: PLAYER, says: 'the write-back' },
     { over: 'the offer to write the user’s sound again still open', setUp: offerStillOpen, cause: PLAYER, says: 'the drop' },
     { over: 'an audition running over unsaved edits', setUp: auditionOverEdits, cause: PLAYER, says: 'the drop' },
     { over: 'an audition running over a clean sound', setUp: auditionOverCleanSound, cause: PLAYER, says: 'nothing' },
@@ -573,7 +579,13 @@ describe('a preset change made on the pedal', () => {
   it('made by the page while the offer is open (its own recall’s late report), asks again against the sound read', async () => {
     await offerStillOpen();
     bridge.failing.delete('edit_buffer_write');
+    // Asked before the read, a Cancel would keep the sound for an undo that read clears.
+    bridge.holding.add('edit_buffer_read');
     await pedalChangesTo23(PAGE_RESTORE);
+    expect(dialogShown()).toBe(false);
+    bridge.holding.clear();
+    bridge.release('edit_buffer_read');
+    await step(2000);
 
     expect(dialogShown()).toBe(true);
     expect(text('confirm-msg')).toMatch(/^Your sound was not put back after the audition: no response/);
