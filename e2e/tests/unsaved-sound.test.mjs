@@ -1,15 +1,18 @@
 // The user's unsaved sound survives what the pedal does, in the real window
 // against the simulated pedal: a reconnect on every road, a failed write-back
 // after an audition; and a preset change the player makes on the pedal, which
-// wins, drops it only with a word on the notice line. Whether the sound is
-// unsaved, and what reached the pedal, is read from the simulator.
+// wins, drops it only with a word on the notice line, also when the page kept
+// it one undo away. Whether the sound is unsaved, and what reached the pedal,
+// is read from the simulator.
 import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, it } from 'node:test';
 import {
   artefactDir,
   cell,
   click,
+  libraryIn,
   logText,
   pageBuffer,
   pedalImage,
@@ -336,5 +339,62 @@ describe('a preset change on the pedal while Save As is open', () => {
     await page.screenshot({ path: path.join(artefactDir, 'save-as-preset-changed.png') });
     assert.equal(await sim.control('slot 120'), 'ok empty');
     assert.equal(await pedalRequests(sim, 'PRESET_WRITE'), 0);
+  });
+});
+
+describe('unsaved edits a library load kept one undo away', () => {
+  const file = {};
+  const pedal = pedalProgramForSuite({
+    ready: 'editor online',
+    beforeStart: async (sim, home) => {
+      const image = await pedalImage(sim, 'slot 3');
+      for (let i = 0; i < 40; i++) image[180 + i] = i < 'KEEPME'.length ? 'KEEPME'.charCodeAt(i) : 0;
+      file.image = image;
+      await mkdir(libraryIn(home), { recursive: true });
+      await writeFile(path.join(libraryIn(home), 'KEEPME.vps'), Buffer.from(image));
+    },
+  });
+
+  it('are dropped by a preset change on the pedal, which says so, and Ctrl+Z writes nothing', async () => {
+    const { page, sim } = pedal;
+    const changedTo = 9;
+    assert.equal(await sim.control(`select ${EDITED_SLOT}`), 'ok');
+    await waitForSoundOf(page, sim, EDITED_SLOT);
+    await turnKnob(page, sim, FREQ);
+    assert.equal((await header(page)).unsaved, true);
+
+    await page.click('#nav-library');
+    const row = page.locator('#lib-list tr', { hasText: 'KEEPME' });
+    await row.waitFor({ timeout: GUARD_MS });
+    await row.click();
+    await page.click('#lib-load');
+    await waitFor(
+      async () => JSON.stringify(await pedalImage(sim, 'edit-buffer')) === JSON.stringify(file.image),
+      GUARD_MS,
+      'the library sound on the pedal',
+    );
+    await waitPageInStep(page, sim, GUARD_MS);
+    assert.equal(await visibleText(page, 'page-notice-text'), null);
+
+    // The player steps on another preset.
+    assert.equal(await sim.control(`select ${changedTo}`), 'ok');
+    await waitForNotice(page, /^The pedal changed preset, so your unsaved sound was dropped/, 'the drop said');
+    assert.equal(await visibleText(page, 'page-notice-text'), DROPPED);
+    await waitForSoundOf(page, sim, changedTo);
+    const stored = await pedalImage(sim, `slot ${changedTo}`);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), stored);
+
+    // Nothing is left to undo: the pedal keeps the player's preset.
+    await page.click('#nav-edit');
+    await page.screenshot({ path: path.join(artefactDir, 'library-kept-sound-dropped.png') });
+    const writes = await pedalRequests(sim, 'EDIT_BUFFER_WRITE');
+    const nothingToUndo = async () => (await logText(page)).split('UNDO: 履歴なし').length - 1;
+    const before = await nothingToUndo();
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Control+Z');
+    await waitFor(async () => (await nothingToUndo()) > before, GUARD_MS, 'the undo to find nothing');
+    assert.equal(await pedalRequests(sim, 'EDIT_BUFFER_WRITE'), writes);
+    assert.deepEqual(await pedalImage(sim, 'edit-buffer'), stored);
+    assert.equal(await visibleText(page, 'page-notice-text'), DROPPED);
   });
 });

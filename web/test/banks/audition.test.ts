@@ -67,6 +67,7 @@ async function closeAndSettle(how: 'saveas-cancel' | 'saveas-write'): Promise<vo
 
 const LOST = 'no response to request 0x14 (SEQ 9)';
 const notice = () => (el('page-notice').hidden ? null : text('page-notice-text'));
+const pressUndo = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true }));
 
 /** An audition over unsaved edits, closed with Cancel while the pedal refuses the write-back. */
 async function cancelWithWriteBackFailing(fails: (args: Record<string, unknown>) => string | null): Promise<void> {
@@ -318,8 +319,6 @@ describe('a write-back of the user’s sound that does not go through', () => {
     expect(dialogShown()).toBe(false);
   });
 
-  const pressUndo = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true }));
-
   it.each([
     ['left unanswered, turned down with Cancel', LOST, () => button('confirm-cancel').click()],
     [
@@ -388,6 +387,12 @@ describe('a preset change made on the pedal', () => {
   const PLAYER = 0;
   const MIDI = 1;
   const PAGE_RECALL = 2;
+  const PAGE_RESTORE = 3;
+  const SAID: Record<string, string | null> = {
+    nothing: null,
+    'the drop': DROPPED,
+    'the write-back': `Putting your sound back after the audition not confirmed by the pedal: ${LOST}`,
+  };
 
   /** The pedal switches to slot 23 and reports it with `cause`; the page reads it. */
   async function pedalChangesTo23(cause: number): Promise<void> {
@@ -410,6 +415,25 @@ describe('a preset change made on the pedal', () => {
     expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['audition']);
   }
 
+  /** A library sound with no edits, which its file stores, offered again after a failed write-back. */
+  async function librarySoundOffered(): Promise<void> {
+    banks.editState.editingSlot = null;
+    status(0x83);
+    banks.editState.loadedLibraryFile = 'LEAD.vps';
+    await openOn(0, 'L');
+    await audition(40);
+    bridge.failing.set('edit_buffer_write', LOST);
+    await closeAndSettle('saveas-cancel');
+    expect(dialogShown()).toBe(true);
+  }
+
+  async function librarySoundKeptOneUndoAway(): Promise<void> {
+    await librarySoundOffered();
+    button('confirm-cancel').click();
+    await step();
+    expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['audition']);
+  }
+
   async function offerStillOpen(): Promise<void> {
     await cancelWithWriteBackFailing(() => LOST);
     expect(dialogShown()).toBe(true);
@@ -425,6 +449,41 @@ describe('a preset change made on the pedal', () => {
     await cleanTwelveOnC();
     await openOn(0, 'R');
     await audition(40);
+  }
+
+  async function loadFromLibrary(): Promise<void> {
+    const library = await import('../../src/main/manager/libraryList');
+    await library.loadLibraryEntry({ file_name: 'LEAD.vps', path: '/library/LEAD.vps', vps: imageOf(60), modified_ms: 0 });
+    await step();
+    expect(bridge.buffer).toEqual(imageOf(60));
+    expect(banks.isDirty()).toBe(false);
+  }
+
+  const headerSave = () => import('../../src/main/history/headerSave');
+
+  async function libraryLoadOverEdits(): Promise<void> {
+    playingTwelveOnCWithEdits();
+    await loadFromLibrary();
+  }
+
+  async function libraryLoadOverCleanSound(): Promise<void> {
+    await cleanTwelveOnC();
+    await loadFromLibrary();
+  }
+
+  /** The edits are stored in their slot before the load replaces them. */
+  async function libraryLoadOverSavedEdits(): Promise<void> {
+    playingTwelveOnCWithEdits();
+    await (await headerSave()).overwriteSlot(12);
+    expect(banks.isDirty()).toBe(false);
+    await loadFromLibrary();
+  }
+
+  async function setDefaultOverEdits(): Promise<void> {
+    playingTwelveOnCWithEdits();
+    await (await headerSave()).setDefaultSound();
+    await step();
+    expect(banks.undo.undoHistory.undoStack.map((s) => s.kind === 'buffer' && s.label)).toEqual(['default']);
   }
 
   it.each([
@@ -443,8 +502,23 @@ describe('a preset change made on the pedal', () => {
       cause: PLAYER,
       says: 'the drop',
     },
-    // The audition's notice goes with the history that kept the sound.
-    { over: 'the same, by the page’s own recall', setUp: keptOneUndoAway, cause: PAGE_RECALL, says: 'nothing' },
+    // The restore's own recall, reported after the restore stopped waiting for it.
+    { over: 'the same, by the page’s own late recall', setUp: keptOneUndoAway, cause: PAGE_RESTORE, says: 'the drop' },
+    { over: 'unsaved edits a library load kept one undo away', setUp: libraryLoadOverEdits, cause: PLAYER, says: 'the drop' },
+    // A bank cell recalls at once over a clean sound: nothing asked what the history keeps.
+    {
+      over: 'the same, by the page’s own recall',
+      setUp: libraryLoadOverEdits,
+      cause: PAGE_RECALL,
+      says: 'the drop',
+    },
+    { over: 'a clean sound a library load replaced', setUp: libraryLoadOverCleanSound, cause: PLAYER, says: 'nothing' },
+    { over: 'saved edits a library load replaced', setUp: libraryLoadOverSavedEdits, cause: PLAYER, says: 'nothing' },
+    // The default sound is unsaved itself; the page's recall asked about that one.
+    { over: 'unsaved edits Set Default kept one undo away', setUp: setDefaultOverEdits, cause: PAGE_RECALL, says: 'the drop' },
+    // Nothing unsaved went: the failed write-back's notice stays.
+    { over: 'a library sound kept one undo away', setUp: librarySoundKeptOneUndoAway, cause: PLAYER, says: 'the write-back' },
+    { over: 'the offer to write a library sound again', setUp: librarySoundOffered, cause: PLAYER, says: 'the write-back' },
     { over: 'the offer to write the user’s sound again still open', setUp: offerStillOpen, cause: PLAYER, says: 'the drop' },
     { over: 'an audition running over unsaved edits', setUp: auditionOverEdits, cause: PLAYER, says: 'the drop' },
     { over: 'an audition running over a clean sound', setUp: auditionOverCleanSound, cause: PLAYER, says: 'nothing' },
@@ -455,7 +529,7 @@ describe('a preset change made on the pedal', () => {
     const keptBefore = keptLines();
     await pedalChangesTo23(cause);
 
-    expect(notice()).toBe(says === 'the drop' ? DROPPED : null);
+    expect(notice()).toBe(SAID[says]);
     expect(dialogShown()).toBe(false);
     expect(bridge.commands()).not.toContain('edit_buffer_write');
     expect(bridge.buffer).toEqual(imageOf(23));
@@ -502,6 +576,34 @@ describe('a preset change made on the pedal', () => {
     expect(notice()).toBe(`Putting your sound back after the audition not confirmed by the pedal: ${LOST}`);
   });
 
+  it('made by the page while the offer is open (its own recall’s late report), asks again against the sound read', async () => {
+    await offerStillOpen();
+    bridge.failing.delete('edit_buffer_write');
+    // Asked before the read, a Cancel would keep the sound for an undo that read clears.
+    bridge.holding.add('edit_buffer_read');
+    await pedalChangesTo23(PAGE_RESTORE);
+    expect(dialogShown()).toBe(false);
+    bridge.holding.clear();
+    bridge.release('edit_buffer_read');
+    await step(2000);
+
+    expect(dialogShown()).toBe(true);
+    expect(text('confirm-msg')).toMatch(/^Your sound was not put back after the audition: no response/);
+    expect(notice()).toBe(`Putting your sound back after the audition not confirmed by the pedal: ${LOST}`);
+    expect(banks.editState.editBuffer).toEqual(imageOf(23));
+
+    // Turned down now, the sound stays one undo away from the sound the pedal plays.
+    button('confirm-cancel').click();
+    await step();
+    expect(banks.undo.keepsUnsavedSound()).toBe(true);
+    bridge.calls.length = 0;
+    pressUndo();
+    await step(2000);
+    expect(bridge.commands()).toEqual(['edit_buffer_write', 'edit_buffer_read']);
+    expect(bridge.buffer).toEqual(EDITED);
+    expect(banks.isDirty()).toBe(true);
+  });
+
   it('is said once: a second change while the first one’s sound is still unread says nothing more', async () => {
     playingTwelveOnCWithEdits();
     bridge.failing.set('edit_buffer_read', 'timeout');
@@ -512,5 +614,25 @@ describe('a preset change made on the pedal', () => {
     bridge.emit('hid://preset-change', { slot: 24, cause: PLAYER });
     await step(2000);
     expect(notice()).toBeNull();
+  });
+});
+
+describe('sample editing begun on the pedal', () => {
+  const SAID = 'The pedal opened sample editing, so your unsaved sound kept for undo was dropped; it cannot be undone.';
+
+  it.each([
+    { over: 'unsaved edits a library load kept one undo away', edited: true, says: SAID },
+    { over: 'a clean sound a library load replaced', edited: false, says: null },
+  ])('over $over, takes the history and says $says', async ({ edited, says }) => {
+    if (edited) playingTwelveOnCWithEdits();
+    const library = await import('../../src/main/manager/libraryList');
+    await library.loadLibraryEntry({ file_name: 'LEAD.vps', path: '/library/LEAD.vps', vps: imageOf(60), modified_ms: 0 });
+    await step();
+    expect(banks.undo.undoHistory.undoStack).toHaveLength(1);
+
+    banks.status.setSampleMode(true);
+    await step();
+    expect(notice()).toBe(says);
+    expect(banks.undo.undoHistory.undoStack).toEqual([]);
   });
 });

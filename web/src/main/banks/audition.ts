@@ -14,7 +14,7 @@ import { editBufferReadsSettled } from '../editor/editBuffer';
 import { soundResyncSettled } from '../editor/presetResync';
 import { clearNotice, failureText, showNotice } from '../notice';
 import { openConfirm } from '../confirmDialog';
-import { bufferMeta, currentImage, editState, isDirty } from '../preset/editState';
+import { currentImage, editState, isDirty } from '../preset/editState';
 import { recordBufferEdit } from '../history/undoHistory';
 import { playerChangedPreset, sayUnsavedSoundDropped } from '../history/droppedSound';
 import { soundTrusted } from '../preset/soundModel';
@@ -29,6 +29,9 @@ export const RESTORE_CHANGE_TIMEOUT_MS = 1500;
 export interface AuditionSnapshot {
   vps: PresetImage;
   dirty: boolean;
+  /** What the sound was shown against, so the history can tell whether it keeps an unsaved sound. */
+  base: PresetImage | null;
+  baseUnverified: boolean;
   slot: number | null;
   libFile: string | null;
   name: string | null;
@@ -94,6 +97,8 @@ function snapshot(vps: PresetImage): AuditionSnapshot {
   return {
     vps,
     dirty: isDirty(),
+    base: editState.baselineImage ? editState.baselineImage.slice() : null,
+    baseUnverified: editState.baselineUnverified,
     slot: editState.editingSlot,
     libFile: editState.loadedLibraryFile,
     name: editState.pendingName,
@@ -194,8 +199,16 @@ async function bypassForRestore(): Promise<void> {
 
 const PUT_BACK = 'Putting your sound back after the audition';
 
-/** The user's sound a failed write-back offers again, until the offer is answered. */
-let pendingOffer: AuditionSnapshot | null = null;
+/** The user's sound a failed write-back offers again, and why it was not taken. */
+interface Offer {
+  snap: AuditionSnapshot;
+  reason: string;
+  /** The question is on screen. */
+  asked: boolean;
+}
+
+/** The offer that stands until it is answered; a new object each time it is asked afresh. */
+let pendingOffer: Offer | null = null;
 
 /** The facts of the editor the snapshot had besides its bytes, once the pedal holds them again. */
 function takeSnapshotFacts(s: AuditionSnapshot): void {
@@ -224,16 +237,18 @@ async function putUsersSoundBack(s: AuditionSnapshot): Promise<boolean> {
   const reason = notWrittenReason(outcome);
   logEvent(`audition revert failed: ${reason}`);
   showNotice('audition', failureText(PUT_BACK, reason, outcome.kind === 'failed'));
-  pendingOffer = s;
-  void offerUsersSoundAgain(s, reason);
+  const offer: Offer = { snap: s, reason, asked: false };
+  pendingOffer = offer;
+  void offerUsersSoundAgain(offer);
   return false;
 }
 
-async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promise<void> {
+async function offerUsersSoundAgain(offer: Offer): Promise<void> {
   // A write left unanswered is read back first: it may have landed all the same.
   await soundResyncSettled();
   // The player changed preset meanwhile: their sound plays, and the drop was said.
-  if (pendingOffer !== s) return;
+  if (pendingOffer !== offer) return;
+  const { snap: s, reason } = offer;
   const buffer = editState.editBuffer;
   if (!buffer) return;
   if (soundTrusted() && sameImage(buffer, s.vps)) {
@@ -244,6 +259,7 @@ async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promis
     void emit('editChanged', { wholeSound: false });
     return;
   }
+  offer.asked = true;
   openConfirm(
     `Your sound was not put back after the audition: ${reason}\nWrite it into the pedal again? Cancel keeps the sound the pedal plays now.`,
     'Write again',
@@ -253,7 +269,7 @@ async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promis
     },
     undefined,
     () => {
-      if (pendingOffer !== s) return;
+      if (pendingOffer !== offer) return;
       pendingOffer = null;
       keepUsersSoundUndoable(s);
     },
@@ -267,7 +283,8 @@ async function offerUsersSoundAgain(s: AuditionSnapshot, reason: string): Promis
 function keepUsersSoundUndoable(s: AuditionSnapshot): void {
   const buffer = editState.editBuffer;
   if (!buffer) return;
-  recordBufferEdit('audition', s.vps, buffer, { ...bufferMeta(), libFile: s.libFile, name: s.name });
+  const before = { libFile: s.libFile, name: s.name, base: s.base, baseUnverified: s.baseUnverified };
+  recordBufferEdit('audition', s.vps, buffer, before);
   logEvent('AUDITION: your sound is kept in the undo history (Ctrl+Z writes it back)');
 }
 
@@ -313,12 +330,20 @@ export async function restoreAfterAudition(reason: string): Promise<void> {
 /** Called when the pedal reports a preset change, right after it was stamped. */
 export function cancelAuditionOnPedalChange(cause: number): void {
   for (const wake of [...changeWaiters]) wake();
-  if (!playerChangedPreset(cause)) return;
-  if (pendingOffer) {
+  const offer = pendingOffer;
+  if (offer && playerChangedPreset(cause)) {
     // The open offer closes with the change, and the sound is not kept for an undo the read would clear.
     pendingOffer = null;
-    sayUnsavedSoundDropped();
+    if (offer.snap.dirty) sayUnsavedSoundDropped();
+  } else if (offer?.asked) {
+    // The late report of the page's own recall closes the question with every dialog, and the read
+    // it starts would clear a sound kept now: the question is asked again after that read, which
+    // starts later in this same turn, so the microtask finds it running.
+    const again: Offer = { ...offer, asked: false };
+    pendingOffer = again;
+    queueMicrotask(() => void offerUsersSoundAgain(again));
   }
+  if (!playerChangedPreset(cause)) return;
   const running = audition.active;
   if (!running || audition.restoring) return;
   logEvent('AUDITION 中に本体側でプリセット切替 \u2192 試聴の復元は行いません(実機操作が優先)');
@@ -328,10 +353,6 @@ export function cancelAuditionOnPedalChange(cause: number): void {
 }
 
 on('presetChanged', ({ cause }) => cancelAuditionOnPedalChange(cause));
-// The history went, and the user's sound that the notice speaks of with it.
-on('bufferRead', ({ rebased }) => {
-  if (rebased && !pendingOffer) clearNotice('audition');
-});
 on('connectionEnded', () => {
   audition.active = null;
   pendingOffer = null;

@@ -2,7 +2,7 @@
 // and redo can apply to the pedal later. Recording only; applying the steps
 // is undoRun's.
 import { on } from '../events';
-import { bufferMeta, type BufferMeta } from '../preset/editState';
+import { bufferMeta, soundUnsaved, type BufferMeta } from '../preset/editState';
 import { PRESET_SIZE } from '../preset/presetImage';
 
 export const UNDO_DEPTH = 100;
@@ -13,6 +13,12 @@ export const QUICK_MERGE_MS = 2000;
 
 /** What wrote the image; 'audition' is the pedal's sound kept over the user's after an audition. */
 export type BufferLabel = 'quick' | 'apply' | 'load' | 'default' | 'audition';
+
+/**
+ * Writers that put another whole sound in place of the one before, which
+ * their step keeps. Quick fields and Apply edit the sound the user holds.
+ */
+const REPLACES_SOUND: ReadonlySet<BufferLabel> = new Set<BufferLabel>(['load', 'default', 'audition']);
 
 export interface ByteChange {
   id: number;
@@ -29,6 +35,8 @@ export type UndoEntry =
       diff: ByteChange[];
       metaBefore: BufferMeta;
       metaAfter: BufferMeta;
+      /** The sound the step brings back was stored nowhere when another took its place. */
+      keepsUnsaved: boolean;
       at: number;
     };
 
@@ -100,7 +108,7 @@ function sameIds(a: ByteChange[], b: ByteChange[]): boolean {
 /**
  * A whole image the pedal took, told after the write. Without `metaBefore`
  * the facts around the buffer are taken as they are now (the writer did not
- * change them).
+ * change them); its baseline tells whether the sound replaced was saved.
  */
 export function recordBufferEdit(
   label: BufferLabel,
@@ -136,7 +144,13 @@ export function recordBufferEdit(
     undoHistory.redoStack.length = 0;
     return;
   }
-  pushUndo({ kind: 'buffer', label, diff, metaBefore: from, metaAfter, at });
+  const keepsUnsaved = REPLACES_SOUND.has(label) && soundUnsaved(oldImage, from);
+  pushUndo({ kind: 'buffer', label, diff, metaBefore: from, metaAfter, keepsUnsaved, at });
+}
+
+/** An undo would bring back a whole sound that no slot or library file stores. */
+export function keepsUnsavedSound(): boolean {
+  return undoHistory.undoStack.some((step) => step.kind === 'buffer' && step.keepsUnsaved);
 }
 
 /** Forgets both stacks: the buffer was rebased, the connection ended, or sample editing began. */

@@ -83,12 +83,21 @@ export function currentImage(): PresetImage | null {
   return pendingName === null ? editBuffer.slice() : withPresetName(editBuffer, pendingName);
 }
 
+/**
+ * A sound, with its pending name written in, differs from the baseline it was
+ * shown against, or that baseline is unverified: no slot or file stores it.
+ */
+export function soundUnsaved(buffer: ArrayLike<number>, meta: Omit<BufferMeta, 'libFile'>): boolean {
+  if (!meta.base) return false;
+  const image = meta.name === null ? buffer : withPresetName(buffer, meta.name);
+  return meta.baseUnverified || !sameImage(image, meta.base);
+}
+
 /** The buffer differs from the baseline in at least one byte, or the baseline is unverified. */
 export function isDirty(): boolean {
-  const image = currentImage();
-  const base = editState.baselineImage;
-  if (!image || !base) return false;
-  return editState.baselineUnverified || !sameImage(image, base);
+  const { editBuffer, pendingName, baselineImage, baselineUnverified } = editState;
+  if (!editBuffer) return false;
+  return soundUnsaved(editBuffer, { name: pendingName, base: baselineImage, baseUnverified: baselineUnverified });
 }
 
 /** A sound was saved or loaded: what it is stored as is now known. */
