@@ -86,6 +86,8 @@ TEST(OddWav, IsToldTrulyByEveryJudge) {
   const Verdict not_imported = taken("not imported yet (pedal converts after eject)");
   const std::array<std::uint8_t, 16> pcm_code_other_tail{
       1, 0, 0, 0, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x72};
+  const std::array<std::uint8_t, 16> adpcm_guid{2,    0,    0,    0,    0x00, 0x00, 0x10, 0x00,
+                                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   const std::array<std::uint8_t, 16> other_guid{0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
                                                 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
 
@@ -123,6 +125,11 @@ TEST(OddWav, IsToldTrulyByEveryJudge) {
        refused("unsupported sub-format 00000001-0721-11d3-8644-c8c1ca000000"),
        refused("unsupported sub-format 00000001-0721-11d3-8644-c8c1ca000000"),
        refused("unsupported sub-format 00000001-0721-11d3-8644-c8c1ca000000")},
+      {"the sub-format of another known code",
+       Riff().chunk("fmt ", extensible_with(adpcm_guid)).data(pcm16(tone)).bytes(),
+       refused("unsupported sub-format 00000002-0000-0010-8000-00aa00389b71"),
+       refused("unsupported sub-format 00000002-0000-0010-8000-00aa00389b71"),
+       refused("unsupported sub-format 00000002-0000-0010-8000-00aa00389b71")},
       {"the PCM sub-format itself",
        Riff().fmt({.rate = 22050, .extensible_body = 40}).data(pcm16(tone)).bytes(), tone_sample,
        tone_table, not_imported},
