@@ -326,8 +326,8 @@ Result<WavHeader> parse_wav(ByteSource& source) {
   // Frames are counted and decoded by one rule, so a file cannot list as one length and
   // convert as another.
   if (is_decodable(fmt->format, fmt->bits) && block_align != frame_bytes) {
-    return fail("bad fmt (block align {} is not {} channels × {} bytes = {})", block_align,
-                fmt->channels, sample_bytes, frame_bytes);
+    return fail("bad fmt (block align {}, but {} ch × {} bytes = {})", block_align, fmt->channels,
+                sample_bytes, frame_bytes);
   }
   header.frames = header.data_len / block_align;
   header.sample_rate = fmt->sample_rate;
