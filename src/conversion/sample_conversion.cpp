@@ -162,6 +162,13 @@ Result<ConvertedWav> convert_sample_wav(ByteSource& file) {
   const std::vector<std::int16_t> pcm = truncate_to_i16(step.data);
   const PitchDetector detector =
       detect_pitch(pcm, static_cast<float>(step.data_rate), pcm.size() - 1);
+  // Silence, a constant offset or a signal too short to analyse leaves every band empty,
+  // and the lowest band would pass for a pitch: the file is written without a comment,
+  // as one the pedal finds the pitch of itself.
+  if (!has_band_energy(detector)) {
+    notes.emplace_back("pitch not found");
+    return ConvertedWav{write_wav(step.header_rate, pcm), join_notes(notes), false, 0.0f, true};
+  }
   const float f0 = std::min(std::max(fundamental_from_totals(detector), 20.0f), 12000.0f);
   notes.push_back(fmt::format("f0 {:.2f}Hz", f0));
 

@@ -1,6 +1,7 @@
 #pragma once
 // Turns any readable WAV file into the pedal's sample format: 16-bit mono at 22.05 or
-// 24 kHz of data, at most SAMPLE_MAX_FRAMES long, with its pitch in the comment.
+// 24 kHz of data, at most SAMPLE_MAX_FRAMES long, with its pitch in the comment when
+// one is found.
 
 #include <cstdint>
 #include <span>

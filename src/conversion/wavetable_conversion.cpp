@@ -52,11 +52,6 @@ Result<ConvertedWav> keep_table_length(ByteSource& file, const WavHeader& header
   }
   const auto decodable = decodable_frames(header);
   if (!decodable) return decodable.failure();
-  // The length was counted by the declared block alignment; a file whose samples
-  // come to another count would be written at a length no table slot takes.
-  if (!has_table_length(*decodable)) {
-    return fail("length {}: data chunk holds {} samples", header.frames, *decodable);
-  }
   const std::uint32_t rate = pedal_rate ? header.sample_rate : WAVETABLE_RATE;
   if (is_pcm16_mono(header)) {
     // The samples are the pedal's already; only the header is new.
@@ -89,8 +84,7 @@ Result<ConvertedWav> convert_auto(ByteSource& file, const WavHeader& header) {
   if (auto size = check_conversion_size(needed); !size) return size.failure();
   auto decoded = read_mono(file, header, needed);
   if (!decoded) return decoded.failure();
-  // A declared block alignment below the sample size counts more frames than the data
-  // holds; the table is never read past what was decoded.
+  // The table is never read past what was decoded.
   if (decoded->size() < needed) {
     return fail("length {}: data chunk holds only {} samples", header.frames, decoded->size());
   }

@@ -4,6 +4,8 @@
 
 #include "formats/audio_limits.hpp"
 
+#include <optional>
+
 namespace vesparo {
 
 namespace {
@@ -40,12 +42,21 @@ SlotFileStatus table_status(const WavHeader& header) {
   return rejected(fmt::format("length {} (must be 8192 or 16384)", header.frames));
 }
 
+// The pedal reads the samples the header promises, so a file that ends before them is
+// not what its header says, however well the header reads.
+std::optional<SlotFileStatus> cut_short(const WavHeader& header) {
+  if (header.data_len >= header.data_declared_len) return std::nullopt;
+  return rejected(fmt::format("cut short (data chunk holds {} of its {} bytes)", header.data_len,
+                              header.data_declared_len));
+}
+
 }  // namespace
 
 SlotFileStatus wav_slot_status(std::string_view kind, const WavHeader& header) {
+  if (kind != "sample" && kind != "table") return rejected(fmt::format("unknown kind {}", kind));
+  if (auto cut = cut_short(header)) return std::move(*cut);
   if (kind == "sample") return sample_status(header);
-  if (kind == "table") return table_status(header);
-  return rejected(fmt::format("unknown kind {}", kind));
+  return table_status(header);
 }
 
 }  // namespace vesparo

@@ -1,5 +1,6 @@
 #pragma once
-// Whether a WAV file on the pedal's drive suits its slot, judged from its header alone.
+// Whether a WAV file on the pedal's drive suits its slot, judged from its header and the
+// length of its data chunk.
 
 #include <string>
 #include <string_view>

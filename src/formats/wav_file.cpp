@@ -1,6 +1,10 @@
 #include "formats/wav_file.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -49,6 +53,17 @@ struct FmtFields {
   std::uint16_t bits = 0;
 };
 
+// What follows the format code in the sub-formats of integer PCM and IEEE float.
+constexpr std::array<std::uint8_t, 12> SUB_FORMAT_TAIL{0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                       0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// A GUID in its usual text form: three little-endian fields, then eight bytes in order.
+std::string guid_text(std::span<const std::uint8_t> guid) {
+  return fmt::format("{:08x}-{:04x}-{:04x}-{:02x}-{:02x}", read_u32(guid, 0), read_u16(guid, 4),
+                     read_u16(guid, 6), fmt::join(guid.subspan(8, 2), ""),
+                     fmt::join(guid.subspan(10, 6), ""));
+}
+
 constexpr std::uint64_t FMT_FIELDS_BYTES = 16;
 // The fields, the extension's size, and the extension up to the end of its sub-format.
 constexpr std::uint64_t FMT_EXTENSIBLE_BYTES = 40;
@@ -81,7 +96,14 @@ Result<FmtFields> read_fmt_fields(ByteSource& source, std::uint64_t body, std::u
     return fail("extensible fmt chunk too short ({} bytes, need ≥{})", usable,
                 FMT_EXTENSIBLE_BYTES);
   }
-  fields.format = read_u16(bytes, 24);
+  const auto sub_format = std::span<const std::uint8_t>(bytes).subspan(24, 16);
+  const std::uint32_t code = read_u32(sub_format, 0);
+  // Only the whole identifier names a format: others share its first bytes.
+  const bool known =
+      (code == WAVE_FORMAT_PCM || code == WAVE_FORMAT_IEEE_FLOAT) &&
+      std::equal(SUB_FORMAT_TAIL.begin(), SUB_FORMAT_TAIL.end(), sub_format.begin() + 4);
+  if (!known) return fail("unsupported sub-format {}", guid_text(sub_format));
+  fields.format = static_cast<std::uint16_t>(code);
   return fields;
 }
 
@@ -208,6 +230,11 @@ std::uint64_t frames_per_piece(std::uint64_t frame_bytes) {
   return std::max<std::uint64_t>(1, MONO_READ_PIECE_BYTES / frame_bytes);
 }
 
+bool is_decodable(std::uint16_t format, std::uint16_t bits) {
+  if (format == WAVE_FORMAT_PCM) return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  return format == WAVE_FORMAT_IEEE_FLOAT && (bits == 32 || bits == 64);
+}
+
 // Reads "+12.5" style prefixes: sign, digits, optional point and digits; no number reads as 0.
 double parse_leading_decimal(std::string_view text) {
   text = skip_leading_white_space(text);
@@ -266,13 +293,16 @@ Result<WavHeader> parse_wav(ByteSource& source) {
     const std::uint64_t declared = read_u32(chunk, 4);
     const std::uint64_t body = p + 8;
     const std::uint64_t usable = std::min(declared, length - body);
-    if (has_id(chunk, 0, "fmt ")) {
+    // The first fmt and data chunks are the file's: a later one is passed over, as a
+    // reader that stops at the first data chunk never sees it.
+    if (has_id(chunk, 0, "fmt ") && !fmt) {
       auto fields = read_fmt_fields(source, body, declared, usable);
       if (!fields) return fields.failure();
       fmt = *fields;
-    } else if (has_id(chunk, 0, "data")) {
+    } else if (has_id(chunk, 0, "data") && !have_data) {
       header.data_offset = body;
       header.data_len = usable;
+      header.data_declared_len = declared;
       have_data = true;
     } else if (has_id(chunk, 0, "LIST") && usable >= 4) {
       std::uint8_t list_type[4];
@@ -288,9 +318,17 @@ Result<WavHeader> parse_wav(ByteSource& source) {
   if (!fmt) return fail("no fmt chunk");
   if (!have_data) return fail("no data chunk");
   if (fmt->bits == 0 || fmt->channels == 0) return fail("bad fmt (ch/bits = 0)");
+  const std::uint64_t sample_bytes = fmt->bits / 8u;
+  const std::uint64_t frame_bytes = sample_bytes * fmt->channels;
   std::uint64_t block_align = fmt->block_align;
-  if (block_align == 0) block_align = std::uint64_t{fmt->bits / 8u} * fmt->channels;
+  if (block_align == 0) block_align = frame_bytes;
   if (block_align == 0) return fail("bad fmt (block align = 0)");
+  // Frames are counted and decoded by one rule, so a file cannot list as one length and
+  // convert as another.
+  if (is_decodable(fmt->format, fmt->bits) && block_align != frame_bytes) {
+    return fail("bad fmt (block align {}, but {} ch × {} bytes = {})", block_align, fmt->channels,
+                sample_bytes, frame_bytes);
+  }
   header.frames = header.data_len / block_align;
   header.sample_rate = fmt->sample_rate;
   header.format = fmt->format;
@@ -304,11 +342,7 @@ bool is_pcm16_mono(const WavHeader& header) {
 }
 
 Result<std::uint64_t> decodable_frames(const WavHeader& header) {
-  const bool pcm = header.format == WAVE_FORMAT_PCM && (header.bits == 8 || header.bits == 16 ||
-                                                        header.bits == 24 || header.bits == 32);
-  const bool real =
-      header.format == WAVE_FORMAT_IEEE_FLOAT && (header.bits == 32 || header.bits == 64);
-  if (!pcm && !real) {
+  if (!is_decodable(header.format, header.bits)) {
     return fail("unsupported format (format={}, {}-bit)", header.format, header.bits);
   }
   if (header.channels == 0) return std::uint64_t{0};

@@ -25,10 +25,15 @@ struct WavHeader {
   // Where the data chunk's body starts, and its length cut to the bytes present.
   std::uint64_t data_offset = 0;
   std::uint64_t data_len = 0;
-  // data_len divided by the block alignment.
+  // The data chunk's length as its header declares it: more than data_len in a file
+  // cut short.
+  std::uint64_t data_declared_len = 0;
+  // data_len divided by the block alignment, which for a decodable format is always
+  // channels × bytes per sample.
   std::uint64_t frames = 0;
   std::uint32_t sample_rate = 0;
-  // 1 PCM, 3 float; an extensible header reads as its sub-format.
+  // 1 PCM, 3 float; an extensible header reads as its sub-format, which must be one
+  // of those two.
   std::uint16_t format = 0;
   std::uint16_t channels = 0;
   std::uint16_t bits = 0;
@@ -40,7 +45,9 @@ struct PitchComment {
   float f0 = 0;
 };
 
-// Reads the chunk structure of a whole RIFF/WAVE file held in memory.
+// Reads the chunk structure of a whole RIFF/WAVE file held in memory. The first fmt
+// and data chunks count; a declared block alignment other than channels × bytes per
+// sample is refused for the formats decode_to_mono takes.
 Result<WavHeader> parse_wav(std::span<const std::uint8_t> file);
 
 // The same for a file read where it lies: only chunk headers, the fmt fields and the

@@ -13,11 +13,16 @@
 
 namespace vesparo::platform {
 
+// Who may read a new file: as the system's defaults allow, or its owner alone (a copy
+// of a user's file, which may have been private where it came from).
+enum class NewFileAccess { usual, owner_only };
+
 // Writes `data` into a new hidden file inside `folder`, flushed to the disk, and names
 // it in `created`. The caller renames it into place or removes it.
 std::error_code write_temporary_file(const std::filesystem::path& folder,
                                      std::span<const std::uint8_t> data,
-                                     std::filesystem::path& created);
+                                     std::filesystem::path& created,
+                                     NewFileAccess access = NewFileAccess::usual);
 
 // Gives `path` the content `data`. The bytes go into a temporary file beside it and are
 // renamed over `path` only once they are on the disk, so `path` holds its old content or
@@ -101,8 +106,9 @@ class ReadableFile {
 };
 
 // Writes a copy of `source` into a new hidden file inside `folder`, a piece at a time and
-// flushed to the disk, and names it in `created`. Holes of a sparse file stay holes.
-// The caller renames it into place or removes it.
+// flushed to the disk, and names it in `created`; only its owner may read it, whatever
+// the source allowed. Holes of a sparse file stay holes. The caller renames it into
+// place or removes it.
 std::error_code write_temporary_copy(const std::filesystem::path& folder,
                                      const ReadableFile& source, std::filesystem::path& created);
 

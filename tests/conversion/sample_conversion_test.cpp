@@ -95,12 +95,12 @@ TEST(ConvertSampleWav, ConvertsAFileWithoutAValidComment) {
   }
 }
 
-TEST(ConvertSampleWav, SilenceKeepsItsLevelAndGetsTheLowestBand) {
+TEST(ConvertSampleWav, SilenceKeepsItsLevelAndHasNoPitch) {
   const ConvertedWav out =
       convert(fixture::wav_file({.rate = 24000}, std::vector<float>(5000, 0.0f)));
-  EXPECT_EQ(out.note, "f0 77.78Hz");
-  EXPECT_EQ(read_back(out).header.icmt, "0,4999,77.78");
-  EXPECT_FLOAT_EQ(out.f0, 77.7817459f);
+  EXPECT_EQ(out.note, "pitch not found");
+  EXPECT_EQ(read_back(out).header.icmt, std::nullopt);
+  EXPECT_FALSE(out.has_f0);
 }
 
 TEST(ConvertSampleWav, MixesConvertsAndTrimsTenSecondsOfStereo24Bit) {
@@ -131,7 +131,8 @@ TEST(ConvertSampleWav, ResamplesOtherRatesTo24k) {
       // 16-bit mono with a valid pitch comment is still not ready at a rate the pedal
       // does not play.
       {32000, 10000, 7500, "normalized・32000Hz→24000Hz・f0 440.00Hz", "0,9999,440.00"},
-      {1, 1000, 172032, "normalized・1Hz→24000Hz・trimmed to first 172032 samples・f0 77.78Hz"},
+      {1, 1000, 172032,
+       "normalized・1Hz→24000Hz・trimmed to first 172032 samples・pitch not found"},
   };
   for (const auto& c : cases) {
     const auto signal = fixture::sine(440.0, c.rate == 1 ? 1000.0 : c.rate, c.frames, 0.4f);
@@ -165,7 +166,7 @@ TEST(ConvertSampleWav, OneFrame) {
   const Written written = read_back(one);
   ASSERT_EQ(written.samples.size(), 1u);
   EXPECT_EQ(written.samples[0], 32767);
-  EXPECT_EQ(written.header.icmt, "0,0,77.78");
+  EXPECT_EQ(written.header.icmt, std::nullopt);
   EXPECT_EQ(wav_slot_status("sample", written.header).detail,
             "not imported yet (pedal converts after eject)");
 }
@@ -174,7 +175,7 @@ TEST(ConvertSampleWav, ScalesFloatFilesByTheirPeak) {
   const ConvertedWav out =
       convert(fixture::wav_file({.format = 3, .rate = 22050, .bits = 32},
                                 std::vector<float>{1.5f, -3.0f, 0.0f, 3.0f, 0.75f}));
-  EXPECT_EQ(out.note, "32bit→16bit・normalized・f0 77.78Hz");
+  EXPECT_EQ(out.note, "32bit→16bit・normalized・pitch not found");
   EXPECT_EQ(read_back(out).samples, (std::vector<std::int16_t>{16384, -32768, 0, 32767, 8192}));
 }
 
@@ -183,11 +184,11 @@ TEST(ConvertSampleWav, NotesOnlyWhatChanges) {
   EXPECT_EQ(
       convert(fixture::wav_file({.channels = 2, .rate = 22050}, std::vector<float>(8000, 0.0f)))
           .note,
-      "2ch→mono・f0 77.78Hz");
+      "2ch→mono・pitch not found");
   EXPECT_EQ(convert(fixture::wav_file({.rate = 22050, .bits = 8}, quiet)).note,
-            "8bit→16bit・f0 77.78Hz");
+            "8bit→16bit・pitch not found");
   EXPECT_EQ(convert(fixture::wav_file({.format = 3, .rate = 24000, .bits = 64}, quiet)).note,
-            "64bit→16bit・f0 77.78Hz");
+            "64bit→16bit・pitch not found");
 }
 
 TEST(ConvertSampleWav, PassesReaderAndDecoderErrorsOn) {
@@ -233,7 +234,7 @@ TEST(ConvertSampleWav, ReadsAFileOnDiskNoFurtherThanItNeeds) {
   auto trimmed = convert_sample_wav(four_gigabytes);
   ASSERT_TRUE(trimmed.ok()) << trimmed.error();
   EXPECT_EQ(trimmed->note,
-            "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 77.78Hz");
+            "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・pitch not found");
 
   Riff ready_with_junk;
   ready_with_junk.fmt({.rate = 22050})

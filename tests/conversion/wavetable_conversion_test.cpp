@@ -97,20 +97,6 @@ TEST(ConvertTableWav, BringsOtherFormatsOfTableLengthTo16BitMono) {
   EXPECT_EQ(clipped[1], -32767);
 }
 
-TEST(ConvertTableWav, WritesATableLengthOnlyWhenTheSamplesComeToIt) {
-  // Stereo 16-bit with a declared alignment of 2: the header counts 8192 frames in
-  // 4096 sample pairs, which would make a file of 4096 values.
-  const Bytes short_of_a_table =
-      Riff().fmt({.channels = 2, .block_align = 2}).data(Bytes(2 * 8192)).bytes();
-  EXPECT_EQ(parse_wav(short_of_a_table)->frames, 8192u);
-  EXPECT_EQ(failure_of(short_of_a_table, TableMethod::Slice),
-            "length 8192: data chunk holds 4096 samples");
-  // The same mistake on twice the data still comes to a whole table.
-  const Bytes whole = Riff().fmt({.channels = 2, .block_align = 2}).data(Bytes(4 * 8192)).bytes();
-  EXPECT_EQ(parse_wav(whole)->frames, 16384u);
-  EXPECT_EQ(samples_of(convert(whole, TableMethod::Auto)).size(), 8192u);
-}
-
 TEST(RoundToI16, RoundsHalvesAwayFromZero) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(round_to_i16(std::vector<float>{0.5f, -0.5f, 1.0f, -1.0f, 3.0f, nan, 0.0f}),
@@ -166,13 +152,6 @@ TEST(ConvertTableWav, AutoRefusesOtherLengths) {
                     "Slice or Pitch to convert any audio)",
                     frames));
   }
-}
-
-TEST(ConvertTableWav, AutoNeverReadsPastTheDecodedSamples) {
-  // A block alignment of 1 counts 4096 frames in 4096 bytes of 16-bit samples: 2048 values.
-  const Bytes file = Riff().fmt({.block_align = 1}).data(Bytes(4096)).bytes();
-  EXPECT_EQ(parse_wav(file)->frames, 4096u);
-  EXPECT_EQ(failure_of(file, TableMethod::Auto), "length 4096: data chunk holds only 2048 samples");
 }
 
 TEST(ConvertTableWav, SliceCutsAnyAudioIntoSixtyFourPieces) {

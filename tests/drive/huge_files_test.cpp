@@ -39,7 +39,7 @@ const std::string AUTO_LENGTH_TEXT =
     "length 1073741823: accepts exactly 8192/16384 samples or 2048×N wavetables (choose Slice "
     "or Pitch to convert any audio)";
 const std::string RECORDING_AS_SAMPLE =
-    "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・f0 77.78Hz";
+    "2ch→mono・decimated 1/2 (FIR)・trimmed to first 172032 samples・pitch not found";
 
 class HugeFiles : public ::testing::Test {
  protected:

@@ -81,8 +81,6 @@ TEST(ParseWav, ReadsHeaderVariants) {
   Format float_ext{.rate = 96000, .bits = 32, .extensible_body = 40, .sub_format = 3};
   Format pcm_ext{.bits = 24, .extensible_body = 40, .sub_format = 1};
   Format short_ext{.bits = 16, .extensible_body = 18};
-  Format wide_align = stereo;
-  wide_align.block_align = 6;
   const Bytes odd = {1, 2, 3};
 
   const AcceptedCase cases[] = {
@@ -113,14 +111,6 @@ TEST(ParseWav, ReadsHeaderVariants) {
        12,
        3,
        {}},
-      {"declared alignment counts frames",
-       Riff().fmt(wide_align).data(Bytes(12)).bytes(),
-       1,
-       2,
-       16,
-       12,
-       2,
-       {}},
       {"extensible float", Riff().fmt(float_ext).data(Bytes(8)).bytes(), 3, 1, 32, 8, 2, {}},
       {"extensible PCM", Riff().fmt(pcm_ext).data(Bytes(9)).bytes(), 1, 1, 24, 9, 3, {}},
       {"extensible with short body",
@@ -131,8 +121,6 @@ TEST(ParseWav, ReadsHeaderVariants) {
        4,
        2,
        {}},
-      {"later fmt wins", Riff().fmt(stereo).fmt({}).data(Bytes(4)).bytes(), 1, 1, 16, 4, 2, {}},
-      {"later data wins", Riff().fmt({}).data(Bytes(4)).data(Bytes(8)).bytes(), 1, 1, 16, 8, 4, {}},
       {"comment after data", Riff().fmt({}).data(Bytes(4)).comment("0,1,440.00").bytes(), 1, 1, 16,
        4, 2, "0,1,440.00"},
       {"later comment wins across lists",

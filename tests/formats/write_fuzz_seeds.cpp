@@ -32,6 +32,15 @@ int main(int argc, char** argv) {
       {"extensible", wav_file({.bits = 32, .extensible_body = 40, .sub_format = 3}, tone)},
       {"data_first",
        Riff().data(Bytes(9, 7)).chunk("junk", Bytes{1}).fmt({.block_align = 0}).bytes()},
+      {"second_fmt_and_data", Riff()
+                                  .fmt({})
+                                  .data(Bytes(8, 3))
+                                  .fmt({.format = 3, .channels = 2, .bits = 32})
+                                  .data(Bytes(2, 1))
+                                  .bytes()},
+      {"block_align_lying", Riff().fmt({.channels = 2, .block_align = 2}).data(Bytes(16)).bytes()},
+      {"extensible_other", wav_file({.extensible_body = 40, .sub_format = 2}, tone)},
+      {"data_cut", Riff().fmt({}).data(Bytes(11, 5), 1000).bytes()},
       {"lists", Riff()
                     .fmt({})
                     .data(Bytes(4))

@@ -10,12 +10,14 @@
 #include "support/gate.hpp"
 #include "support/wav_fixture.hpp"
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <chrono>
 #include <future>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vesparo::testing {
@@ -243,6 +245,82 @@ TEST_F(DroppedFiles, EachKindIsCheckedAndCopiedUnderAFreeName) {
   EXPECT_EQ(again[0]["ok"], false);
   EXPECT_EQ(again[1]["saved"], "My Loop.wav");
   EXPECT_EQ(names_in(library() / "tables"), (std::set<std::string>{"My Loop.wav", "odd.wav"}));
+}
+
+// A file its owner alone may read stays so in the library, whatever the umask lets
+// new files be, for every kind that is copied.
+TEST_F(DroppedFiles, ACopyIsReadableByItsOwnerAlone) {
+  const mode_t umask_before = ::umask(022);
+  write_bytes(outside("mine.vps"), Bytes(256, 7));
+  write_bytes(outside("mine.wav"), sine_wav(4096));
+  Bytes image = {0x87, 0x77, 0xEF, 0xFC, 0xF0, 0, 0, 0};
+  image.resize(8 + 1024, 5);
+  write_bytes(outside("mine.bin"), image);
+  for (const char* name : {"mine.vps", "mine.wav", "mine.bin"}) {
+    fs::permissions(outside(name), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  Json results = drop(
+      Json::array({item(outside("mine.vps"), "preset"), item(outside("mine.wav"), "sample"),
+                   item(outside("mine.wav"), "table"), item(outside("mine.bin"), "firmware")}));
+  ::umask(umask_before);
+  const fs::path copies[] = {library() / "mine.vps", library() / "samples" / "mine.wav",
+                             library() / "tables" / "mine.wav",
+                             library() / "firmware" / "mine.bin"};
+  for (const fs::path& copy : copies) {
+    SCOPED_TRACE(copy.string());
+    ASSERT_TRUE(fs::exists(copy)) << results.dump();
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// Whether some descriptor of this process has `path` open.
+bool is_open_here(const fs::path& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    std::error_code link_error;
+    if (fs::read_symlink(entry.path(), link_error) == path) return true;
+  }
+  return false;
+}
+
+// The verdict describes the file that was copied: another file renamed over the dropped
+// path once it is open changes neither.
+TEST_F(DroppedFiles, TheTrialConvertsTheFileThatIsCopied) {
+  const fs::path path = outside("take.wav");
+  const Bytes tone = sine_wav(4800, 22050, 440.0f);
+  write_bytes(path, tone);
+  write_bytes(outside("other.wav"),
+              fixture::Riff()
+                  .fmt({.format = 3, .channels = 2, .rate = 22050, .bits = 32})
+                  .data(Bytes(8 * 4800))
+                  .bytes());
+  // The budget held, so the drop opens its file and then waits for its trial.
+  testing::Gate release_holder;
+  std::promise<void> holding;
+  auto held = std::async(std::launch::async, [&] {
+    std::vector<ConversionPiece> holder;
+    holder.push_back({LOCAL_LIST_MEMORY_BUDGET, [&] {
+                        holding.set_value();
+                        release_holder.wait();
+                      }});
+    return trial_conversion_workers().run(std::move(holder));
+  });
+  holding.get_future().wait();
+  auto dropped = std::async(std::launch::async, [&] {
+    return import_dropped(app_, {{path.string(), "sample"}}, std::nullopt);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!is_open_here(path) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fs::rename(outside("other.wav"), path);
+  release_holder.open();
+  EXPECT_TRUE(held.get());
+  auto results = dropped.get();
+  ASSERT_TRUE(results) << results.error();
+  ASSERT_EQ(results->size(), 1u);
+  EXPECT_EQ((*results)[0].note, "normalized・f0 440.00Hz");
+  EXPECT_EQ(read_bytes(library() / "samples" / "take.wav"), tone);
 }
 
 TEST_F(DroppedFiles, FirmwareIsCopiedFirstAndCheckedAfterWithItsSidecar) {

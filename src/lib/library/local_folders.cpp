@@ -48,12 +48,13 @@ Result<std::string> name_uniquely(const fs::path& folder, std::string_view stem,
 
 Result<std::string> write_unique_file(const fs::path& folder, std::string_view stem,
                                       std::string_view extension,
-                                      std::span<const std::uint8_t> data) {
+                                      std::span<const std::uint8_t> data,
+                                      platform::NewFileAccess access) {
   // The bytes reach the disk under a hidden name first; the rename that gives them
   // their real name refuses a taken name, so deciding on a name and writing it are
   // one step and a crash never leaves a partial file under a preset's name.
   fs::path temporary;
-  if (auto error = platform::write_temporary_file(folder, data, temporary)) {
+  if (auto error = platform::write_temporary_file(folder, data, temporary, access)) {
     return fail("write failed: {}", platform::os_error_text(error));
   }
   return name_uniquely(folder, stem, extension, temporary);

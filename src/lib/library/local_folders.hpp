@@ -22,12 +22,13 @@ Result<std::filesystem::path> library_dir(const AppHandle& app);
 // the first n = 1, 2, 3 ... that is free. An existing file is never replaced, not even
 // one that appears while this runs, and the name only ever holds the complete data.
 // The folder is not created. Returns the written file's path, or "write failed: {}".
-Result<std::string> write_unique_file(const std::filesystem::path& folder, std::string_view stem,
-                                      std::string_view extension,
-                                      std::span<const std::uint8_t> data);
+Result<std::string> write_unique_file(
+    const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+    std::span<const std::uint8_t> data,
+    platform::NewFileAccess access = platform::NewFileAccess::usual);
 
 // The same with a copy of `source`, read and written a piece at a time, so a file of
-// any size is copied without being held in memory.
+// any size is copied without being held in memory; only its owner may read the copy.
 Result<std::string> copy_unique_file(const std::filesystem::path& folder, std::string_view stem,
                                      std::string_view extension,
                                      const platform::ReadableFile& source);

@@ -45,6 +45,10 @@ std::string os_text(const std::error_code& error) {
   return platform::os_error_text(error);
 }
 
+// A dropped file may have been its owner's alone; its copy in the library is, whatever
+// the source allowed.
+constexpr platform::NewFileAccess PRIVATE_COPY = platform::NewFileAccess::owner_only;
+
 // The item's outcome: the copy's name, or the reason it was not copied.
 struct Outcome {
   std::optional<std::string> saved;
@@ -110,22 +114,24 @@ Outcome import_preset(OpenedDrop& drop) {
   std::vector<std::uint8_t> bytes(PRESET_IMAGE_SIZE);
   if (auto read_error = drop.file.read_at(0, bytes)) return read_failed(read_error);
   Result<std::string> written =
-      write_unique_file(drop.destination, drop.stem, drop.extension, bytes);
+      write_unique_file(drop.destination, drop.stem, drop.extension, bytes, PRIVATE_COPY);
   if (!written) return failed(written.error());
   return saved_as(*written, "");
 }
 
 Outcome import_wav(OpenedDrop& drop, std::string_view kind, TableMethod method) {
-  FileSource wav(drop.file);
+  // The trial and the copy read one open file, so the verdict is about what was copied.
+  auto file = std::make_shared<const platform::ReadableFile>(std::move(drop.file));
+  FileSource wav(*file);
   Result<WavHeader> header = parse_wav(wav);
   if (!header) return failed(fmt::format("not a valid WAV: {}", header.error()));
   // The conversion a listing runs, drawing on the same budget and workers.
-  Result<ConvertedWav> trial = trial_conversion(kind, drop.source, *header, method);
+  Result<ConvertedWav> trial = trial_conversion(kind, file, *header, method);
   std::string note = trial ? std::move(trial->note)
                            : fmt::format("copied \u2014 not importable yet: {}", trial.error());
   // A recording of any length is copied a piece at a time, never held whole.
   Result<std::string> written =
-      copy_unique_file(drop.destination, drop.stem, drop.extension, drop.file);
+      copy_unique_file(drop.destination, drop.stem, drop.extension, *file);
   if (!written) return failed(written.error());
   return saved_as(*written, std::move(note));
 }
@@ -140,7 +146,7 @@ Outcome import_firmware(OpenedDrop& drop) {
   std::vector<std::uint8_t> bytes(drop.file.size());
   if (auto read_error = drop.file.read_at(0, bytes)) return read_failed(read_error);
   Result<std::string> written =
-      write_unique_file(drop.destination, drop.stem, drop.extension, bytes);
+      write_unique_file(drop.destination, drop.stem, drop.extension, bytes, PRIVATE_COPY);
   if (!written) return failed(written.error());
   std::string note;
   if (Result<std::string> description = check_update_image(bytes); !description) {

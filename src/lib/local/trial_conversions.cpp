@@ -4,7 +4,6 @@
 #include "lib/drive/slot_commands.hpp"
 #include "lib/drive/source_files.hpp"
 #include "platform/freed_memory.hpp"
-#include "platform/os_error.hpp"
 
 #include <fmt/format.h>
 
@@ -51,19 +50,15 @@ std::uint64_t trial_conversion_cost(std::string_view kind, const std::optional<W
                          : sample_conversion_bytes(*header);
 }
 
-Result<ConvertedWav> trial_conversion(std::string_view kind, const std::filesystem::path& path,
+Result<ConvertedWav> trial_conversion(std::string_view kind,
+                                      std::shared_ptr<const platform::ReadableFile> file,
                                       const std::optional<WavHeader>& header, TableMethod method) {
   // Shared with the piece, which may outlive this call when the workers are stopped.
   auto converted = std::make_shared<std::optional<Result<ConvertedWav>>>();
   std::vector<ConversionPiece> piece(1);
   piece[0].cost = trial_conversion_cost(kind, header, method);
-  piece[0].work = [converted, kind = std::string(kind), path, method] {
-    platform::ReadableFile file;
-    if (const auto error = open_source_file(path, file)) {
-      *converted = fail("read failed: {}", platform::os_error_text(error));
-      return;
-    }
-    FileSource source(file);
+  piece[0].work = [converted, kind = std::string(kind), file = std::move(file), method] {
+    FileSource source(*file);
     Result<ConvertedWav> result = convert_for_kind(kind, source, method);
     // The bytes are not kept.
     if (result) result->wav = {};

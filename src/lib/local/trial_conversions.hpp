@@ -10,9 +10,10 @@
 #include "formats/converted_wav.hpp"
 #include "formats/wav_file.hpp"
 #include "lib/local/conversion_workers.hpp"
+#include "platform/safe_files.hpp"
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -37,10 +38,12 @@ void stop_trial_conversions();
 std::uint64_t trial_conversion_cost(std::string_view kind, const std::optional<WavHeader>& header,
                                     TableMethod method);
 
-// The trial conversion of the file at `path` on one of the workers, for a caller that
-// converts one file: the file is opened anew there, so nothing of the caller's is
-// touched once the workers are stopped.
-Result<ConvertedWav> trial_conversion(std::string_view kind, const std::filesystem::path& path,
+// The trial conversion of an open file on one of the workers, for a caller that converts
+// one file: the verdict is about the very file the caller holds, whatever its path names
+// meanwhile. The piece shares the file, so it outlives the call when the workers are
+// stopped.
+Result<ConvertedWav> trial_conversion(std::string_view kind,
+                                      std::shared_ptr<const platform::ReadableFile> file,
                                       const std::optional<WavHeader>& header, TableMethod method);
 
 }  // namespace vesparo

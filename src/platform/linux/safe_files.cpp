@@ -89,6 +89,12 @@ int open_temporary_file(const std::filesystem::path& folder, std::filesystem::pa
   return -1;
 }
 
+// Read and write for the owner alone, whatever the process's umask let open() give.
+std::error_code make_owner_only(int fd) {
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return last_error();
+  return {};
+}
+
 // The kernel's own test-and-rename, where the file system supports it.
 bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
@@ -117,11 +123,14 @@ std::error_code open_regular_file(const std::filesystem::path& path, int& fd, st
 
 std::error_code write_temporary_file(const std::filesystem::path& folder,
                                      std::span<const std::uint8_t> data,
-                                     std::filesystem::path& created) {
+                                     std::filesystem::path& created, NewFileAccess access) {
   int fd = open_temporary_file(folder, created);
   if (fd < 0) return last_error();
   Descriptor file(fd);
-  if (auto error = fill_and_close(file, data)) {
+  std::error_code error;
+  if (access == NewFileAccess::owner_only) error = make_owner_only(file.get());
+  if (!error) error = fill_and_close(file, data);
+  if (error) {
     ::unlink(created.c_str());
     return error;
   }
@@ -343,7 +352,7 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
   if (fd < 0) return last_error();
   Descriptor file(fd);
   std::vector<std::uint8_t> piece;
-  std::error_code error;
+  std::error_code error = make_owner_only(file.get());
   // Only the stretches that hold data are copied; the length set at the end makes the
   // rest the same zeros the source's holes read as.
   for (std::uint64_t at = 0; !error && at < source.size();) {

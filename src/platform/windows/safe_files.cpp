@@ -174,9 +174,11 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> allocated_range(HANDLE fi
 
 }  // namespace
 
+// A new file takes the access of its folder: below the user's profile, the user's
+// alone. No wider access is inherited from a source, so every access reads the same.
 std::error_code write_temporary_file(const std::filesystem::path& folder,
                                      std::span<const std::uint8_t> data,
-                                     std::filesystem::path& created) {
+                                     std::filesystem::path& created, NewFileAccess /*access*/) {
   Handle file;
   if (auto error = open_temporary_file(folder, created, file)) return error;
   if (auto error = fill_and_close(file, data)) {
