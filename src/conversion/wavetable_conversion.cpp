@@ -144,11 +144,12 @@ std::uint64_t working_length(std::uint64_t frames, std::uint32_t rate) {
   return resampled_length_24k(frames, rate);
 }
 
-// The most a file's working signal may outgrow it: three times its frames (8000 Hz, the
-// slowest common rate, brought to 24000 Hz), or SAMPLE_MAX_FRAMES whatever the
-// rate. Finding the pitch runs over every working sample, so a few kilobytes declaring
-// 1 Hz would otherwise cost minutes and a hundred megabytes.
-constexpr std::uint64_t MOST_WORKING_SAMPLES_PER_FRAME = 3;
+// The detector and the 24 kHz converter work on every working sample, so what a file may
+// ask of them follows its frames: six working samples a frame (4000 Hz, the slowest rate
+// recorders and old samplers write, brought to 24000 Hz), or SAMPLE_MAX_FRAMES whatever
+// its length. A few kilobytes declaring 1 Hz would otherwise cost seconds and a hundred
+// megabytes.
+constexpr std::uint64_t MOST_WORKING_SAMPLES_PER_FRAME = 6;
 
 std::uint64_t most_working_samples(std::uint64_t frames) {
   return std::max(MOST_WORKING_SAMPLES_PER_FRAME * frames, SAMPLE_MAX_FRAMES);
@@ -158,11 +159,11 @@ std::uint64_t most_working_samples(std::uint64_t frames) {
 Result<void> check_working_length(const WavHeader& header, std::uint64_t frames) {
   const std::uint64_t working = working_length(frames, header.sample_rate);
   if (auto size = check_conversion_size(working); !size) return size.failure();
-  if (working > most_working_samples(frames)) {
+  if (const std::uint64_t most = most_working_samples(frames); working > most) {
     return fail(
-        "sample rate too low to find the pitch ({}Hz: {} frames would become {} samples at "
-        "24000Hz; choose Slice)",
-        header.sample_rate, frames, working);
+        "pitch search too long at this rate ({}Hz: {} frames would become {} samples at "
+        "24000Hz, more than the {} searched at most for that length; choose Slice)",
+        header.sample_rate, frames, working, most);
   }
   return {};
 }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <unordered_map>
+#include <optional>
 
 namespace vesparo {
 
@@ -134,17 +134,64 @@ class SincWeights {
   std::vector<double> terms_;  // TERMS rows of width_ values, one per offset
 };
 
+// Where each kept kernel is, by the bit pattern of its fraction: open addressing in one
+// flat table of twice the kernels it may hold, so that a rate whose fractions never repeat
+// costs each output one probe or two of that table, not a walk through scattered nodes.
+class KernelIndex {
+ public:
+  explicit KernelIndex(std::size_t most_kept)
+      : keys_(std::bit_ceil(2 * std::max<std::size_t>(most_kept, 1))),
+        slots_(keys_.size(), EMPTY),
+        mask_(keys_.size() - 1) {}
+
+  // What it holds for each kernel it may hold, at most, in bytes.
+  static constexpr std::uint64_t BYTES_PER_KEPT =
+      4 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+
+  std::optional<std::size_t> find(std::uint64_t key) const {
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+      if (slots_[at] == EMPTY) return std::nullopt;
+      if (keys_[at] == key) return slots_[at];
+    }
+  }
+
+  // A key not yet in it, with the place of its kernel.
+  void insert(std::uint64_t key, std::size_t kept) {
+    std::size_t at = home(key);
+    while (slots_[at] != EMPTY) at = (at + 1) & mask_;
+    keys_[at] = key;
+    slots_[at] = static_cast<std::uint32_t>(kept);
+  }
+
+ private:
+  static constexpr std::uint32_t EMPTY = UINT32_MAX;
+
+  // Fractions share their sign and most of their exponent: a multiplicative hash mixes in
+  // the bits that differ.
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask_;
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_;
+};
+
 // The kernels of the 24 kHz converter. A tap's weight depends only on the exact
 // fractional position of the output and the tap's offset, so kernels are kept by the
 // bit pattern of that fraction and reused wherever it repeats, with identical values.
 class SincKernels {
  public:
-  SincKernels(std::int64_t half_width, double cutoff)
+  SincKernels(std::int64_t half_width, double cutoff, bool integer_step, std::uint64_t count)
       : weights_(half_width, cutoff),
         half_width_(half_width),
         width_(static_cast<std::size_t>(2 * half_width + 1)),
-        max_kept_(std::max<std::size_t>(1, CACHE_WEIGHTS / width_)),
-        scratch_(width_) {}
+        max_kept_(static_cast<std::size_t>(most_kept(half_width, integer_step, count))),
+        index_(max_kept_),
+        scratch_(width_) {
+    kept_.reserve(max_kept_);
+    sums_.reserve(max_kept_);
+  }
 
   struct Kernel {
     const double* weights;  // weights[q + half_width] for the tap at offset q
@@ -154,27 +201,24 @@ class SincKernels {
 
   // The most a converter with this half-width keeps while it makes `count` outputs, in
   // bytes: its kept kernels with their index, the scratch kernel and the terms of the
-  // weights. An integer step puts every output on the same fraction, so one kernel
-  // serves them all.
+  // weights.
   static std::uint64_t most_held_bytes(std::int64_t half_width, bool integer_step,
                                        std::uint64_t count) {
     const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
-    const std::uint64_t most_kept = std::max<std::uint64_t>(1, CACHE_WEIGHTS / width);
-    const std::uint64_t kept =
-        integer_step ? 1 : std::min(most_kept, std::max<std::uint64_t>(count, 1));
+    const std::uint64_t kept = most_kept(half_width, integer_step, count);
     return kept * (width * sizeof(double) + KERNEL_BOOKKEEPING_BYTES) + width * sizeof(double) +
            SincWeights::held_bytes(half_width);
   }
 
   Kernel for_fraction(double fraction) {
     const std::uint64_t key = std::bit_cast<std::uint64_t>(fraction);
-    if (const auto found = index_.find(key); found != index_.end()) {
-      return {kept_[found->second].get(), sums_[found->second], true};
+    if (const auto found = index_.find(key)) {
+      return {kept_[*found].get(), sums_[*found], true};
     }
     double* target = scratch_.data();
     const bool keep = kept_.size() < max_kept_;
     if (keep) {
-      index_.emplace(key, kept_.size());
+      index_.insert(key, kept_.size());
       kept_.push_back(std::make_unique<double[]>(width_));
       target = kept_.back().get();
     }
@@ -190,16 +234,25 @@ class SincKernels {
  private:
   // 16 MiB of weights: enough for every common rate, including 44056 Hz.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
-  // A kept kernel's share of the index, the list of kernels and the sums, each of which
-  // can hold its old and its new storage at once while it grows: about 50 bytes when every
-  // output has a kernel of its own (a rate of 1 Hz), the most kernels a converter keeps.
-  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES = 64;
+  // A kept kernel's share of the index and of the list of kernels and their sums, which
+  // are reserved whole beforehand.
+  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES =
+      KernelIndex::BYTES_PER_KEPT + sizeof(std::unique_ptr<double[]>) + sizeof(double);
+
+  // The most kernels a converter keeps while it makes `count` outputs. An integer step
+  // puts every output on the same fraction, so one kernel serves them all.
+  static std::uint64_t most_kept(std::int64_t half_width, bool integer_step, std::uint64_t count) {
+    if (integer_step) return 1;
+    const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
+    return std::min(std::max<std::uint64_t>(1, CACHE_WEIGHTS / width),
+                    std::max<std::uint64_t>(count, 1));
+  }
 
   SincWeights weights_;
   std::int64_t half_width_;
   std::size_t width_;
   std::size_t max_kept_;
-  std::unordered_map<std::uint64_t, std::size_t> index_;
+  KernelIndex index_;
   std::vector<std::unique_ptr<double[]>> kept_;
   std::vector<double> sums_;
   std::vector<double> scratch_;
@@ -337,7 +390,7 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
   const KernelShape shape = kernel_shape(rate);
   const double step = shape.step;
   const std::int64_t half_width = shape.half_width;
-  SincKernels kernels(half_width, shape.cutoff);
+  SincKernels kernels(half_width, shape.cutoff, rate % 24000 == 0, count);
   const auto last = static_cast<std::int64_t>(x.size()) - 1;
 
   InteriorOutputs interior(out, static_cast<std::size_t>(2 * half_width + 1));

@@ -175,6 +175,8 @@ TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
       {"mono 16-bit 767999 Hz", {.channels = 1, .rate = 767999, .bits = 16}, 2048 * 200},
       {"stereo 24-bit 48 kHz", {.channels = 2, .rate = 48000, .bits = 24}, 2048 * 500},
       {"mono 16-bit 24 kHz", {.channels = 1, .rate = 24000, .bits = 16}, 2048 * 500},
+      {"mono 8-bit 4000 Hz", {.channels = 1, .rate = 4000, .bits = 8}, 2048 * 1000},
+      {"stereo 16-bit 7999 Hz", {.channels = 2, .rate = 7999, .bits = 16}, 2048 * 100},
       {"stereo 24-bit of a table's length",
        {.channels = 2, .rate = 44100, .bits = 24},
        16384,
@@ -197,7 +199,8 @@ TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
 // Tiny files that declare absurd rates: what a trial conversion holds follows the samples
 // it reads and gives, whatever the ratio of the rates, and the verdict is the one such a
 // file always had, or a refusal where the Pitch method's working signal would outgrow the
-// file. The kernel cache of the rate converter is bounded whatever the rate.
+// file by more than a file at 4000 Hz does. The kernel cache of the rate converter is bounded
+// whatever the rate.
 TEST(ConversionMemory, ATinyFileHoldsWhatItsSamplesNeedWhateverItsRate) {
   constexpr std::uint64_t KERNEL_CACHE_BYTES = std::uint64_t{20} << 20;
   constexpr std::uint64_t BYTES_PER_SAMPLE = 64;
@@ -230,20 +233,30 @@ TEST(ConversionMemory, ATinyFileHoldsWhatItsSamplesNeedWhateverItsRate) {
        {.rate = 1},
        1000,
        WAVETABLE_SAMPLES,
-       "sample rate too low to find the pitch (1Hz: 1000 frames would become 24000000 samples "
-       "at 24000Hz; choose Slice)"},
+       "pitch search too long at this rate (1Hz: 1000 frames would become 24000000 samples "
+       "at 24000Hz, more than the 172032 searched at most for that length; choose Slice)"},
       {Kind::Pitch,
        {.channels = 2, .rate = 100, .bits = 8},
        1000,
        WAVETABLE_SAMPLES,
-       "sample rate too low to find the pitch (100Hz: 1000 frames would become 240000 samples "
-       "at 24000Hz; choose Slice)"},
+       "pitch search too long at this rate (100Hz: 1000 frames would become 240000 samples "
+       "at 24000Hz, more than the 172032 searched at most for that length; choose Slice)"},
+      {Kind::Pitch,
+       {.rate = 3999},
+       100000,
+       WAVETABLE_SAMPLES,
+       "pitch search too long at this rate (3999Hz: 100000 frames would become 600150 samples "
+       "at 24000Hz, more than the 600000 searched at most for that length; choose Slice)"},
+      {Kind::Pitch,
+       {.rate = 4000},
+       100000,
+       WAVETABLE_SAMPLES,
+       "pitch 185.00Hz, 64 cycles → 64×128"},
       {Kind::Pitch,
        {.rate = 7999},
        100000,
        WAVETABLE_SAMPLES,
-       "sample rate too low to find the pitch (7999Hz: 100000 frames would become 300037 "
-       "samples at 24000Hz; choose Slice)"},
+       "pitch 123.47Hz, 64 cycles → 64×128"},
       {Kind::Pitch,
        {.rate = 8000},
        100000,

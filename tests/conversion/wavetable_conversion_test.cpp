@@ -203,6 +203,36 @@ TEST(ConvertTableWav, PitchCutsSingleCyclesOfA440HzTone) {
   }
 }
 
+TEST(ConvertTableWav, PitchFindsTheToneOfSlowRecordings) {
+  // Ten seconds of 220 Hz at the rates recorders and old samplers write, brought to
+  // 24 kHz (up to six samples a frame), where one cycle is 109 samples.
+  const Format formats[] = {
+      {.rate = 4000, .bits = 8}, {.rate = 5512}, {.rate = 6000}, {.rate = 7999}, {.rate = 8000}};
+  for (const Format& format : formats) {
+    const auto tone = fixture::sine(220.0, format.rate, 10 * format.rate);
+    const ConvertedWav out = convert(fixture::wav_file(format, tone), TableMethod::Pitch);
+    EXPECT_EQ(out.note, "pitch 220.00Hz, 64 cycles → 64×128") << format.rate;
+    EXPECT_EQ(out.f0, 220.0f) << format.rate;
+    const auto values = samples_of(out);
+    ASSERT_EQ(values.size(), 8192u);
+    for (std::size_t f = 1; f < 64; ++f) {
+      const auto* frame = &values[f * 128];
+      EXPECT_LT(std::abs(frame[0]), 4000) << format.rate << " Hz, frame " << f;
+      EXPECT_GT(frame[32], 25000) << format.rate << " Hz, frame " << f;
+      EXPECT_LT(frame[96], -25000) << format.rate << " Hz, frame " << f;
+    }
+  }
+
+  // Slower still, a file of that length would ask the search for more than six samples a
+  // frame; slicing takes it.
+  const Bytes slower = fixture::wav_file({.rate = 3999}, fixture::sine(220.0, 3999, 39990));
+  EXPECT_EQ(
+      failure_of(slower, TableMethod::Pitch),
+      "pitch search too long at this rate (3999Hz: 39990 frames would become 240000 "
+      "samples at 24000Hz, more than the 239940 searched at most for that length; choose Slice)");
+  EXPECT_EQ(convert(slower, TableMethod::Slice).note, "sliced 39990smp → 64×128");
+}
+
 TEST(ConvertTableWav, PitchFallsBackToSlicing) {
   const ConvertedWav silent = convert(
       fixture::wav_file({.rate = 44100}, std::vector<float>(30000, 0.0f)), TableMethod::Pitch);

@@ -109,6 +109,21 @@ TEST_F(LocalFolders, SampleListCarriesThePitch) {
   EXPECT_EQ(listed[0]["converted"], true);
 }
 
+// Recordings at slow rates are stretched to 24 kHz for the Pitch method, and keep their note.
+TEST_F(LocalFolders, TableListByPitchKeepsTheNoteOfSlowRecordings) {
+  for (const std::uint32_t rate : {4000u, 7999u}) {
+    write_bytes(library() / "tables" / (std::to_string(rate) + ".wav"), sine_wav(10 * rate, rate));
+  }
+  const Json listed = result_of("storage_local_list", {{"kind", "table"}, {"method", "pitch"}});
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& entry : listed) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_EQ(entry["importable"], true);
+    EXPECT_EQ(entry["note"], "pitch 220.00Hz, 64 cycles → 64×128");
+    EXPECT_EQ(entry["f0"], 220.0);
+  }
+}
+
 // A listing shows what the file truly is: a fmt chunk too short for its fields shows no
 // fields at all, and a float file of NaN keeps its header but is no sample.
 TEST_F(LocalFolders, ListShowsWhyAnUntrueFileCannotBeImported) {
