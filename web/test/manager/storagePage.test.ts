@@ -247,6 +247,7 @@ describe('what a pane says while its list is not in', () => {
       'storage-local-list-table',
       async () => {
         void page.storage.refreshStorageLocal('table');
+        void page.storage.refreshStorageLocal('sample');
         await flushPromises();
         listingStep('table', 0, 5);
         listingStep('table', 2, 5);
@@ -273,9 +274,12 @@ describe('what a pane says while its list is not in', () => {
     ],
     ['a listing answered empty', 'storage-local-list-table', () => answerTables([]), [[EMPTY]]],
     [
-      'a listing answered with files',
+      'a listing answered with files, and a step that came late',
       'storage-local-list-table',
-      () => answerTables([localWav({ file_name: 'saw.wav' })]),
+      async () => {
+        await answerTables([localWav({ file_name: 'saw.wav' })]);
+        listingStep('table', 1, 1);
+      },
       [['saw.wav | 64×128']],
     ],
     [

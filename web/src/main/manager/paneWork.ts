@@ -47,7 +47,6 @@ function draw(table: HTMLElement): void {
 export function beginListing(table: HTMLElement, text: string): void {
   const work = workOf(table);
   work.listing = text;
-  work.empty = null;
   table.replaceChildren();
   draw(table);
 }
