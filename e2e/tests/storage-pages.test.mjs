@@ -409,9 +409,16 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
         assert.match(state.rows[0], LISTING);
         assert.equal(state.workSeen, true, JSON.stringify(state));
       }
+      // Files checked, counted up as they are, of every file the folder holds.
       const counts = states.map((s) => LISTING.exec(s.rows[0])).filter((m) => m[1]);
-      assert.ok(counts.length > 0, JSON.stringify(states));
-      for (const count of counts) assert.equal(Number(count[3]), listed.length, count[0]);
+      assert.ok(
+        counts.some((m) => Number(m[2]) > 0),
+        JSON.stringify(states),
+      );
+      for (const [i, count] of counts.entries()) {
+        assert.equal(Number(count[3]), listed.length, count[0]);
+        if (i > 0) assert.ok(Number(count[2]) >= Number(counts[i - 1][2]), JSON.stringify(states));
+      }
     } finally {
       for (const name of drones) await rm(path.join(tables, name), { force: true });
       await select.selectOption('auto');

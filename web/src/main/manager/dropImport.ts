@@ -215,7 +215,6 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
       } catch (error) {
         lines.push({ text: errorText(error), ok: false });
       } finally {
-        // After the listing that shows the copies has begun, so "empty" never shows between.
         for (const kind of copied.keys()) showDropCopying(kind, null);
       }
     }
