@@ -222,7 +222,7 @@ describe('what a pane says while its list is not in', () => {
     return pending;
   }
 
-  function listingStep(kind: string, done: number, total: number) {
+  function listingProgress(kind: string, done: number, total: number) {
     page.bridge.emit('storage://listing-progress', { kind, done, total });
   }
 
@@ -249,9 +249,9 @@ describe('what a pane says while its list is not in', () => {
         void page.storage.refreshStorageLocal('table');
         void page.storage.refreshStorageLocal('sample');
         await flushPromises();
-        listingStep('table', 0, 5);
-        listingStep('table', 2, 5);
-        listingStep('sample', 4, 9);
+        listingProgress('table', 0, 5);
+        listingProgress('table', 2, 5);
+        listingProgress('sample', 4, 9);
       },
       [['listing the folder… 2 of 5 files checked']],
     ],
@@ -262,7 +262,7 @@ describe('what a pane says while its list is not in', () => {
         void page.storage.refreshStorageLocal('table');
         await flushPromises();
         void page.storage.refreshStorageLocal('table');
-        listingStep('table', 3, 5);
+        listingProgress('table', 3, 5);
       },
       [[LISTING]],
     ],
@@ -274,11 +274,11 @@ describe('what a pane says while its list is not in', () => {
     ],
     ['a listing answered empty', 'storage-local-list-table', () => answerTables([]), [[EMPTY]]],
     [
-      'a listing answered with files, and a step that came late',
+      'a listing answered with files, and progress that came late',
       'storage-local-list-table',
       async () => {
         await answerTables([localWav({ file_name: 'saw.wav' })]);
-        listingStep('table', 1, 1);
+        listingProgress('table', 1, 1);
       },
       [['saw.wav | 64×128']],
     ],
@@ -307,7 +307,7 @@ describe('what a pane says while its list is not in', () => {
         await dropTwoTables();
         void page.storage.refreshStorageLocal('table');
         await flushPromises();
-        listingStep('table', 1, 3);
+        listingProgress('table', 1, 3);
       },
       [['listing the folder… 1 of 3 files checked | ' + COPYING]],
     ],

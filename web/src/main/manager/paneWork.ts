@@ -52,7 +52,7 @@ export function beginListing(table: HTMLElement, text: string): void {
 }
 
 /** How far the running listing is; nothing when none runs. */
-export function showListingStep(table: HTMLElement, text: string): void {
+export function showListingProgress(table: HTMLElement, text: string): void {
   const work = workOf(table);
   if (work.listing === null) return;
   work.listing = text;

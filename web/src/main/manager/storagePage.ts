@@ -13,7 +13,7 @@ import { joinStartup } from '../startup';
 import { STORAGE_KINDS, slotLabel, type LocalWavEntry, type StorageKind, type StorageSlot } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 import { SUPERSEDED, latestListing } from './latestListing';
-import { beginListing, endListing, showCopying, showListingStep } from './paneWork';
+import { beginListing, endListing, showCopying, showListingProgress } from './paneWork';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
 import { visibleText } from '../visibleText';
 import type { ListingProgressEvent } from '../records';
@@ -177,6 +177,12 @@ function localRow(table: HTMLElement, kind: StorageKind, entry: LocalWavEntry): 
   row.append(cell);
 }
 
+/**
+ * Whether the local listing the pane waits for has been asked of the back end: until
+ * then, the progress that arrives is that of the listing before it.
+ */
+const localCallRuns: Record<StorageKind, boolean> = { table: false, sample: false };
+
 export async function refreshStorageLocal(kind: StorageKind): Promise<void> {
   const table = storageEl('storage-local-list', kind);
   if (!table) return;
@@ -204,17 +210,11 @@ export async function refreshStorageLocal(kind: StorageKind): Promise<void> {
   endListing(table, entries.length === 0 ? translate('sto.local.empty') : null);
 }
 
-/**
- * Whether the local listing the pane waits for has been asked of the back end: until
- * then, the steps that arrive are those of the listing before it.
- */
-const localCallRuns: Record<StorageKind, boolean> = { table: false, sample: false };
-
-function showLocalListingStep(step: ListingProgressEvent): void {
-  if (step.kind !== 'table' && step.kind !== 'sample') return;
-  const table = storageEl('storage-local-list', step.kind);
-  if (!table || !localCallRuns[step.kind] || !(step.total > 0)) return;
-  showListingStep(table, translate('sto.local.listing_count', { n: step.done, total: step.total }));
+function showLocalListingProgress(progress: ListingProgressEvent): void {
+  if (progress.kind !== 'table' && progress.kind !== 'sample') return;
+  const table = storageEl('storage-local-list', progress.kind);
+  if (!table || !localCallRuns[progress.kind] || !(progress.total > 0)) return;
+  showListingProgress(table, translate('sto.local.listing_count', { n: progress.done, total: progress.total }));
 }
 
 /** Dropped WAV files on their way into a kind's folder (`count` of them), or none any more (null). */
@@ -375,13 +375,13 @@ function bindKindButtons(): void {
   }
 }
 
-function listenToListingSteps(): void {
+function listenToListingProgress(): void {
   listen<ListingProgressEvent>(LISTING_PROGRESS_EVENT, (event) => {
-    if (event.payload) showLocalListingStep(event.payload);
+    if (event.payload) showLocalListingProgress(event.payload);
   }).catch((error: unknown) => logEvent(`listen ${LISTING_PROGRESS_EVENT} failed: ${errorText(error)}`));
 }
 
-joinStartup({ name: 'listing-steps', phase: 'listen', place: 25, run: listenToListingSteps });
+joinStartup({ name: 'listing-progress', phase: 'listen', place: 25, run: listenToListingProgress });
 joinStartup({ name: 'storage-kind-buttons', phase: 'wire', place: 100, run: bindKindButtons });
 joinStartup({ name: 'table-method', phase: 'wire', place: 110, run: bindTableMethod });
 on('storageModeEntered', refreshStorageLists);
