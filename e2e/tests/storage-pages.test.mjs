@@ -3,7 +3,7 @@
 // What reached the pedal is read from the simulator's drive folder.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import {
@@ -349,6 +349,117 @@ describe('the STORAGE and FIRMWARE pages on the simulated drive', () => {
         document.getElementById('busy-overlay').hidden = true;
       });
     }
+  });
+
+  it('a pane says it lists (with the files checked) or copies, and "empty" only after an empty answer', async () => {
+    const { page, home } = pedal;
+    const EMPTY = '(empty — put .wav files here with Open folder, then Refresh)';
+    const LISTING = /^listing the folder…( (\d+) of (\d+) files checked)?$/;
+    const COPYING = 'copying 1 dropped file(s) into this folder…';
+    // Every state of both local panes as the page drew it: its rows' texts, and whether
+    // a working line had a box to be seen in.
+    await page.evaluate(() => {
+      window.__paneStates = { table: [], sample: [] };
+      for (const kind of ['table', 'sample']) {
+        const list = document.getElementById(`storage-local-list-${kind}`);
+        new MutationObserver(() => {
+          const work = list.querySelector('tr.pane-work');
+          const box = work?.getBoundingClientRect();
+          window.__paneStates[kind].push({
+            rows: [...list.querySelectorAll('tr')].map((row) => row.textContent),
+            workSeen: work ? box.width > 0 && box.height > 0 : null,
+          });
+        }).observe(list, { childList: true, subtree: true });
+      }
+    });
+    const statesOf = (kind) => page.evaluate((kind) => window.__paneStates[kind], kind);
+
+    // Long tables converted by the Pitch method: the pane counts them as they are checked.
+    const tables = path.join(library, 'tables');
+    const drones = Array.from({ length: 16 }, (_, n) => `drone ${String(n).padStart(2, '0')}.wav`);
+    const drone = wav16Mono(96000, 2_000_000, 96000 / 220);
+    for (const name of drones) await writeFile(path.join(tables, name), drone);
+    const select = page.locator('#storage-method-table');
+    try {
+      await select.selectOption('pitch');
+      const working = await waitFor(
+        async () => {
+          const rows = await rowsOf(page, 'storage-local-list-table');
+          if (rows.length === 1 && LISTING.test(rows[0])) return 'working';
+          return rows.some((r) => r.startsWith('drone 00.wav')) ? 'done' : null;
+        },
+        GUARD_MS,
+        'the tables listed with the Pitch method',
+      );
+      if (working === 'working') await page.screenshot({ path: path.join(artefactDir, 'storage-listing.png') });
+      const listed = await waitForRows(
+        page,
+        'storage-local-list-table',
+        (r) => r.some((row) => row.startsWith('drone 00.wav')),
+        'the drones',
+      );
+      assert.ok(
+        listed.filter((r) => r.startsWith('drone ')).every((r) => / \| A3 · 64 cycles$/.test(r)),
+        listed.join('\n'),
+      );
+      const states = (await statesOf('table')).filter((s) => !s.rows.some((r) => r.startsWith('drone ')));
+      assert.ok(states.length > 0, 'a working state');
+      for (const state of states) {
+        assert.equal(state.rows.length, 1, JSON.stringify(state));
+        assert.match(state.rows[0], LISTING);
+        assert.equal(state.workSeen, true, JSON.stringify(state));
+      }
+      // Files checked, counted up as they are, of every file the folder holds.
+      const counts = states.map((s) => LISTING.exec(s.rows[0])).filter((m) => m[1]);
+      assert.ok(
+        counts.some((m) => Number(m[2]) > 0),
+        JSON.stringify(states),
+      );
+      for (const [i, count] of counts.entries()) {
+        assert.equal(Number(count[3]), listed.length, count[0]);
+        if (i > 0) assert.ok(Number(count[2]) >= Number(counts[i - 1][2]), JSON.stringify(states));
+      }
+    } finally {
+      for (const name of drones) await rm(path.join(tables, name), { force: true });
+      await select.selectOption('auto');
+    }
+
+    // A big file dropped on an empty samples folder: the pane says it copies, not "empty".
+    const samples = path.join(library, 'samples');
+    await mkdir(path.join(home, 'desk'), { recursive: true });
+    for (const name of await readdir(samples)) await rm(path.join(samples, name), { force: true });
+    await page.locator('#storage-local-refresh-sample').click();
+    await waitForRows(page, 'storage-local-list-sample', (r) => r.length === 1 && r[0] === EMPTY, 'the empty samples');
+    const big = path.join(home, 'desk', 'big take.wav');
+    await writeFile(big, wavFile({ rate: 48000, channels: 1, bits: 16 }, Buffer.alloc(256 << 20)));
+    await page.evaluate(() => {
+      window.__paneStates.sample = [];
+    });
+    const pane = page.locator('#storage-local-pane-sample');
+    await pane.scrollIntoViewIfNeeded();
+    await dropFiles(home, [big], await centreOf(page, '#storage-local-pane-sample'));
+    const copyLanded = (r) => r.some((row) => row.startsWith('big take.wav'));
+    const seenCopying = await waitFor(
+      async () => {
+        const rows = await rowsOf(page, 'storage-local-list-sample');
+        return rows[0] === COPYING ? 'copying' : copyLanded(rows) ? 'done' : null;
+      },
+      GUARD_MS,
+      'the copy',
+    );
+    if (seenCopying === 'copying') await page.screenshot({ path: path.join(artefactDir, 'storage-copying.png') });
+    await waitForRows(page, 'storage-local-list-sample', copyLanded, 'the copy listed');
+    const states = await statesOf('sample');
+    const copying = states.findIndex((s) => s.rows[0] === COPYING);
+    assert.ok(copying >= 0, JSON.stringify(states));
+    assert.equal(states[copying].workSeen, true);
+    const landed = states.findIndex((s) => s.rows.some((r) => r.startsWith('big take.wav')));
+    for (const state of states.slice(copying, landed)) {
+      assert.ok(!state.rows.includes(EMPTY), JSON.stringify(states));
+      assert.ok(state.rows[0] === COPYING || LISTING.test(state.rows[0]), JSON.stringify(states));
+    }
+    await rm(path.join(samples, 'big take.wav'), { force: true });
+    await rm(big, { force: true });
   });
 
   it('FIRMWARE: installs an image with two presses, shows the guide, clears it', async () => {

@@ -113,6 +113,7 @@ TEST_F(InvokeProcess, WithOverlapAnswersEveryLineNamingIt) {
   std::map<int, nlohmann::json> answers;
   for (const auto& line : out) {
     const auto answer = nlohmann::json::parse(line);
+    if (answer.contains("event")) continue;  // a listing's steps
     EXPECT_TRUE(answers.emplace(answer["line"].get<int>(), answer).second) << line;
   }
   ASSERT_EQ(answers.size(), 3 + LISTINGS) << ::testing::PrintToString(out);

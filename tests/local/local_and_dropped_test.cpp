@@ -3,6 +3,7 @@
 #include "formats/firmware_image.hpp"
 #include "lib/library/file_names.hpp"
 #include "lib/local/dropped_files.hpp"
+#include "lib/local/listing_progress.hpp"
 #include "lib/local/local_wav_commands.hpp"
 #include "lib/local/trial_conversions.hpp"
 
@@ -122,6 +123,47 @@ TEST_F(LocalFolders, TableListByPitchKeepsTheNoteOfSlowRecordings) {
     EXPECT_EQ(entry["note"], "pitch 220.00Hz, 64 cycles → 64×128");
     EXPECT_EQ(entry["f0"], 220.0);
   }
+}
+
+// The pane counts the files as they are checked, from none of them to all; a folder
+// without files says so at once.
+TEST_F(LocalFolders, AListingSaysHowManyOfItsFilesAreChecked) {
+  const auto steps = [this] {
+    std::vector<std::string> payloads;
+    for (const auto& [name, payload] : events_.take()) {
+      if (name == LISTING_PROGRESS_EVENT) payloads.push_back(payload.dump());
+    }
+    return payloads;
+  };
+  events_.take();
+  ASSERT_EQ(result_of("storage_local_list", {{"kind", "table"}}), Json::array());
+  EXPECT_EQ(steps(), std::vector<std::string>{R"({"kind":"table","done":0,"total":0})"});
+
+  for (int n = 0; n < 3; ++n) {
+    write_bytes(library() / "samples" / ("take " + std::to_string(n) + ".wav"), sine_wav(4800));
+  }
+  write_text(library() / "samples" / "fake.wav", "not audio");
+  ASSERT_EQ(result_of("storage_local_list", {{"kind", "sample"}}).size(), 4u);
+  std::vector<std::string> expected;
+  for (int done = 0; done <= 4; ++done) {
+    expected.push_back(R"({"kind":"sample","done":)" + std::to_string(done) + R"(,"total":4})");
+  }
+  EXPECT_EQ(steps(), expected);
+}
+
+// A piece still under way when its listing stopped waiting (the program's end) reaches no
+// sink: the window's may be gone.
+TEST(ListingProgressEvents, NoneOnceTheListingEnded) {
+  EventLog events;
+  ListingProgress progress(events, "table", 2);
+  progress.file_checked();
+  progress.end();
+  progress.file_checked();
+  std::vector<std::string> sent;
+  for (const auto& [name, payload] : events.take()) sent.push_back(name + " " + payload.dump());
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      R"(storage://listing-progress {"kind":"table","done":0,"total":2})",
+                      R"(storage://listing-progress {"kind":"table","done":1,"total":2})"}));
 }
 
 // A listing shows what the file truly is: a fmt chunk too short for its fields shows no

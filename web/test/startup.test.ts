@@ -198,6 +198,7 @@ describe("the page's start-up order", () => {
     'dictionary',
     'progress-listener',
     'drop-handlers',
+    'listing-progress',
     'connect-buttons',
     'storage-mode-buttons',
     'scope-fullscreen',

@@ -8,6 +8,7 @@
 #include "lib/drive/source_files.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
+#include "lib/local/listing_progress.hpp"
 #include "lib/local/trial_conversions.hpp"
 #include "platform/os_error.hpp"
 
@@ -95,17 +96,21 @@ Result<std::vector<LocalWavEntry>> storage_local_list(const AppHandle& app, cons
   // every listing shares, as many at a time as the one memory budget allows.
   auto listed = std::make_shared<Listed>();
   listed->entries.resize(paths.size());
+  auto progress = std::make_shared<ListingProgress>(app.events(), kind, paths.size());
   std::vector<ConversionPiece> pieces;
   pieces.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     pieces.push_back({listing_cost(paths[i], kind, *table_method),
-                      [listed, i, folder = *folder, kind, method = *table_method] {
+                      [listed, progress, i, folder = *folder, kind, method = *table_method] {
                         listed->entries[i] =
                             local_wav_entry(folder, listed->paths[i], kind, method);
+                        progress->file_checked();
                       }});
   }
   listed->paths = std::move(paths);
-  if (auto ran = trial_conversion_workers().run(std::move(pieces)); !ran) return ran.failure();
+  Result<void> ran = trial_conversion_workers().run(std::move(pieces));
+  progress->end();
+  if (!ran) return ran.failure();
   std::vector<LocalWavEntry> entries;
   for (auto& entry : listed->entries) {
     if (entry) entries.push_back(std::move(*entry));

@@ -130,6 +130,11 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'sto.note.place': 'Place “{name}” into {slot}',
   'sto.note.delete': 'Press again to delete {slot}',
   'sto.trimmed': '{slot}: the sample was longer than a slot holds; only its first {n} samples were placed',
+  // what a pane says while its list is not in
+  'sto.slots.reading': 'reading the slots…',
+  'sto.local.listing': 'listing the folder…',
+  'sto.local.listing_count': 'listing the folder… {n} of {total} files checked',
+  'sto.local.copying': 'copying {n} dropped file(s) into this folder…',
 
   // busy
   'busy.placing': 'Placing into the slot… (convert → write; large samples take a few seconds)',

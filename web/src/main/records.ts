@@ -8,6 +8,13 @@ export interface ProgressEvent {
   total: number;
 }
 
+/** Payload of "storage://listing-progress": files of a local listing checked so far. */
+export interface ListingProgressEvent {
+  kind: string;
+  done: number;
+  total: number;
+}
+
 /** Result of `device_info`. */
 export interface DeviceInfo {
   protocol_version: number;

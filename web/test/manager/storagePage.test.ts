@@ -160,7 +160,7 @@ describe('overlapping listings', () => {
       pending[0]([row()]);
       await flushPromises();
       // The answer asked for before the later clicks never shows; one more call runs for them.
-      expect(el(list).querySelectorAll('tr')).toHaveLength(0);
+      expect(el(list).querySelectorAll('tr:not(.pane-work)')).toHaveLength(0);
       expect(commandsCalled(page.bridge)).toEqual([command, command]);
       pending[1]([row()]);
       await flushPromises();
@@ -206,5 +206,170 @@ describe('the table method', () => {
     await flushPromises();
     expect(window.localStorage.getItem('storage.tableMethod')).toBe('slice');
     expect(page.bridge.calls).toEqual([{ command: 'storage_local_list', args: { kind: 'table', method: 'slice' } }]);
+  });
+});
+
+describe('what a pane says while its list is not in', () => {
+  const LISTING = 'listing the folder…';
+  const EMPTY = '(empty — put .wav files here with Open folder, then Refresh)';
+  const COPYING = 'copying 2 dropped file(s) into this folder…';
+  type Answer = { resolve: (value: unknown) => void; reject: (error: unknown) => void };
+
+  // Each call of the command waits until the test answers it.
+  function held(command: string): Answer[] {
+    const pending: Answer[] = [];
+    page.bridge.answers.set(command, () => new Promise((resolve, reject) => pending.push({ resolve, reject })));
+    return pending;
+  }
+
+  function listingProgress(kind: string, done: number, total: number) {
+    page.bridge.emit('storage://listing-progress', { kind, done, total });
+  }
+
+  // Two WAV files dropped on the tables pane, their copy held.
+  async function dropTwoTables(): Promise<Answer[]> {
+    const copies = held('import_dropped');
+    document.elementFromPoint = vi.fn(() => el('storage-local-pane-table'));
+    void page.drop.importDroppedPaths(['/d/a.wav', '/d/b.wav'], { x: 1, y: 1 });
+    await flushPromises();
+    return copies;
+  }
+
+  async function answerTables(entries: unknown[]) {
+    page.bridge.answers.set('storage_local_list', async () => entries);
+    await page.storage.refreshStorageLocal('table');
+  }
+
+  it.each([
+    ['a listing under way', 'storage-local-list-table', (): void => void page.storage.refreshStorageLocal('table'), [[LISTING]]],
+    [
+      'a listing that has checked some files',
+      'storage-local-list-table',
+      async () => {
+        void page.storage.refreshStorageLocal('table');
+        void page.storage.refreshStorageLocal('sample');
+        await flushPromises();
+        listingProgress('table', 0, 5);
+        listingProgress('table', 2, 5);
+        listingProgress('sample', 4, 9);
+      },
+      [['listing the folder… 2 of 5 files checked']],
+    ],
+    [
+      'a listing that waits behind an earlier one, while that one counts',
+      'storage-local-list-table',
+      async () => {
+        void page.storage.refreshStorageLocal('table');
+        await flushPromises();
+        void page.storage.refreshStorageLocal('table');
+        listingProgress('table', 3, 5);
+      },
+      [[LISTING]],
+    ],
+    [
+      'a slot listing under way',
+      'storage-slot-list-table',
+      (): void => void page.storage.refreshStorageSlots('table'),
+      [['reading the slots…']],
+    ],
+    ['a listing answered empty', 'storage-local-list-table', () => answerTables([]), [[EMPTY]]],
+    [
+      'a listing answered with files, and progress that came late',
+      'storage-local-list-table',
+      async () => {
+        await answerTables([localWav({ file_name: 'saw.wav' })]);
+        listingProgress('table', 1, 1);
+      },
+      [['saw.wav | 64×128']],
+    ],
+    [
+      'a copy into a folder that was empty',
+      'storage-local-list-table',
+      async () => {
+        await answerTables([]);
+        await dropTwoTables();
+      },
+      [[COPYING]],
+    ],
+    [
+      'a copy beside files already listed',
+      'storage-local-list-table',
+      async () => {
+        await answerTables([localWav({ file_name: 'saw.wav' })]);
+        await dropTwoTables();
+      },
+      [[COPYING], ['saw.wav | 64×128']],
+    ],
+    [
+      'a copy while the folder is listed again',
+      'storage-local-list-table',
+      async () => {
+        await dropTwoTables();
+        void page.storage.refreshStorageLocal('table');
+        await flushPromises();
+        listingProgress('table', 1, 3);
+      },
+      [['listing the folder… 1 of 3 files checked | ' + COPYING]],
+    ],
+    [
+      'a copy that failed into an empty folder',
+      'storage-local-list-table',
+      async () => {
+        await answerTables([]);
+        (await dropTwoTables())[0]!.reject('library dir: no space');
+        await flushPromises();
+      },
+      [[EMPTY]],
+    ],
+  ] as const)('%s', async (_, list, act, rows) => {
+    held('storage_local_list');
+    held('storage_slots');
+    await act();
+    await flushPromises();
+    expect(rowTexts(list)).toEqual(rows);
+    expect(el('storage-status-table').textContent).toBe('');
+  });
+
+  it('a copy that lands shows the listing of the folder, never "empty" between', async () => {
+    await answerTables([]);
+    const seen: string[][][] = [];
+    new MutationObserver(() => seen.push(rowTexts('storage-local-list-table'))).observe(el('storage-local-list-table'), {
+      childList: true,
+      subtree: true,
+    });
+    const copies = await dropTwoTables();
+    const listings = held('storage_local_list');
+    copies[0]!.resolve([
+      { file_name: 'a.wav', kind: 'table', ok: true, saved: 'a.wav', note: '' },
+      { file_name: 'b.wav', kind: 'table', ok: true, saved: 'b.wav', note: '' },
+    ]);
+    await flushPromises();
+    listings[0]!.resolve([localWav({ file_name: 'b.wav' }), localWav({ file_name: 'a.wav' })]);
+    await flushPromises();
+    expect(seen).toEqual([[[COPYING]], [[LISTING]], [['b.wav | 64×128'], ['a.wav | 64×128']]]);
+  });
+
+  it.each([
+    [
+      'local',
+      'storage_local_list',
+      'storage-local-list-table',
+      () => page.storage.refreshStorageLocal('table'),
+      'library failed: disk gone',
+    ],
+    [
+      'slot',
+      'storage_slots',
+      'storage-slot-list-table',
+      () => page.storage.refreshStorageSlots('table'),
+      'slots failed: disk gone',
+    ],
+  ] as const)('a failed %s listing leaves no working line and says why', async (_, command, list, refresh, status) => {
+    page.bridge.answers.set(command, async () => {
+      throw 'disk gone';
+    });
+    await refresh();
+    expect(rowTexts(list)).toEqual([]);
+    expect(el('storage-status-table').textContent).toBe(status);
   });
 });

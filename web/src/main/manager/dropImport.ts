@@ -11,7 +11,7 @@ import { STORAGE_KINDS, type DropItem, type DropKind, type DropResult, type Stor
 import { refreshFirmwareLocalList } from './firmwarePage';
 import { refreshLibraryList } from './libraryList';
 import { errorText } from './pressTwice';
-import { refreshStorageLocal, storageState } from './storagePage';
+import { refreshStorageLocal, showDropCopying, storageState } from './storagePage';
 import { visibleText } from '../visibleText';
 
 export const DRAG_ENTER_EVENT = 'shell://drag-enter';
@@ -156,6 +156,15 @@ function refreshAfterImport(results: readonly DropResult[]): void {
   if (ok.has('firmware')) void refreshFirmwareLocalList();
 }
 
+/** How many dropped WAV files go into each kind's folder. */
+function copiedWavCounts(items: readonly DropItem[]): Map<StorageKind, number> {
+  const counts = new Map<StorageKind, number>();
+  for (const { kind } of items) {
+    if (kind === 'table' || kind === 'sample') counts.set(kind, (counts.get(kind) ?? 0) + 1);
+  }
+  return counts;
+}
+
 /** Handles one drop; never rejects. */
 export async function importDroppedPaths(paths: readonly string[], position?: DropPosition | null): Promise<void> {
   if (dropState.dropImportRunning) return;
@@ -187,6 +196,8 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
       }
     }
     if (items.length > 0) {
+      const copied = copiedWavCounts(items);
+      for (const [kind, count] of copied) showDropCopying(kind, count);
       try {
         const results = await invoke<DropResult[]>('import_dropped', { items, method: storageState.tableMethod });
         for (const result of results) {
@@ -203,6 +214,8 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
         refreshAfterImport(results);
       } catch (error) {
         lines.push({ text: errorText(error), ok: false });
+      } finally {
+        for (const kind of copied.keys()) showDropCopying(kind, null);
       }
     }
     for (const line of lines) logEvent(`DROP ${line.ok ? 'OK' : 'NG'}: ${line.text}`);

@@ -1,7 +1,7 @@
 // The STORAGE page: the pedal's ten table and ten sample slots beside the local
 // staging folders, with export, two-press import and delete.
 import { translate } from '../../i18n';
-import { invoke } from '../bridge';
+import { invoke, listen } from '../bridge';
 import { showBusy } from '../busy';
 import { connection } from '../connection';
 import { byId, onClick } from '../dom';
@@ -13,12 +13,16 @@ import { joinStartup } from '../startup';
 import { STORAGE_KINDS, slotLabel, type LocalWavEntry, type StorageKind, type StorageSlot } from './driveRecords';
 import { errorText, isArmed, nowMs, secondPress } from './pressTwice';
 import { SUPERSEDED, latestListing } from './latestListing';
+import { beginListing, endListing, showCopying, showListingProgress } from './paneWork';
 import { describeLocalWav, durationText, noteName, parseIcmtF0, wavFormatText } from './wavText';
 import { visibleText } from '../visibleText';
+import type { ListingProgressEvent } from '../records';
 
 export type TableMethod = 'auto' | 'slice' | 'pitch';
 
 export const TABLE_METHOD_KEY = 'storage.tableMethod';
+
+export const LISTING_PROGRESS_EVENT = 'storage://listing-progress';
 
 interface KindState {
   sel: StorageSlot | null;
@@ -80,14 +84,6 @@ function line(className: string, text: string, title?: string): HTMLDivElement {
   return div;
 }
 
-function emptyRow(table: HTMLElement, text: string): void {
-  const row = document.createElement('tr');
-  const cell = document.createElement('td');
-  cell.append(line('wav-detail', text));
-  row.append(cell);
-  table.append(row);
-}
-
 export function updateStorageButtons(kind: StorageKind): void {
   const toLib = storageEl<HTMLButtonElement>('storage-to-lib', kind);
   const toSlot = storageEl<HTMLButtonElement>('storage-to-slot', kind);
@@ -143,12 +139,13 @@ export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
   const table = storageEl('storage-slot-list', kind);
   if (!table || connection.storageMount === null) return;
   storageState.kinds[kind].sel = null;
-  table.replaceChildren();
+  beginListing(table, translate('sto.slots.reading'));
   updateStorageButtons(kind);
   let slots: StorageSlot[] | typeof SUPERSEDED;
   try {
     slots = await latestListing(`slots-${kind}`, () => invoke<StorageSlot[]>('storage_slots', { kind }));
   } catch (error) {
+    endListing(table, null);
     setStorageStatus(kind, `slots failed: ${errorText(error)}`);
     return;
   }
@@ -158,6 +155,7 @@ export async function refreshStorageSlots(kind: StorageKind): Promise<void> {
   for (let i = 0; i < 10; i++) names.push(slots.find((s) => s.slot === i + 1)?.wav?.file_name ?? null);
   storeUserWaveNames(kind, names);
   for (const slot of slots) slotRow(table, kind, slot);
+  endListing(table, null);
   setStorageStatus(kind, '');
 }
 
@@ -179,26 +177,50 @@ function localRow(table: HTMLElement, kind: StorageKind, entry: LocalWavEntry): 
   row.append(cell);
 }
 
+/**
+ * Whether the local listing the pane waits for has been asked of the back end: until
+ * then, the progress that arrives is that of the listing before it.
+ */
+const localCallRuns: Record<StorageKind, boolean> = { table: false, sample: false };
+
 export async function refreshStorageLocal(kind: StorageKind): Promise<void> {
   const table = storageEl('storage-local-list', kind);
   if (!table) return;
   storageState.kinds[kind].selLocal = null;
-  table.replaceChildren();
+  // The old rows go: their verdicts may be those of another method, and none should be
+  // placed while its file is checked again.
+  beginListing(table, translate('sto.local.listing'));
+  localCallRuns[kind] = false;
   updateStorageButtons(kind);
   let entries: LocalWavEntry[] | typeof SUPERSEDED;
   try {
     // The method is read when the listing starts, so a change made meanwhile lists again with it.
-    entries = await latestListing(`local-${kind}`, () =>
-      invoke<LocalWavEntry[]>('storage_local_list', { kind, ...methodArgs(kind) }),
-    );
+    entries = await latestListing(`local-${kind}`, () => {
+      localCallRuns[kind] = true;
+      return invoke<LocalWavEntry[]>('storage_local_list', { kind, ...methodArgs(kind) });
+    });
   } catch (error) {
+    endListing(table, null);
     setStorageStatus(kind, `library failed: ${errorText(error)}`);
     return;
   }
   if (entries === SUPERSEDED) return;
   table.replaceChildren();
   for (const entry of entries) localRow(table, kind, entry);
-  if (entries.length === 0) emptyRow(table, translate('sto.local.empty'));
+  endListing(table, entries.length === 0 ? translate('sto.local.empty') : null);
+}
+
+function showLocalListingProgress(progress: ListingProgressEvent): void {
+  if (progress.kind !== 'table' && progress.kind !== 'sample') return;
+  const table = storageEl('storage-local-list', progress.kind);
+  if (!table || !localCallRuns[progress.kind] || !(progress.total > 0)) return;
+  showListingProgress(table, translate('sto.local.listing_count', { n: progress.done, total: progress.total }));
+}
+
+/** Dropped WAV files on their way into a kind's folder (`count` of them), or none any more (null). */
+export function showDropCopying(kind: StorageKind, count: number | null): void {
+  const table = storageEl('storage-local-list', kind);
+  if (table) showCopying(table, count === null ? null : translate('sto.local.copying', { n: count }));
 }
 
 /** All four lists at once, none awaited. */
@@ -353,6 +375,13 @@ function bindKindButtons(): void {
   }
 }
 
+function listenToListingProgress(): void {
+  listen<ListingProgressEvent>(LISTING_PROGRESS_EVENT, (event) => {
+    if (event.payload) showLocalListingProgress(event.payload);
+  }).catch((error: unknown) => logEvent(`listen ${LISTING_PROGRESS_EVENT} failed: ${errorText(error)}`));
+}
+
+joinStartup({ name: 'listing-progress', phase: 'listen', place: 25, run: listenToListingProgress });
 joinStartup({ name: 'storage-kind-buttons', phase: 'wire', place: 100, run: bindKindButtons });
 joinStartup({ name: 'table-method', phase: 'wire', place: 110, run: bindTableMethod });
 on('storageModeEntered', refreshStorageLists);
