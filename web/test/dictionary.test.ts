@@ -35,9 +35,9 @@ function keysUsedByMarkup(): Array<{ attr: string; key: string }> {
 }
 
 describe('the dictionary', () => {
-  it('holds 178 dotted keys whose marks use only the known placeholder names', () => {
+  it('holds 179 dotted keys whose marks use only the known placeholder names', () => {
     const keys = Object.keys(DICTIONARY);
-    expect(keys).toHaveLength(178);
+    expect(keys).toHaveLength(179);
     for (const key of keys) {
       expect(key).toMatch(/^[a-z]+\.[a-z0-9_.]+$/);
       for (const [, name] of DICTIONARY[key]!.matchAll(/\{([^}]*)\}/g)) {
