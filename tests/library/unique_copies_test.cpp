@@ -95,15 +95,25 @@ TEST(CopyUniqueFile, AStoppedCopyLeavesNothing) {
     for (const auto& entry : fs::directory_iterator(library)) bytes += entry.file_size();
     return bytes;
   };
+  // What the copy had written when it was stopped: it goes no further than that piece.
+  std::uintmax_t written_when_stopped = 0;
   const std::pair<const char*, platform::CopyStop> stops[] = {
       {"before the first piece", [] { return true; }},
-      {"part-way", [&] { return written_so_far() > 0; }},
+      {"part-way",
+       [&] {
+         written_when_stopped = written_so_far();
+         return written_when_stopped > 0;
+       }},
+      // Before the flush, which takes long for a large copy.
+      {"after the last piece", [&] { return written_so_far() == data.size(); }},
   };
   for (const auto& [when, stop] : stops) {
     const Result<std::string> copied = copy_unique_file(library, "take", "wav", source, stop);
     EXPECT_FALSE(copied.ok()) << when;
     EXPECT_TRUE(fs::is_empty(library)) << when;
   }
+  EXPECT_GT(written_when_stopped, 0u);
+  EXPECT_LT(written_when_stopped, data.size());
   EXPECT_TRUE(content_of(source_path) == data);
   fs::remove_all(dir);
 }
