@@ -3,14 +3,11 @@
 // Restore ALL after the slot on the wire; the window's close asks while a job runs.
 // What reached the pedal is counted by the simulator itself.
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   artefactDir,
   click,
-  libraryIn,
-  pedalImage,
   pedalProgramForSuite,
   textOf,
   visibleText,
@@ -20,42 +17,13 @@ import {
   pedalRequests,
   READY,
   startDisplay,
+  startHeldRestore,
   startWithPedal,
+  writeBackup,
+  writesReceived,
 } from '../support/index.mjs';
 
 const GUARD_MS = 60_000;
-const BACKUP = '20260101_120000';
-const ROWS = 24;
-
-const writesReceived = (sim) => pedalRequests(sim, 'PRESET_WRITE');
-
-// A backup of ROWS slots, each file the pedal's own current sound.
-async function writeBackup(sim, home) {
-  const image = await pedalImage(sim, 'edit-buffer');
-  const dir = path.join(libraryIn(home), 'backups', BACKUP);
-  await mkdir(dir, { recursive: true });
-  const rows = Array.from({ length: ROWS }, (_, n) => ({
-    slot: n,
-    name: `R${n}`,
-    color: 0,
-    file: `slot${String(n).padStart(3, '0')}_R${n}.vps`,
-  }));
-  for (const row of rows) await writeFile(path.join(dir, row.file), Buffer.from(image));
-  await writeFile(path.join(dir, 'manifest.json'), JSON.stringify({ created_ms: 0, device: null, slots: rows }, null, 2));
-}
-
-// Opens the backup's restore dialog and starts Restore ALL while the pedal holds every write.
-async function startHeldRestore({ page, sim }) {
-  await click(page, 'nav-library');
-  await page.evaluate(() => document.querySelector('#backup-list .lib-load').click());
-  await waitForText(page, 'restore-status', /^Pick a slot to restore/);
-  assert.equal(await sim.control('hold PRESET_WRITE'), 'ok');
-  const before = await writesReceived(sim);
-  await click(page, 'restore-all');
-  await click(page, 'restore-all');
-  await waitFor(async () => (await writesReceived(sim)) === before + 1, GUARD_MS, 'the first write on the wire');
-  return before + 1;
-}
 
 describe('long jobs and the link', () => {
   const pedal = pedalProgramForSuite({

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -105,11 +106,16 @@ class ReadableFile {
   std::chrono::system_clock::time_point modified_;
 };
 
+// Asked between the pieces of a copy; true ends it, and what it wrote goes.
+using CopyStop = std::function<bool()>;
+
 // Writes a copy of `source` into a new hidden file inside `folder`, a piece at a time and
 // flushed to the disk, and names it in `created`; only its owner may read it, whatever
 // the source allowed. Holes of a sparse file stay holes. The caller renames it into
-// place or removes it.
+// place or removes it. A copy that `stop` ends, or that fails, leaves no file and
+// answers the error (std::errc::operation_canceled when stopped).
 std::error_code write_temporary_copy(const std::filesystem::path& folder,
-                                     const ReadableFile& source, std::filesystem::path& created);
+                                     const ReadableFile& source, std::filesystem::path& created,
+                                     const CopyStop& stop = {});
 
 }  // namespace vesparo::platform

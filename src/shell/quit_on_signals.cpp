@@ -51,7 +51,9 @@ void QuitOnSignals::on_readable() {
   std::array<unsigned char, 64> bytes{};
   while (::read(signal_pipe[0], bytes.data(), bytes.size()) > 0) {
   }
-  QCoreApplication::quit();
+  // Not quit(): that closes the windows first, and the page's question before a close
+  // would hold the end for a person who may not be there (logout, shutdown).
+  QCoreApplication::exit(0);
 }
 
 }  // namespace vesparo::shell

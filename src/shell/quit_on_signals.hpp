@@ -1,7 +1,8 @@
 #pragma once
 // Ends the event loop when the system asks the program to stop (SIGTERM at logout or
-// shutdown, SIGINT, SIGHUP), as closing the window does: the engine then writes the
-// page's storage and a drive write under way finishes before the process ends.
+// shutdown, SIGINT, SIGHUP), without the question a person's close gets: nobody may be
+// there to answer it. The engine then writes the page's storage, and the end stops or
+// finishes what runs as closing the window does.
 
 #include <QObject>
 

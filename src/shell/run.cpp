@@ -7,6 +7,7 @@
 #include "lib/library/downloads.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
+#include "lib/local/dropped_files.hpp"
 #include "lib/local/trial_conversions.hpp"
 #include "platform/folders.hpp"
 #include "shell/app_context.hpp"
@@ -200,7 +201,8 @@ int run(int argc, char** argv, UpdaterSetup updater, std::chrono::milliseconds h
 
   // Both are joined once the window is gone, so a command in progress (a drive write)
   // finishes before the process ends or starts again; the local listings, which have
-  // nothing to keep, are stopped first and not waited for.
+  // nothing to keep, are stopped first and not waited for, and a dropped file's copy
+  // stops at its next piece, leaving nothing.
   std::optional<TaskPool> tasks(std::in_place);
   const CommandContext command_context{backend->app, backend->state, *tasks};
   std::optional<CommandThread> commands(std::in_place, command_context);
@@ -209,6 +211,7 @@ int run(int argc, char** argv, UpdaterSetup updater, std::chrono::milliseconds h
   AppContext context = build_context();
   const ApplicationEnd ended = run_window(argc, argv, std::move(builder), std::move(context));
   stop_trial_conversions();
+  stop_dropped_file_copies();
   commands.reset();
   tasks.reset();
   if (ended.restart) {

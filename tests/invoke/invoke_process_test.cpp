@@ -126,7 +126,9 @@ TEST_F(InvokeProcess, WithOverlapAnswersEveryLineNamingIt) {
 }
 
 // Asked to end while table listings run, the host stops them, answers every request it
-// took and ends of its own accord, leaving the data folder to the next start.
+// took and ends of its own accord, leaving the data folder to the next start. The
+// listings are many times the work the host does before the signal lands, so they are
+// surely still running then, and each must answer that it was stopped.
 TEST_F(InvokeProcess, EndsOnSigtermWhileListingsRun) {
   const fs::path tables = dir_ / "data" / "library" / "tables";
   fs::create_directories(tables);
@@ -144,18 +146,21 @@ TEST_F(InvokeProcess, EndsOnSigtermWhileListingsRun) {
   options.errors = vesparo::testing::Stream::in_file(dir_ / "err.txt");
   vesparo::testing::ChildProcess host(std::move(words), std::move(options));
   ASSERT_TRUE(host.started());
+  constexpr int LISTINGS = 40;
   const std::string listing =
       R"({"cmd":"storage_local_list","args":{"kind":"table","method":"pitch"}})"
       "\n";
-  for (int n = 0; n < 4; ++n) host.write_input(listing);
+  for (int n = 0; n < LISTINGS; ++n) host.write_input(listing);
   // Answered once the host has read every line before it.
   host.write_input(R"({"cmd":"library_list"})"
                    "\n");
+  const std::string last_line = R"("line":)" + std::to_string(LISTINGS + 1);
   std::vector<std::string> out;
   while (auto line = host.read_line()) {
     out.push_back(*line);
-    if (line->find(R"("line":5)") != std::string::npos) break;
+    if (line->find(last_line) != std::string::npos) break;
   }
+  ASSERT_EQ(out.size(), 1u) << "a listing ended before the signal: " << out.front();
   host.terminate();
   std::istringstream rest(host.read_all());
   for (std::string line; std::getline(rest, line);) out.push_back(line);
@@ -166,14 +171,11 @@ TEST_F(InvokeProcess, EndsOnSigtermWhileListingsRun) {
     const auto answer = nlohmann::json::parse(line);
     if (answer.contains("line")) answers.emplace(answer["line"].get<int>(), answer);
   }
-  ASSERT_EQ(answers.size(), 5u) << ::testing::PrintToString(out);
-  for (int n = 1; n <= 4; ++n) {
-    const auto& answer = answers[n];
-    if (answer.contains("ok")) {
-      EXPECT_EQ(answer["ok"].size(), 6u);
-    } else {
-      EXPECT_EQ(answer["err"], "stopped: the program is ending");
-    }
+  ASSERT_EQ(answers.size(), static_cast<std::size_t>(LISTINGS + 1))
+      << ::testing::PrintToString(out);
+  for (int n = 1; n <= LISTINGS; ++n) {
+    const nlohmann::json stopped = {{"err", "stopped: the program is ending"}, {"line", n}};
+    EXPECT_EQ(answers[n], stopped);
   }
   const auto next = run({R"({"cmd":"library_list"})"}, data);
   EXPECT_EQ(next.status, 0);

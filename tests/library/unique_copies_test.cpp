@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesparo {
@@ -70,6 +71,50 @@ TEST(CopyUniqueFile, CopiesDataAndHolesByteForByteUnderAFreeName) {
 
   // Nothing but the two copies is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "library"), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
+// The program's end stops a copy between its pieces: whenever the stop comes, the folder
+// is left as it was, and the copy says it failed.
+TEST(CopyUniqueFile, AStoppedCopyLeavesNothing) {
+  const fs::path dir = testing::make_temporary_folder("vesparo-copies");
+  ASSERT_FALSE(dir.empty());
+  const fs::path library = dir / "library";
+  fs::create_directories(library);
+  const fs::path source_path = dir / "take.wav";
+  Bytes data(6 << 20);
+  std::mt19937 random(3);
+  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+  std::ofstream(source_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  platform::ReadableFile source;
+  ASSERT_FALSE(source.open(source_path));
+
+  const auto written_so_far = [&library] {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(library)) bytes += entry.file_size();
+    return bytes;
+  };
+  // What the copy had written when it was stopped: it goes no further than that piece.
+  std::uintmax_t written_when_stopped = 0;
+  const std::pair<const char*, platform::CopyStop> stops[] = {
+      {"before the first piece", [] { return true; }},
+      {"part-way",
+       [&] {
+         written_when_stopped = written_so_far();
+         return written_when_stopped > 0;
+       }},
+      // Before the flush, which takes long for a large copy.
+      {"after the last piece", [&] { return written_so_far() == data.size(); }},
+  };
+  for (const auto& [when, stop] : stops) {
+    const Result<std::string> copied = copy_unique_file(library, "take", "wav", source, stop);
+    EXPECT_FALSE(copied.ok()) << when;
+    EXPECT_TRUE(fs::is_empty(library)) << when;
+  }
+  EXPECT_GT(written_when_stopped, 0u);
+  EXPECT_LT(written_when_stopped, data.size());
+  EXPECT_TRUE(content_of(source_path) == data);
   fs::remove_all(dir);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The headless host's end when asked to (SIGTERM, SIGINT, SIGHUP): the local listings are
-// stopped, which have nothing to keep, the requests under way are answered (a drive
-// write finishes), and the process ends without waiting for the input to run out.
+// stopped, which have nothing to keep, and so is a dropped file's copy, which leaves
+// nothing; the requests under way are answered (a drive write finishes), and the process
+// ends without waiting for the input to run out.
 
 #include <functional>
 

@@ -14,6 +14,7 @@
 #include "lib/library/data_folder_lock.hpp"
 #include "lib/library/leftover_files.hpp"
 #include "lib/link/link_state.hpp"
+#include "lib/local/dropped_files.hpp"
 #include "lib/local/trial_conversions.hpp"
 #include "output_lines.hpp"
 #include "platform/folders.hpp"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   Unanswered& unanswered = *new Unanswered;
   invoke::end_on_signals([&unanswered] {
     stop_trial_conversions();
+    stop_dropped_file_copies();
     unanswered.wait_for_none();
     std::fflush(stdout);
     std::_Exit(0);

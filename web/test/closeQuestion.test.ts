@@ -35,6 +35,11 @@ describe('closing the window', () => {
       ['drive'],
       'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
     ],
+    [
+      'a dropped file is copied into the library',
+      ['copy'],
+      'A copy into the library on this computer is still running; closing now leaves that file out of the library.',
+    ],
   ])('%s', (_what, kinds, told) => {
     jobs = kinds.map(startLongJob);
     const closesNow = answerCloseRequest();

@@ -36,9 +36,9 @@ function keysUsedByMarkup(): Array<{ attr: string; key: string }> {
 }
 
 describe('the dictionary', () => {
-  it('holds 182 dotted keys whose marks use only the known placeholder names', () => {
+  it('holds 183 dotted keys whose marks use only the known placeholder names', () => {
     const keys = Object.keys(DICTIONARY);
-    expect(keys).toHaveLength(182);
+    expect(keys).toHaveLength(183);
     for (const key of keys) {
       expect(key).toMatch(/^[a-z]+\.[a-z0-9_.]+$/);
       for (const [, name] of DICTIONARY[key]!.matchAll(/\{([^}]*)\}/g)) {

@@ -62,9 +62,10 @@ Result<std::string> write_unique_file(const fs::path& folder, std::string_view s
 
 Result<std::string> copy_unique_file(const fs::path& folder, std::string_view stem,
                                      std::string_view extension,
-                                     const platform::ReadableFile& source) {
+                                     const platform::ReadableFile& source,
+                                     const platform::CopyStop& stop) {
   fs::path temporary;
-  if (auto error = platform::write_temporary_copy(folder, source, temporary)) {
+  if (auto error = platform::write_temporary_copy(folder, source, temporary, stop)) {
     return fail("write failed: {}", platform::os_error_text(error));
   }
   return name_uniquely(folder, stem, extension, temporary);

@@ -29,9 +29,11 @@ Result<std::string> write_unique_file(
 
 // The same with a copy of `source`, read and written a piece at a time, so a file of
 // any size is copied without being held in memory; only its owner may read the copy.
+// A copy that `stop` ends leaves nothing.
 Result<std::string> copy_unique_file(const std::filesystem::path& folder, std::string_view stem,
                                      std::string_view extension,
-                                     const platform::ReadableFile& source);
+                                     const platform::ReadableFile& source,
+                                     const platform::CopyStop& stop = {});
 
 // Shows `folder` in the file manager without waiting for it; returns the folder as text,
 // or "{} failed: {}" naming the file manager.

@@ -5,12 +5,6 @@
 
 namespace vesparo {
 
-namespace {
-
-constexpr const char* STOPPED_TEXT = "stopped: the program is ending";
-
-}  // namespace
-
 ConversionWorkers::ConversionWorkers(std::size_t threads, std::uint64_t budget_bytes,
                                      std::function<void()> when_idle,
                                      std::size_t passes_before_waiting, ThreadStarter start_thread)

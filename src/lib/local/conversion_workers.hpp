@@ -22,6 +22,9 @@
 
 namespace vesparo {
 
+// What work stopped by the program's end answers.
+inline constexpr const char* STOPPED_TEXT = "stopped: the program is ending";
+
 struct ConversionPiece {
   std::uint64_t cost = 0;  // bytes drawn from the budget while it runs
   // Owns, or shares the ownership of, all it touches: once the workers are stopped, the

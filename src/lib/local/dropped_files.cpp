@@ -9,10 +9,12 @@
 #include "lib/library/file_names.hpp"
 #include "lib/library/local_folders.hpp"
 #include "lib/library/preset_library.hpp"
+#include "lib/local/conversion_workers.hpp"
 #include "lib/local/trial_conversions.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
 
+#include <atomic>
 #include <variant>
 
 namespace vesparo {
@@ -33,6 +35,12 @@ constexpr DropKind DROP_KINDS[] = {
     {"table", "tables", "wav"},
     {"firmware", "firmware", "bin"},
 };
+
+std::atomic<bool> copies_stopped{false};
+
+bool copy_stop_asked() {
+  return copies_stopped.load();
+}
 
 const DropKind* find_drop_kind(std::string_view kind) {
   for (const auto& known : DROP_KINDS) {
@@ -131,8 +139,8 @@ Outcome import_wav(OpenedDrop& drop, std::string_view kind, TableMethod method) 
                            : fmt::format("copied \u2014 not importable yet: {}", trial.error());
   // A recording of any length is copied a piece at a time, never held whole.
   Result<std::string> written =
-      copy_unique_file(drop.destination, drop.stem, drop.extension, *file);
-  if (!written) return failed(written.error());
+      copy_unique_file(drop.destination, drop.stem, drop.extension, *file, copy_stop_asked);
+  if (!written) return failed(copy_stop_asked() ? STOPPED_TEXT : written.error());
   return saved_as(*written, std::move(note));
 }
 
@@ -221,7 +229,8 @@ Result<std::vector<DropResult>> import_dropped(const AppHandle& app,
 
   std::vector<DropResult> results;
   for (const auto& item : items) {
-    Outcome outcome = import_one(*library, item, *table_method);
+    Outcome outcome =
+        copy_stop_asked() ? failed(STOPPED_TEXT) : import_one(*library, item, *table_method);
     DropResult result;
     result.file_name = dropped_file_name(item.path);
     result.kind = item.kind;
@@ -231,6 +240,10 @@ Result<std::vector<DropResult>> import_dropped(const AppHandle& app,
     results.push_back(std::move(result));
   }
   return results;
+}
+
+void stop_dropped_file_copies() {
+  copies_stopped.store(true);
 }
 
 }  // namespace vesparo

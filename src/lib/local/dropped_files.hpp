@@ -19,4 +19,8 @@ Result<std::vector<DropResult>> import_dropped(const AppHandle& app,
                                                const std::vector<DropItem>& items,
                                                const std::optional<std::string>& method);
 
+// For the program's end: a copy under way stops at its next piece and leaves nothing in
+// the library, and the items after it are not copied; both answer STOPPED_TEXT.
+void stop_dropped_file_copies();
+
 }  // namespace vesparo

@@ -268,8 +268,10 @@ constexpr std::size_t COPY_PIECE_BYTES = std::size_t{1} << 20;
 
 // Copies bytes [from, to) of `source` to the same place in `target`.
 std::error_code copy_range(const ReadableFile& source, int target, std::uint64_t from,
-                           std::uint64_t to, std::vector<std::uint8_t>& piece) {
+                           std::uint64_t to, std::vector<std::uint8_t>& piece,
+                           const CopyStop& stop) {
   while (from < to) {
+    if (stop && stop()) return std::make_error_code(std::errc::operation_canceled);
     piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(COPY_PIECE_BYTES, to - from)));
     if (auto error = source.read_at(from, piece)) return error;
     std::size_t written = 0;
@@ -347,7 +349,8 @@ std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
 }
 
 std::error_code write_temporary_copy(const std::filesystem::path& folder,
-                                     const ReadableFile& source, std::filesystem::path& created) {
+                                     const ReadableFile& source, std::filesystem::path& created,
+                                     const CopyStop& stop) {
   int fd = open_temporary_file(folder, created);
   if (fd < 0) return last_error();
   Descriptor file(fd);
@@ -362,12 +365,14 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
         ::lseek(static_cast<int>(source.native_handle()), static_cast<off_t>(data), SEEK_HOLE);
     const std::uint64_t data_end =
         hole < 0 ? source.size() : std::min<std::uint64_t>(source.size(), hole);
-    error = copy_range(source, file.get(), data, std::max(data_end, data + 1), piece);
+    error = copy_range(source, file.get(), data, std::max(data_end, data + 1), piece, stop);
     at = std::max(data_end, data + 1);
   }
   if (!error && ::ftruncate(file.get(), static_cast<off_t>(source.size())) != 0) {
     error = last_error();
   }
+  // The flush of a large copy takes long: a stop asked meanwhile skips it.
+  if (!error && stop && stop()) error = std::make_error_code(std::errc::operation_canceled);
   if (!error && ::fsync(file.get()) != 0) error = last_error();
   if (!error) error = file.close();
   if (error) {

@@ -368,7 +368,8 @@ std::uint64_t ReadableFile::next_data(std::uint64_t offset) const {
 }
 
 std::error_code write_temporary_copy(const std::filesystem::path& folder,
-                                     const ReadableFile& source, std::filesystem::path& created) {
+                                     const ReadableFile& source, std::filesystem::path& created,
+                                     const CopyStop& stop) {
   Handle file;
   if (auto error = open_temporary_file(folder, created, file)) return error;
   const HANDLE from = as_handle(source.native_handle());
@@ -388,6 +389,10 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
       sparse = true;
     }
     for (std::uint64_t from_offset = start; !error && from_offset < std::max(end, start + 1);) {
+      if (stop && stop()) {
+        error = std::make_error_code(std::errc::operation_canceled);
+        break;
+      }
       piece.resize(static_cast<std::size_t>(
           std::min<std::uint64_t>(COPY_PIECE_BYTES, std::max(end, start + 1) - from_offset)));
       error = source.read_at(from_offset, piece);
@@ -405,6 +410,8 @@ std::error_code write_temporary_copy(const std::filesystem::path& folder,
   if (!error &&
       (!SetFilePointerEx(file.get(), length, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get())))
     error = last_file_error();
+  // The flush of a large copy takes long: a stop asked meanwhile skips it.
+  if (!error && stop && stop()) error = std::make_error_code(std::errc::operation_canceled);
   if (!error && !FlushFileBuffers(file.get())) error = last_file_error();
   if (!error) error = file.close();
   if (error) {

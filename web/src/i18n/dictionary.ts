@@ -233,6 +233,7 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   'close.backup': 'Backup all slots is still running; closing now saves no backup.',
   'close.restore': 'Restore ALL is still running; closing now leaves the rest of the slots as they are.',
   'close.drive': 'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
+  'close.copy': 'A copy into the library on this computer is still running; closing now leaves that file out of the library.',
   'close.ask': 'Close the window anyway?',
   'close.ended': 'Nothing is running any more; closing now loses nothing. Close the window?',
   'close.now': 'Close',

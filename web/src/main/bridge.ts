@@ -41,13 +41,7 @@ function asErrorText(error: unknown): string {
 
 // Whichever road asks for them, these write the pedal's drive: the window's
 // close asks first while one runs.
-const DRIVE_WRITES = new Set([
-  'storage_import_wav',
-  'storage_delete_slot',
-  'storage_fw_install',
-  'storage_fw_clear',
-  'import_dropped',
-]);
+const DRIVE_WRITES = new Set(['storage_import_wav', 'storage_delete_slot', 'storage_fw_install', 'storage_fw_clear']);
 
 /** Runs a named command; resolves with its JSON result, rejects with its error text. */
 export async function invoke<T = unknown>(command: string, args: object = {}): Promise<T> {

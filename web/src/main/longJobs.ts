@@ -1,9 +1,12 @@
 // The long jobs a user would lose part-way by closing the window or ending the
-// link: Backup ALL, Restore ALL and a write to the pedal's drive. The window's
-// close asks first while one runs; a job that talks to the pedal stops asking
-// for more once it is told to stop (Cancel, Disconnect).
+// link: Backup ALL, Restore ALL, a write to the pedal's drive and a dropped file's
+// copy into the library on this computer. The window's close asks first while one
+// runs; a job that talks to the pedal stops asking for more once it is told to stop
+// (Cancel, Disconnect).
 
-export type LongJobKind = 'backup' | 'restore' | 'drive';
+export type LongJobKind = 'backup' | 'restore' | 'drive' | 'copy';
+
+const PEDAL_JOBS: ReadonlySet<LongJobKind> = new Set(['backup', 'restore']);
 
 export interface LongJob {
   readonly kind: LongJobKind;
@@ -53,10 +56,10 @@ export function runningLongJobs(): LongJobKind[] {
 
 /** Tells every job that talks to the pedal to stop after the call on the wire. */
 export function stopPedalJobs(): void {
-  for (const job of running) if (job.kind !== 'drive') job.stop();
+  for (const job of running) if (PEDAL_JOBS.has(job.kind)) job.stop();
 }
 
 /** True while a job holds the link with calls of its own. */
 export function pedalJobRunning(): boolean {
-  return [...running].some((job) => job.kind !== 'drive');
+  return [...running].some((job) => PEDAL_JOBS.has(job.kind));
 }

@@ -122,6 +122,26 @@ describe('a drop', () => {
     expect(page.refreshLibraryList).not.toHaveBeenCalled();
   });
 
+  // The window's close names it so: the copy goes to this computer, never to the pedal's drive.
+  it.each([
+    ['answered', true],
+    ['refused', false],
+  ])('runs as a copy into the library until its call is %s', async (_how, answered) => {
+    let finish = (): void => {};
+    page.bridge.answers.set(
+      'import_dropped',
+      () => new Promise((resolve, reject) => (finish = () => (answered ? resolve([]) : reject('no library')))),
+    );
+    // The fixture loads the page's modules afresh.
+    const { runningLongJobs } = await import('../../src/main/longJobs');
+    const done = page.drop.importDroppedPaths(['/d/a.vps'], null);
+    await flushPromises();
+    expect(runningLongJobs()).toEqual(['copy']);
+    finish();
+    await done;
+    expect(runningLongJobs()).toEqual([]);
+  });
+
   it('while the drive is closed imports WAV files without refreshing its lists', async () => {
     page.connection.storageMount = null;
     pointAt = el('storage-local-pane-table');

@@ -166,6 +166,21 @@ TEST_F(SafeFiles, TemporaryFilesAndCopiesHoldTheirContent) {
   EXPECT_TRUE(copied.bytes == bytes(large));
 }
 
+// The program's end stops a copy between its pieces; nothing of it is left.
+TEST_F(SafeFiles, AStoppedCopyLeavesNoFile) {
+  const std::string large(3 << 20, 'x');
+  ASSERT_FALSE(write_file(folder_ / L"source.wav", bytes(large)));
+  ReadableFile source;
+  ASSERT_FALSE(source.open(folder_ / L"source.wav"));
+  int asks = 0;
+  std::filesystem::path copy;
+  const std::error_code error =
+      write_temporary_copy(folder_, source, copy, [&asks] { return ++asks == 2; });
+  EXPECT_TRUE(error == std::errc::operation_canceled) << error.message();
+  EXPECT_EQ(asks, 2);
+  EXPECT_EQ(names(), (std::set<std::wstring>{L"source.wav"}));
+}
+
 TEST_F(SafeFiles, ReadingStopsAtTheLimitAndRefusesWhatIsNoFile) {
   ASSERT_FALSE(write_file(folder_ / L"five.bin", bytes("12345")));
   FileContent content;

@@ -6,6 +6,7 @@ import { isBusyShown } from '../busy';
 import { connection } from '../connection';
 import { byId } from '../dom';
 import { logEvent } from '../eventLog';
+import { startLongJob } from '../longJobs';
 import { joinStartup } from '../startup';
 import { STORAGE_KINDS, type DropItem, type DropKind, type DropResult, type StorageKind } from './driveRecords';
 import { refreshFirmwareLocalList } from './firmwarePage';
@@ -198,6 +199,7 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
     if (items.length > 0) {
       const copied = copiedWavCounts(items);
       for (const [kind, count] of copied) showDropCopying(kind, count);
+      const copy = startLongJob('copy');
       try {
         const results = await invoke<DropResult[]>('import_dropped', { items, method: storageState.tableMethod });
         for (const result of results) {
@@ -216,6 +218,7 @@ export async function importDroppedPaths(paths: readonly string[], position?: Dr
         lines.push({ text: errorText(error), ok: false });
       } finally {
         for (const kind of copied.keys()) showDropCopying(kind, null);
+        copy.end();
       }
     }
     for (const line of lines) logEvent(`DROP ${line.ok ? 'OK' : 'NG'}: ${line.text}`);
