@@ -155,8 +155,10 @@ TEST_F(InvokeProcess, EndsOnSigtermWhileListingsRun) {
   host.write_input(R"({"cmd":"library_list"})"
                    "\n");
   const std::string last_line = R"("line":)" + std::to_string(LISTINGS + 1);
+  // Answers only: the listings' progress events say nothing about their end.
   std::vector<std::string> out;
   while (auto line = host.read_line()) {
+    if (line->rfind(R"({"event":)", 0) == 0) continue;
     out.push_back(*line);
     if (line->find(last_line) != std::string::npos) break;
   }
