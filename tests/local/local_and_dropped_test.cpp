@@ -24,6 +24,34 @@
 namespace vesparo::testing {
 namespace {
 
+// The whole memory budget drawn by a piece that waits until the test lets it go; what
+// needs a worker waits meanwhile.
+class HeldBudget {
+ public:
+  HeldBudget() {
+    held_ = std::async(std::launch::async, [this] {
+      std::vector<ConversionPiece> holder;
+      holder.push_back({LOCAL_LIST_MEMORY_BUDGET, [this] {
+                          holding_.set_value();
+                          release_.wait();
+                        }});
+      return trial_conversion_workers().run(std::move(holder));
+    });
+    holding_.get_future().wait();
+  }
+
+  // True when the holding piece's run answered well.
+  bool release() {
+    release_.open();
+    return static_cast<bool>(held_.get());
+  }
+
+ private:
+  Gate release_;
+  std::promise<void> holding_;
+  std::future<Result<void>> held_;
+};
+
 class LocalFolders : public DriveTest {
  protected:
   // Sets a file's last-write time, in seconds since 1970 (negative before).
@@ -208,18 +236,7 @@ TEST_F(LocalFolders, OverlappingListingsAndDropsDrawOnOneMemoryBudget) {
     write_bytes(library() / "samples" / ("take " + std::to_string(n) + ".wav"), sine_wav(4800));
   }
   write_bytes(base_ / "desktop" / "dropped.wav", sine_wav(4800));
-  // The whole budget drawn by a piece that waits until the test lets it go.
-  testing::Gate release_holder;
-  std::promise<void> holding;
-  auto held = std::async(std::launch::async, [&] {
-    std::vector<ConversionPiece> holder;
-    holder.push_back({LOCAL_LIST_MEMORY_BUDGET, [&] {
-                        holding.set_value();
-                        release_holder.wait();
-                      }});
-    return trial_conversion_workers().run(std::move(holder));
-  });
-  holding.get_future().wait();
+  HeldBudget budget;
   auto dropped = std::async(std::launch::async, [this] {
     const std::vector<DropItem> items = {{(base_ / "desktop" / "dropped.wav").string(), "sample"}};
     return import_dropped(app_, items, std::nullopt);
@@ -233,8 +250,7 @@ TEST_F(LocalFolders, OverlappingListingsAndDropsDrawOnOneMemoryBudget) {
   for (auto& listing : listings) {
     EXPECT_EQ(listing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   }
-  release_holder.open();
-  EXPECT_TRUE(held.get());
+  EXPECT_TRUE(budget.release());
   for (auto& listing : listings) {
     auto listed = listing.get();
     ASSERT_TRUE(listed) << listed.error();
@@ -352,17 +368,7 @@ TEST_F(DroppedFiles, TheTrialConvertsTheFileThatIsCopied) {
                   .data(Bytes(8 * 4800))
                   .bytes());
   // The budget held, so the drop opens its file and then waits for its trial.
-  testing::Gate release_holder;
-  std::promise<void> holding;
-  auto held = std::async(std::launch::async, [&] {
-    std::vector<ConversionPiece> holder;
-    holder.push_back({LOCAL_LIST_MEMORY_BUDGET, [&] {
-                        holding.set_value();
-                        release_holder.wait();
-                      }});
-    return trial_conversion_workers().run(std::move(holder));
-  });
-  holding.get_future().wait();
+  HeldBudget budget;
   auto dropped = std::async(std::launch::async, [&] {
     return import_dropped(app_, {{path.string(), "sample"}}, std::nullopt);
   });
@@ -371,8 +377,7 @@ TEST_F(DroppedFiles, TheTrialConvertsTheFileThatIsCopied) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   fs::rename(outside("other.wav"), path);
-  release_holder.open();
-  EXPECT_TRUE(held.get());
+  EXPECT_TRUE(budget.release());
   auto results = dropped.get();
   ASSERT_TRUE(results) << results.error();
   ASSERT_EQ(results->size(), 1u);
