@@ -39,7 +39,8 @@ struct TinyFile {
 // The file first (1,000 frames of 16-bit mono at 1 Hz), then the longest files
 // under 1 MB at the slowest rates the conversions took, around the slowest rate the Pitch
 // method stretches whatever the length (4000 Hz), and at rates just off the simple
-// ratios, where no kernel of the rate converter repeats.
+// ratios, whose outputs fall on all 24000 fractions of an input sample, so the rate
+// converter needs the most kernels.
 constexpr TinyFile FILES[] = {
     {1, 1, 16, 1000},      {1, 1, 8, 1398},        {2, 2, 16, 2796},       {7, 1, 24, 9786},
     {13, 1, 0, 18175},     {100, 1, 8, 139810},    {3999, 1, 8, 999000},   {4000, 1, 8, 999000},

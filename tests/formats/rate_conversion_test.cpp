@@ -158,6 +158,17 @@ TEST(ResampleTo24k, EqualsThePlainFormulaBitForBit) {
   }
 }
 
+TEST(ResampleTo24k, PlacesOutputsTrulyFarIntoALongInput) {
+  // From output 1,073,474 on at 4001 Hz, output index times rate no longer fits 32 bits.
+  const auto x = fixture::sine(200.0, 4001.0, 200000);
+  const auto out = resample_to_24k(x, 4001);
+  ASSERT_EQ(out.size(), 1199700u);
+  for (std::size_t i = 100; i + 100 < out.size(); ++i) {
+    const double expected = 0.5 * std::sin(2.0 * std::numbers::pi * 200.0 * i / 24000.0);
+    ASSERT_NEAR(out[i], expected, 0.002) << i;
+  }
+}
+
 TEST(ResampleTo24k, HeadIsThePrefixOfTheWhole) {
   const auto x = noise(5000, 9);
   const auto whole = resample_to_24k(x, 11025);
