@@ -189,8 +189,9 @@ class SincKernels {
   }
 
  private:
-  // 16 MiB of weights: every fraction of every upsampling rate, and of downsampling rates
-  // up to about 44 kHz.
+  // 16 MiB of weights: the kernels of every fraction of every upsampling rate and of the
+  // common rates (44056 Hz: 3000 of 119 taps); above about 32 kHz, a rate near no simple
+  // ratio keeps only some of its fractions' kernels.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
   static constexpr std::uint32_t NOT_KEPT = UINT32_MAX;
 
