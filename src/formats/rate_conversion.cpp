@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <optional>
+#include <numeric>
+#include <vector>
 
 namespace vesparo {
 
@@ -51,8 +51,8 @@ float decimate_one(const std::array<float, DECIMATE_FIR_TAPS>& h, std::span<cons
 // from an output at fraction f needs cos(a·h), cos(2a·h) and sin(b·h), and each splits
 // into a term of f and a term of the offset q. The terms of q are computed once per
 // conversion and those of f once per kernel, so a kernel costs a few trigonometric calls
-// whatever its width, where three calls per tap made an unusual rate (whose fractions
-// never repeat) cost seconds for a file of a few kilobytes.
+// whatever its width, where three calls per tap made the kernels of a wide downsampling
+// rate, computed afresh for every output the cache cannot serve, cost seconds.
 class SincWeights {
  public:
   SincWeights(std::int64_t half_width, double cutoff)
@@ -134,62 +134,21 @@ class SincWeights {
   std::vector<double> terms_;  // TERMS rows of width_ values, one per offset
 };
 
-// Where each kept kernel is, by the bit pattern of its fraction: open addressing in one
-// flat table of twice the kernels it may hold, so that a rate whose fractions never repeat
-// costs each output one probe or two of that table, not a walk through scattered nodes.
-class KernelIndex {
- public:
-  explicit KernelIndex(std::size_t most_kept)
-      : keys_(std::bit_ceil(2 * std::max<std::size_t>(most_kept, 1))),
-        slots_(keys_.size(), EMPTY),
-        mask_(keys_.size() - 1) {}
-
-  // What it holds for each kernel it may hold, at most, in bytes.
-  static constexpr std::uint64_t BYTES_PER_KEPT =
-      4 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
-
-  std::optional<std::size_t> find(std::uint64_t key) const {
-    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-      if (slots_[at] == EMPTY) return std::nullopt;
-      if (keys_[at] == key) return slots_[at];
-    }
-  }
-
-  // A key not yet in it, with the place of its kernel.
-  void insert(std::uint64_t key, std::size_t kept) {
-    std::size_t at = home(key);
-    while (slots_[at] != EMPTY) at = (at + 1) & mask_;
-    keys_[at] = key;
-    slots_[at] = static_cast<std::uint32_t>(kept);
-  }
-
- private:
-  static constexpr std::uint32_t EMPTY = UINT32_MAX;
-
-  // Fractions share their sign and most of their exponent: a multiplicative hash mixes in
-  // the bits that differ.
-  std::size_t home(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask_;
-  }
-
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> slots_;
-  std::size_t mask_;
-};
-
-// The kernels of the 24 kHz converter. A tap's weight depends only on the exact
-// fractional position of the output and the tap's offset, so kernels are kept by the
-// bit pattern of that fraction and reused wherever it repeats, with identical values.
+// The kernels of the 24 kHz converter. Output i sits at i·rate/24000 input samples, so its
+// fraction is a whole number of 24000ths, and only 24000/gcd(rate, 24000) fractions occur,
+// the same ones over and over. A tap's weight depends only on that fraction and the tap's
+// offset, so kernels are kept in a table by fraction and reused, with identical values,
+// as far as the cache holds them; a kernel past it is computed afresh each time.
 class SincKernels {
  public:
-  SincKernels(std::int64_t half_width, double cutoff, bool integer_step, std::uint64_t count)
+  SincKernels(std::int64_t half_width, double cutoff, std::uint32_t rate, std::uint64_t count)
       : weights_(half_width, cutoff),
-        half_width_(half_width),
         width_(static_cast<std::size_t>(2 * half_width + 1)),
-        max_kept_(static_cast<std::size_t>(most_kept(half_width, integer_step, count))),
-        index_(max_kept_),
+        spacing_(fraction_spacing(rate)),
+        max_kept_(static_cast<std::size_t>(most_kept(half_width, rate, count))),
+        kept_at_(fractions(rate), NOT_KEPT),
+        kept_(std::make_unique_for_overwrite<double[]>(max_kept_ * width_)),
         scratch_(width_) {
-    kept_.reserve(max_kept_);
     sums_.reserve(max_kept_);
   }
 
@@ -200,30 +159,28 @@ class SincKernels {
   };
 
   // The most a converter with this half-width keeps while it makes `count` outputs, in
-  // bytes: its kept kernels with their index, the scratch kernel and the terms of the
-  // weights.
-  static std::uint64_t most_held_bytes(std::int64_t half_width, bool integer_step,
+  // bytes: its kept kernels with their sums, the table of where they are, the scratch
+  // kernel and the terms of the weights.
+  static std::uint64_t most_held_bytes(std::int64_t half_width, std::uint32_t rate,
                                        std::uint64_t count) {
     const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
-    const std::uint64_t kept = most_kept(half_width, integer_step, count);
-    return kept * (width * sizeof(double) + KERNEL_BOOKKEEPING_BYTES) + width * sizeof(double) +
-           SincWeights::held_bytes(half_width);
+    const std::uint64_t kept = most_kept(half_width, rate, count);
+    return kept * (width + 1) * sizeof(double) + fractions(rate) * sizeof(std::uint32_t) +
+           width * sizeof(double) + SincWeights::held_bytes(half_width);
   }
 
-  Kernel for_fraction(double fraction) {
-    const std::uint64_t key = std::bit_cast<std::uint64_t>(fraction);
-    if (const auto found = index_.find(key)) {
-      return {kept_[*found].get(), sums_[*found], true};
+  // The kernel of an output `remainder` 24000ths of an input sample past its input.
+  Kernel for_remainder(std::uint64_t remainder) {
+    std::uint32_t& at = kept_at_[static_cast<std::size_t>(remainder / spacing_)];
+    if (at != NOT_KEPT) return {&kept_[at * width_], sums_[at], true};
+    const double fraction = static_cast<double>(remainder) / 24000.0;
+    if (sums_.size() == max_kept_) {
+      weights_.fill(fraction, scratch_.data());
+      return {scratch_.data(), 0.0, false};
     }
-    double* target = scratch_.data();
-    const bool keep = kept_.size() < max_kept_;
-    if (keep) {
-      index_.insert(key, kept_.size());
-      kept_.push_back(std::make_unique<double[]>(width_));
-      target = kept_.back().get();
-    }
+    at = static_cast<std::uint32_t>(sums_.size());
+    double* target = &kept_[at * width_];
     weights_.fill(fraction, target);
-    if (!keep) return {target, 0.0, false};
     // Added in rising offset order, as an output that reads the kernel would.
     double sum = 0.0;
     for (std::size_t k = 0; k < width_; ++k) sum += target[k];
@@ -232,34 +189,37 @@ class SincKernels {
   }
 
  private:
-  // 16 MiB of weights: enough for every common rate, including 44056 Hz.
+  // 16 MiB of weights: the kernels of every fraction of every upsampling rate and of the
+  // common rates (44056 Hz: 3000 of 119 taps); above about 32 kHz, a rate near no simple
+  // ratio keeps only some of its fractions' kernels.
   static constexpr std::size_t CACHE_WEIGHTS = std::size_t{1} << 21;
-  // A kept kernel's share of the index and of the list of kernels and their sums, which
-  // are reserved whole beforehand.
-  static constexpr std::uint64_t KERNEL_BOOKKEEPING_BYTES =
-      KernelIndex::BYTES_PER_KEPT + sizeof(std::unique_ptr<double[]>) + sizeof(double);
+  static constexpr std::uint32_t NOT_KEPT = UINT32_MAX;
 
-  // The most kernels a converter keeps while it makes `count` outputs. An integer step
-  // puts every output on the same fraction, so one kernel serves them all.
-  static std::uint64_t most_kept(std::int64_t half_width, bool integer_step, std::uint64_t count) {
-    if (integer_step) return 1;
+  // The remainders of the outputs' positions are the multiples of this below 24000.
+  static std::uint64_t fraction_spacing(std::uint32_t rate) {
+    return std::gcd(std::uint64_t{std::max<std::uint32_t>(rate, 1)}, std::uint64_t{24000});
+  }
+  // How many fractions the outputs fall on: one for a whole-number step.
+  static std::uint64_t fractions(std::uint32_t rate) { return 24000 / fraction_spacing(rate); }
+
+  // The most kernels a converter keeps while it makes `count` outputs.
+  static std::uint64_t most_kept(std::int64_t half_width, std::uint32_t rate, std::uint64_t count) {
     const auto width = static_cast<std::uint64_t>(2 * half_width + 1);
-    return std::min(std::max<std::uint64_t>(1, CACHE_WEIGHTS / width),
-                    std::max<std::uint64_t>(count, 1));
+    return std::min({std::max<std::uint64_t>(1, CACHE_WEIGHTS / width), fractions(rate),
+                     std::max<std::uint64_t>(count, 1)});
   }
 
   SincWeights weights_;
-  std::int64_t half_width_;
   std::size_t width_;
+  std::uint64_t spacing_;
   std::size_t max_kept_;
-  KernelIndex index_;
-  std::vector<std::unique_ptr<double[]>> kept_;
-  std::vector<double> sums_;
+  std::vector<std::uint32_t> kept_at_;  // by remainder / spacing_: the place of its kernel
+  std::unique_ptr<double[]> kept_;      // max_kept_ kernels of width_ weights, filled in turn
+  std::vector<double> sums_;            // one for each kernel kept so far
   std::vector<double> scratch_;
 };
 
 struct KernelShape {
-  double step;  // input samples per output sample
   std::int64_t half_width;
   double cutoff;
 };
@@ -267,8 +227,7 @@ struct KernelShape {
 KernelShape kernel_shape(std::uint32_t rate) {
   const double step = static_cast<double>(std::max<std::uint32_t>(rate, 1)) / 24000.0;
   const bool down = step > 1.0;
-  return {step, static_cast<std::int64_t>(down ? std::ceil(32.0 * step) : 32.0),
-          down ? 0.9 / step : 0.9};
+  return {static_cast<std::int64_t>(down ? std::ceil(32.0 * step) : 32.0), down ? 0.9 / step : 0.9};
 }
 
 float weighted_mean(double weighted, double weights) {
@@ -373,7 +332,7 @@ std::uint64_t resample_working_bytes(std::uint64_t count, std::uint32_t rate,
   const std::uint64_t outputs = std::min(resampled_length_24k(count, rate), max_count);
   if (rate == 24000 || outputs == 0) return 0;
   const KernelShape shape = kernel_shape(rate);
-  return SincKernels::most_held_bytes(shape.half_width, rate % 24000 == 0, outputs);
+  return SincKernels::most_held_bytes(shape.half_width, rate, outputs);
 }
 
 std::vector<float> resample_to_24k(std::span<const float> samples, std::uint32_t rate) {
@@ -388,17 +347,17 @@ std::vector<float> resample_head_to_24k(std::span<const float> x, std::uint32_t 
   if (count == 0) return out;
 
   const KernelShape shape = kernel_shape(rate);
-  const double step = shape.step;
   const std::int64_t half_width = shape.half_width;
-  SincKernels kernels(half_width, shape.cutoff, rate % 24000 == 0, count);
+  SincKernels kernels(half_width, shape.cutoff, rate, count);
   const auto last = static_cast<std::int64_t>(x.size()) - 1;
+  const std::uint64_t input_rate = std::max<std::uint32_t>(rate, 1);
 
   InteriorOutputs interior(out, static_cast<std::size_t>(2 * half_width + 1));
   for (std::uint64_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) * step;
-    const double floor_t = std::floor(t);
-    const auto g = static_cast<std::int64_t>(floor_t);
-    const SincKernels::Kernel kernel = kernels.for_fraction(t - floor_t);
+    // Exactly, in whole numbers: i·rate stays below the input's length times 24000.
+    const std::uint64_t position = i * input_rate;
+    const auto g = static_cast<std::int64_t>(position / 24000);
+    const SincKernels::Kernel kernel = kernels.for_remainder(position % 24000);
     const std::int64_t lo = std::max<std::int64_t>(g - half_width, 0);
     const std::int64_t hi = std::min<std::int64_t>(g + half_width, last);
     const bool whole = lo == g - half_width && hi == g + half_width;

@@ -9,6 +9,7 @@
 #include "conversion/wavetable_conversion.hpp"
 #include "formats/audio_limits.hpp"
 #include "formats/byte_source.hpp"
+#include "formats/rate_conversion.hpp"
 #include "formats/wav_file.hpp"
 #include "support/wav_fixture.hpp"
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,34 @@ TEST(ConversionMemory, ATableHoldsNoMoreThanItReckonsWith) {
   }
 }
 
+// The 24 kHz converter's own figure, which the conversions add to theirs: a kernel for each
+// fraction the outputs fall on (4001 Hz: all 24000; 11025 Hz: 320), as many as the cache
+// holds of wide ones (44057 and 767999 Hz), one for a whole-number step (96 kHz), and no
+// more than the outputs of a short head (1 Hz).
+TEST(ConversionMemory, TheRateConverterHoldsWhatItReckonsWith) {
+  struct Case {
+    std::uint32_t rate;
+    std::uint64_t count;
+    std::uint64_t head;
+    std::uint64_t most_megabytes;  // what it may hold at most
+  };
+  const Case cases[] = {
+      {4001, 100000, UINT64_MAX, 14},  {11025, 100000, UINT64_MAX, 1},
+      {44057, 400000, UINT64_MAX, 18}, {767999, 400000, UINT64_MAX, 18},
+      {96000, 100000, UINT64_MAX, 1},  {1, 1000, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> x(c.count, 0.25f);
+    const std::uint64_t reckoned = resample_working_bytes(c.count, c.rate, c.head);
+    std::uint64_t given = 0;
+    const std::uint64_t peak =
+        peak_of([&] { given = resample_head_to_24k(x, c.rate, c.head).size() * sizeof(float); });
+    const std::string what = fmt::format("{} samples at {} Hz", c.count, c.rate);
+    expect_reckoned(what, reckoned, peak - given, true);
+    EXPECT_LE(reckoned, c.most_megabytes * 1000000) << what;
+  }
+}
+
 // Tiny files that declare absurd rates: what a trial conversion holds follows the samples
 // it reads and gives, whatever the ratio of the rates, and the verdict is the one such a
 // file always had, or a refusal where the Pitch method's working signal would outgrow the
@@ -300,9 +330,7 @@ TEST(ConversionMemory, ATinyFileHoldsWhatItsSamplesNeedWhateverItsRate) {
     EXPECT_EQ(verdict, tiny.verdict) << what;
     const std::uint64_t samples = tiny.frames * tiny.format.channels + tiny.given;
     EXPECT_LE(peak, BYTES_PER_SAMPLE * samples + KERNEL_CACHE_BYTES) << what;
-    // The kernels a rate reuses are not known beforehand, so the share may be larger.
-    EXPECT_GE(reckoned, peak) << what << ": reckons " << megabytes(reckoned) << ", holds "
-                              << megabytes(peak);
+    expect_reckoned(what, reckoned, peak, true);
   }
 }
 

@@ -12,8 +12,10 @@
 namespace vesparo {
 namespace {
 
-// The 24 kHz converter exactly as its formula reads: three trigonometric calls per tap,
-// nothing kept between outputs. The product must match it bit for bit.
+// The 24 kHz converter exactly as its formula reads, at each output's exact position
+// (i·rate/24000 input samples: a whole part and a whole number of 24000ths): three
+// trigonometric calls per tap, nothing kept between outputs. The product must match it bit
+// for bit.
 std::vector<float> plain_resample(std::span<const float> x, std::uint32_t rate) {
   const double pi = std::numbers::pi;
   const double c = static_cast<double>(rate) / 24000.0;
@@ -24,12 +26,13 @@ std::vector<float> plain_resample(std::span<const float> x, std::uint32_t rate) 
   const std::uint64_t m = std::max<std::uint64_t>(x.size() * 24000ull / rate, 1);
   std::vector<float> out(m);
   for (std::uint64_t i = 0; i < m; ++i) {
-    const double t = static_cast<double>(i) * c;
-    const auto g = static_cast<std::int64_t>(std::floor(t));
+    const std::uint64_t position = i * rate;
+    const auto g = static_cast<std::int64_t>(position / 24000);
+    const double fraction = static_cast<double>(position % 24000) / 24000.0;
     double weighted = 0.0, weights = 0.0;
     for (std::int64_t j = g - d; j <= g + d; ++j) {
       if (j < 0 || j >= n) continue;
-      const double h = t - static_cast<double>(j);
+      const double h = fraction - static_cast<double>(j - g);
       const double w = 0.42 + 0.5 * std::cos(pi * h / static_cast<double>(d)) +
                        0.08 * std::cos(2.0 * pi * h / static_cast<double>(d));
       const double s = h == 0.0 ? e : std::sin(pi * e * h) / (pi * h);
@@ -138,8 +141,11 @@ TEST(ResampleTo24k, EqualsThePlainFormulaBitForBit) {
        {1u, 7u, 8000u, 11025u, 16000u, 22050u, 32000u, 44099u, 88200u, 96000u, 192000u, 23999u}) {
     cases.push_back({rate, rate < 100 ? 3u : 3000u});
   }
-  // Output 24000 at 96001 Hz lies a hair before input 96001, so a tap sits a hair from
-  // the output; at 767999 Hz every kernel spans 2049 taps and none repeats.
+  // At 4001 Hz the outputs fall on all 24000 fractions, the first again at output 24000,
+  // where the kept kernels are read back. At 96001 Hz they do too, one 24000th apart, and
+  // the cache holds only some of the kernels of 259 taps; at 767999 Hz every kernel spans
+  // 2049 taps and the cache holds 1023 of them.
+  cases.push_back({4001, 4500});
   cases.push_back({96001, 97000});
   cases.push_back({767999, 40000});
   for (const Case& c : cases) {
@@ -149,6 +155,17 @@ TEST(ResampleTo24k, EqualsThePlainFormulaBitForBit) {
     ASSERT_EQ(out.size(), expected.size()) << c.rate;
     for (std::size_t i = 0; i < out.size(); ++i)
       ASSERT_EQ(out[i], expected[i]) << c.rate << " output " << i;
+  }
+}
+
+TEST(ResampleTo24k, PlacesOutputsTrulyFarIntoALongInput) {
+  // From output 1,073,474 on at 4001 Hz, output index times rate no longer fits 32 bits.
+  const auto x = fixture::sine(200.0, 4001.0, 200000);
+  const auto out = resample_to_24k(x, 4001);
+  ASSERT_EQ(out.size(), 1199700u);
+  for (std::size_t i = 100; i + 100 < out.size(); ++i) {
+    const double expected = 0.5 * std::sin(2.0 * std::numbers::pi * 200.0 * i / 24000.0);
+    ASSERT_NEAR(out[i], expected, 0.002) << i;
   }
 }
 
