@@ -136,7 +136,8 @@ TEST_F(StorageThroughTheHost, ASecondHostOnTheSameDataFolderSaysSoAndLeavesTheFi
   ChildProcess second(
       {VESPARO_INVOKE_PATH, "--app-data", (dir_ / "data").string()},
       ChildOptions{.input = Stream::piped(), .errors_to_output = true, .environment = environment});
-  ASSERT_TRUE(second.write_input(import_into(2)));
+  // It may refuse before it reads this; either way it must not write the slot.
+  second.write_input(import_into(2));
   second.close_input();
   EXPECT_EQ(second.read_all(),
             "vesparo-invoke: another VESPARO Librarian is already running with the data folder " +

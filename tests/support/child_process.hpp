@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -95,14 +97,26 @@ class ChildProcess {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
-  // Writes all of `text` to the child's input; false when the child stopped reading.
+  // Writes all of `text` to the child's input; false when the child stopped reading. A
+  // child may end before it reads its input: the broken pipe is this answer, never a
+  // signal that ends the test (blocked on this thread alone, so children keep the usual).
   bool write_input(std::string_view text) {
-    while (!text.empty()) {
+    sigset_t broken_pipe;
+    sigset_t before;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &broken_pipe, &before);
+    bool whole = true;
+    while (whole && !text.empty()) {
       const ssize_t step = ::write(input_, text.data(), text.size());
-      if (step <= 0) return false;
-      text.remove_prefix(static_cast<std::size_t>(step));
+      whole = step > 0;
+      if (whole) text.remove_prefix(static_cast<std::size_t>(step));
     }
-    return true;
+    const timespec no_wait{};
+    while (!whole && ::sigtimedwait(&broken_pipe, nullptr, &no_wait) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return whole;
   }
 
   // Ends the child's input, which ends a child that reads until it runs out.
