@@ -22,6 +22,7 @@ import {
   programPath,
   removeHome,
   runToEnd,
+  startDisplay,
   startProgram,
 } from '../support/index.mjs';
 
@@ -189,26 +190,72 @@ describe('start-up and end', () => {
     }
   });
 
-  it('a second start whose display cannot be reached says that the data folder is held, not what the toolkit missed', async () => {
+  // Where a second start runs decides only whether a notice can be shown, never whether it
+  // hands over: the hand-over needs no window, and a refusal nobody could see in a window
+  // ends by itself, on standard error.
+  it('a second start hands over wherever it runs, and where no window can be seen a refusal ends by itself with status 101', async () => {
     const home = await makeHome();
     let first;
+    let stopped = false;
+    const starts = [
+      // A desktop that exports its platform, seen over a remote shell.
+      ['no display, the X platform chosen', { ...withoutDisplay(programEnvironment({ home })), QT_QPA_PLATFORM: 'xcb' }],
+      // A display number nobody serves: its socket is missing.
+      ['a display nobody serves', { ...withoutDisplay(programEnvironment({ home })), DISPLAY: ':7391' }],
+      // Scripts and test runs.
+      ['the offscreen platform', programEnvironment({ home })],
+    ];
     try {
       first = await startProgram({ home });
-      // A display number nobody serves: its socket is missing, so the connection fails at once.
-      const env = { ...withoutDisplay(programEnvironment({ home })), DISPLAY: ':7391' };
-      const second = await runToEnd(programPath, env, 3 * START_TIMEOUT_MS);
-      assert.equal(second.code, 101, second.stderr);
-      // The toolkit's own warnings before it (which display it missed) stay, for whoever looks into it.
-      assert.match(
-        second.stderr.trim().split('\n').at(-1),
-        new RegExp(
-          `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; no window could be shown to say so$`,
-        ),
-      );
-      assert.doesNotMatch(second.stderr, TOOLKIT_TEXT);
+      for (const [where, env] of starts) {
+        const second = await runToEnd(programPath, env, 3 * START_TIMEOUT_MS);
+        assert.equal(second.code, 0, `${where}: ${second.stderr}`);
+        assert.match(
+          second.stderr,
+          new RegExp(
+            `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${home}/data/\\S*; its window was brought to the front$`,
+            'm',
+          ),
+          where,
+        );
+        assert.doesNotMatch(second.stderr, TOOLKIT_TEXT, where);
+      }
+
+      process.kill(first.child.pid, 'SIGSTOP');
+      stopped = true;
+      const folder = `${home}/data/\\S*`;
+      for (const [where, env] of starts) {
+        // The test build's bound, in place of the product's minute; the outer bound only ends a hang.
+        const second = await runToEnd(
+          handoverTestProgramPath,
+          { ...env, VESPARO_TEST_HANDOVER_BOUND_MS: '3000' },
+          3 * START_TIMEOUT_MS,
+        );
+        assert.equal(second.code, 101, `${where}: ${second.stderr}`);
+        assert.match(
+          second.stderr,
+          new RegExp(
+            `^vesparo-librarian: another VESPARO Librarian is already running with the data folder ${folder}; waiting for it to answer$`,
+            'm',
+          ),
+          where,
+        );
+        assert.match(
+          second.stderr.trim().split('\n').at(-1),
+          new RegExp(
+            `^vesparo-librarian: another VESPARO Librarian is running with the data folder ${folder} but does not answer$`,
+          ),
+          where,
+        );
+        assert.doesNotMatch(second.stderr, TOOLKIT_TEXT, where);
+      }
+
+      process.kill(first.child.pid, 'SIGCONT');
+      stopped = false;
       assert.deepEqual(await invokeInPage(first.page, 'library_list', {}), { ok: true, value: [] });
       assert.deepEqual(await first.quit(), { code: 0, signal: null });
     } finally {
+      if (stopped) process.kill(first.child.pid, 'SIGCONT');
       await first?.kill();
       await removeHome(home);
     }
@@ -249,8 +296,11 @@ describe('start-up and end', () => {
     }
   });
 
-  it('a second start while the running program stays stopped refuses in a message, worded for a program that does not answer, and ends with status 101', async () => {
+  // On a real X screen a person sees the notices: the wait in one window, then the
+  // refusal, which stays until it is closed.
+  it('a second start on a display while the running program stays stopped refuses in a message that waits for its user, and ends with status 101 once it is closed', async () => {
     const home = await makeHome();
+    const display = await startDisplay();
     let first;
     let second;
     let stopped = false;
@@ -261,11 +311,10 @@ describe('start-up and end', () => {
       // The test build's bound, in place of the product's minute.
       second = launchProgram(handoverTestProgramPath, {
         ...programEnvironment({ home }),
+        ...display.env,
         VESPARO_TEST_HANDOVER_BOUND_MS: '5000',
       });
       await waitFor(() => second.stderr.includes(' but does not answer') || second.ended, START_TIMEOUT_MS, 'the refusal');
-      // Its message keeps it until the user closes it, or the system asks it to stop.
-      assert.equal(second.ended, null, second.stderr);
       const folder = `${home}/data/\\S*`;
       const waiting = second.stderr.search(
         new RegExp(
@@ -280,7 +329,9 @@ describe('start-up and end', () => {
         ),
       );
       assert.ok(waiting >= 0 && refusal > waiting, second.stderr);
-      second.child.kill('SIGTERM');
+      // Its message keeps it until the user closes it.
+      assert.equal(second.ended, null, second.stderr);
+      await display.closeWindow('VESPARO Librarian');
       assert.deepEqual(await second.exited, { code: 101, signal: null }, second.stderr);
 
       // The first never knew.
@@ -292,6 +343,7 @@ describe('start-up and end', () => {
       if (stopped) process.kill(first.child.pid, 'SIGCONT');
       await second?.kill();
       await first?.kill();
+      await display.stop();
       await removeHome(home);
     }
   });

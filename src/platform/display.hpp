@@ -1,10 +1,13 @@
 #pragma once
-// Whether this process has a display to show windows on: a start over a remote shell or
-// from a script may have none, and must then say everything on its standard error.
+// Whether this process can show a window to a person: a start over a remote shell or
+// from a script may have no display, or name one that nothing serves, and must then say
+// everything on its standard error.
 
 namespace vesparo::platform {
 
-// On Linux, whether DISPLAY or WAYLAND_DISPLAY names one; on Windows always.
+// On Linux, whether the X display that DISPLAY names answers a connection: named alone
+// is not enough, since a display that cannot be reached ends the window toolkit where
+// it starts. On Windows always: every interactive session has its desktop.
 bool display_at_hand();
 
 }  // namespace vesparo::platform

@@ -24,6 +24,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,17 +77,31 @@ struct Backend {
   LinkState state;
 };
 
-// While another program holds the data folder: what the start waits for and why it
-// gives up are said on standard error and, where a display is at hand, shown, for a
-// user who started it from the desktop.
+// While another program holds the data folder: the running window is asked first, with
+// no window of this start's own, so that a start with any display, or none, can hand
+// over. Only when a notice is due (the wait goes on, or ends in a refusal) is it said on
+// standard error and, where a person can see one, in a window, for a user who started
+// the program from the desktop.
 Handover wait_for_running_program(int argc, char** argv, const std::filesystem::path& data_dir,
                                   const std::string& refusal, std::chrono::milliseconds bound) {
+  const auto started = std::chrono::steady_clock::now();
+  HandoverBegun begun = begin_hand_over(data_dir, bound);
+  const bool decided =
+      begun.outcome && (begun.outcome->window_came_forward || begun.outcome->folder);
+  if (decided) return std::move(*begun.outcome);
   start_refusal = refusal;
   StartNotices notices(argc, argv, QString::fromStdString(generated_app_config().product_name));
   start_refusal.clear();
-  Handover handover = hand_over_to_running_window(
-      data_dir, bound, [&notices](const std::string& text) { notices.waiting(text); });
-  notices.wait_over();
+  Handover handover;
+  if (begun.outcome) {
+    handover = std::move(*begun.outcome);
+  } else {
+    notices.waiting(begun.waiting);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    handover = hand_over_to_running_window(data_dir, std::max(bound - spent, bound.zero()));
+    notices.wait_over();
+  }
   if (!handover.window_came_forward && !handover.folder) notices.refused(handover.folder.error());
   return handover;
 }

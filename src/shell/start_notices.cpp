@@ -15,6 +15,12 @@ namespace vesparo::shell {
 
 namespace {
 
+#ifdef Q_OS_WIN
+constexpr char DEFAULT_PLATFORM[] = "windows";
+#else
+constexpr char DEFAULT_PLATFORM[] = "xcb";
+#endif
+
 std::unique_ptr<QMessageBox> message_box(QMessageBox::Icon icon, const QString& title,
                                          const std::string& text) {
   auto box =
@@ -26,8 +32,27 @@ std::unique_ptr<QMessageBox> message_box(QMessageBox::Icon icon, const QString& 
 }  // namespace
 
 bool notices_can_be_shown() {
+  // The toolkit takes the first platform of the chosen list that starts, its own default
+  // when none is chosen.
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  return platform::display_at_hand() || (chosen != nullptr && *chosen != '\0');
+  const QString platforms = chosen != nullptr && *chosen != '\0'
+                                ? QString::fromLocal8Bit(chosen)
+                                : QString::fromLatin1(DEFAULT_PLATFORM);
+  for (const QString& platform : platforms.split(u';', Qt::SkipEmptyParts)) {
+    const QString name = platform.section(u':', 0, 0);
+    // A desktop's window system starts only where its display answers; otherwise the
+    // toolkit goes on to the next.
+    if (name == u"xcb" || name == u"windows") {
+      if (platform::display_at_hand()) return true;
+      continue;
+    }
+    // A Wayland display is not asked for: the desktops that have one serve X beside it,
+    // and without X a refusal ends on standard error rather than in a dialog unseen.
+    if (name.startsWith(u"wayland")) continue;
+    // Offscreen, minimal and the like start, but show nothing to anybody.
+    return false;
+  }
+  return false;
 }
 
 StartNotices::StartNotices(int argc, char** argv, QString title, std::FILE* log, bool in_windows)

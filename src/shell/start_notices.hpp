@@ -17,8 +17,9 @@ class QMessageBox;
 
 namespace vesparo::shell {
 
-// Whether this start can show windows: a display is at hand, or whoever started it chose
-// the window system's platform (offscreen, say).
+// Whether a window of this start's would be seen: the window system the toolkit would
+// start on is a desktop's, and its display answers. Offscreen and minimal platforms
+// (scripts, tests) and a display that is named but cannot be reached show none.
 bool notices_can_be_shown();
 
 class StartNotices {

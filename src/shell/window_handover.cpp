@@ -34,9 +34,14 @@ constexpr std::chrono::milliseconds RETRY_PAUSE{100};
 // the time is up; while nothing listens, the folder is tried again and again.
 class HandoverWait {
  public:
+  // With `pause_at_notice`, the wait ends where its notice is due instead of calling
+  // `waiting`, and run() gives back what it waits for.
   HandoverWait(const std::filesystem::path& data_dir, std::chrono::milliseconds bound,
-               const std::function<void(const std::string&)>& waiting)
-      : data_dir_(data_dir), address_(handover_address(data_dir)), waiting_(waiting) {
+               const std::function<void(const std::string&)>& waiting, bool pause_at_notice)
+      : data_dir_(data_dir),
+        address_(handover_address(data_dir)),
+        waiting_(waiting),
+        pause_at_notice_(pause_at_notice) {
     retry_.setSingleShot(true);
     retry_.setInterval(RETRY_PAUSE);
     QObject::connect(&retry_, &QTimer::timeout, &socket_, [this] { ask_window(); });
@@ -53,13 +58,15 @@ class HandoverWait {
     QObject::connect(&socket_, &QLocalSocket::disconnected, &socket_, [this] { on_lost(); });
   }
 
-  Handover run() {
-    if (take_folder()) return std::move(*end_);
-    deadline_.start();
-    notice_.start(HANDOVER_NOTICE_DELAY);
-    ask_window();
-    if (!end_) loop_.exec();
-    return std::move(*end_);
+  HandoverBegun run() {
+    if (!take_folder()) {
+      deadline_.start();
+      notice_.start(HANDOVER_NOTICE_DELAY);
+      ask_window();
+      if (!end_ && !paused_) loop_.exec();
+    }
+    if (paused_) return HandoverBegun{.outcome = std::nullopt, .waiting = waiting_text()};
+    return HandoverBegun{.outcome = std::move(end_), .waiting = {}};
   }
 
  private:
@@ -97,10 +104,19 @@ class HandoverWait {
     if (!take_folder()) retry_.start();
   }
 
+  std::string waiting_text() const {
+    const char* what = request_unanswered_ ? "it to answer" : "its window";
+    return fmt::format("{}; waiting for {}", refusal_, what);
+  }
+
   void say_waiting() {
     if (end_) return;
-    const char* what = request_unanswered_ ? "it to answer" : "its window";
-    waiting_(fmt::format("{}; waiting for {}", refusal_, what));
+    if (!pause_at_notice_) {
+      waiting_(waiting_text());
+      return;
+    }
+    paused_ = true;
+    stop();
   }
 
   // The refusal stands as the last try left it: a program that ends drops its window's
@@ -130,6 +146,10 @@ class HandoverWait {
   void finish(Handover handover) {
     if (end_) return;
     end_ = std::move(handover);
+    stop();
+  }
+
+  void stop() {
     asking_ = false;
     QObject::disconnect(&socket_, nullptr, nullptr, nullptr);
     socket_.abort();
@@ -142,6 +162,9 @@ class HandoverWait {
   const std::filesystem::path& data_dir_;
   const Result<QString> address_;
   const std::function<void(const std::string&)>& waiting_;
+  const bool pause_at_notice_;
+  // The wait ended where its notice was due, with nothing decided.
+  bool paused_ = false;
   QEventLoop loop_;
   QTimer retry_;
   QTimer notice_;
@@ -196,11 +219,15 @@ HandoverListener::HandoverListener(const std::filesystem::path& data_dir, QWidge
   }
 }
 
-Handover hand_over_to_running_window(const std::filesystem::path& data_dir,
-                                     std::chrono::milliseconds bound,
-                                     const std::function<void(const std::string&)>& waiting) {
-  // The socket and its timers want an application object; the window makes its own
-  // afterwards.
+namespace {
+
+// The socket and its timers want an application object, though no window: without one
+// of the caller's, a plain one lives for the wait alone, and a window's own can be made
+// afterwards.
+HandoverBegun wait_for_window(const std::filesystem::path& data_dir,
+                              std::chrono::milliseconds bound,
+                              const std::function<void(const std::string&)>& waiting,
+                              bool pause_at_notice) {
   std::unique_ptr<QCoreApplication> application;
   if (QCoreApplication::instance() == nullptr) {
     static int argc = 1;
@@ -208,7 +235,20 @@ Handover hand_over_to_running_window(const std::filesystem::path& data_dir,
     static char* argv[] = {program, nullptr};
     application = std::make_unique<QCoreApplication>(argc, argv);
   }
-  return HandoverWait(data_dir, bound, waiting).run();
+  return HandoverWait(data_dir, bound, waiting, pause_at_notice).run();
+}
+
+}  // namespace
+
+HandoverBegun begin_hand_over(const std::filesystem::path& data_dir,
+                              std::chrono::milliseconds bound) {
+  return wait_for_window(data_dir, bound, {}, true);
+}
+
+Handover hand_over_to_running_window(const std::filesystem::path& data_dir,
+                                     std::chrono::milliseconds bound,
+                                     const std::function<void(const std::string&)>& waiting) {
+  return std::move(*wait_for_window(data_dir, bound, waiting, false).outcome);
 }
 
 }  // namespace vesparo::shell

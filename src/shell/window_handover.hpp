@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -51,6 +52,17 @@ struct Handover {
   // kept the request unanswered.
   Result<platform::ProcessLock> folder = platform::ProcessLock();
 };
+
+// The first part of a later start's wait, which needs no window: the same wait as
+// hand_over_to_running_window, but where its notice is due it ends with nothing decided
+// and says what it waits for, so that the caller can make a window to say so only then,
+// and go on waiting with hand_over_to_running_window for the time left.
+struct HandoverBegun {
+  std::optional<Handover> outcome;
+  std::string waiting;  // without an outcome: the notice's text
+};
+HandoverBegun begin_hand_over(const std::filesystem::path& data_dir,
+                              std::chrono::milliseconds bound);
 
 // In a later start, while another program holds `data_dir`: asks that program's window to
 // come to the front. The window listens only once it exists, which on a busy machine can

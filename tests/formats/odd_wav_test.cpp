@@ -115,6 +115,14 @@ TEST(OddWav, IsToldTrulyByEveryJudge) {
        refused("bad fmt (block align 2, but 2 ch × 2 bytes = 4)"),
        refused("bad fmt (block align 2, but 2 ch × 2 bytes = 4)"),
        refused("bad fmt (block align 2, but 2 ch × 2 bytes = 4)")},
+      {"a float file whose block align is not its channels × sample size",
+       Riff()
+           .fmt({.format = 3, .channels = 2, .rate = 22050, .bits = 32, .block_align = 4})
+           .data(fixture::encode(fixture::sine(440.0, 22050, 4800, 0.5f, 2), 3, 32))
+           .bytes(),
+       refused("bad fmt (block align 4, but 2 ch × 4 bytes = 8)"),
+       refused("bad fmt (block align 4, but 2 ch × 4 bytes = 8)"),
+       refused("bad fmt (block align 4, but 2 ch × 4 bytes = 8)")},
       {"a sub-format that shares only the PCM code",
        Riff().chunk("fmt ", extensible_with(pcm_code_other_tail)).data(pcm16(tone)).bytes(),
        refused("unsupported sub-format 00000001-0000-0010-8000-00aa00389b72"),

@@ -1,8 +1,10 @@
 // What a start that waits for another program shows: each notice on the log and in a
 // window a desktop user sees; the refusal holds the start until it is closed or the
-// system asks the program to stop. Without a display, the log alone.
+// system asks the program to stop. Where no window would be seen, the log alone.
 
 #include "shell/start_notices.hpp"
+
+#include "support/scoped_environment.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,7 +28,7 @@ class StartNoticesTest : public ::testing::Test {
   void SetUp() override {
     log_ = std::tmpfile();
     ASSERT_NE(log_, nullptr);
-    notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_);
+    notices_ = std::make_unique<StartNotices>(1, arguments_, TITLE, log_, true);
   }
   void TearDown() override {
     notices_.reset();
@@ -123,6 +125,45 @@ TEST_F(StartNoticesTest, WithoutWindowsEachNoticeIsLoggedAloneAndTheRefusalHolds
   closer.stop();
   EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(", ").toStdString();
   EXPECT_EQ(logged(), "vesparo-librarian: busy; waiting for its window\nvesparo-librarian: busy\n");
+}
+
+// A window is made only where a person would see it: never on the platforms scripts and
+// tests run on, nor on a display that is named but answers nobody.
+TEST(StartNoticesShown, OnlyWhereTheToolkitsDisplayAnswers) {
+  const struct {
+    const char* platform;  // nullptr: none chosen
+    const char* display;   // nullptr: unset
+  } unseen[] = {
+      {"offscreen", nullptr},
+      {"offscreen", ":7391"},
+      {"offscreen:configfile=/nowhere.json", nullptr},
+      {"minimal", nullptr},
+      {"xcb", nullptr},
+      // A display number nobody serves: its socket is missing.
+      {"xcb", ":7391"},
+      {nullptr, ":7391"},
+      {nullptr, nullptr},
+      {"wayland;xcb", ":7391"},
+      {"xcb;offscreen", ":7391"},
+  };
+  testing::ScopedEnvironment environment;
+  environment.unset("WAYLAND_DISPLAY");
+  for (const auto& start : unseen) {
+    SCOPED_TRACE(std::string(start.platform ? start.platform : "(none)") + " on " +
+                 (start.display ? start.display : "(no display)"));
+    if (start.platform != nullptr) {
+      environment.set("QT_QPA_PLATFORM", start.platform);
+    } else {
+      environment.unset("QT_QPA_PLATFORM");
+    }
+    if (start.display != nullptr) {
+      environment.set("DISPLAY", start.display);
+    } else {
+      environment.unset("DISPLAY");
+    }
+    EXPECT_FALSE(notices_can_be_shown());
+  }
+  environment.restore();
 }
 
 }  // namespace

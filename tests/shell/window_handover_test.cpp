@@ -103,6 +103,26 @@ TEST_F(SecondStart, IsRefusedAsUnansweredWhenTheReachedWindowNeverAnswers) {
   EXPECT_EQ(notices_, std::vector<std::string>{held_text() + "; waiting for it to answer"});
 }
 
+// The part of the wait that needs no window ends where the notice is due, with its text;
+// the rest of the wait goes on from there.
+TEST_F(SecondStart, BeginsWithoutAWindowAndPausesWhereItsNoticeIsDue) {
+  HandoverBegun nothing_listens = begin_hand_over(dir_, HANDOVER_BOUND);
+  EXPECT_FALSE(nothing_listens.outcome.has_value());
+  EXPECT_EQ(nothing_listens.waiting, held_text() + "; waiting for its window");
+
+  listen_without_answering();
+  HandoverBegun unanswered = begin_hand_over(dir_, HANDOVER_BOUND);
+  EXPECT_FALSE(unanswered.outcome.has_value());
+  EXPECT_EQ(unanswered.waiting, held_text() + "; waiting for it to answer");
+
+  window_.close();
+  QWidget window;
+  HandoverListener listener(dir_, &window);
+  HandoverBegun answered = begin_hand_over(dir_, HANDOVER_BOUND);
+  ASSERT_TRUE(answered.outcome.has_value());
+  EXPECT_TRUE(answered.outcome->window_came_forward);
+}
+
 TEST_F(SecondStart, HandsOverWhenTheWindowAnswersLongAfterTakingTheRequest) {
   listen_without_answering();
   // The stopped program runs again once the start has said that it waits.

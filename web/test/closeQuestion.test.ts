@@ -33,7 +33,7 @@ describe('closing the window', () => {
     [
       'a drive write runs',
       ['drive'],
-      'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
+      'A write to the pedal’s drive is still running; the program finishes it before it ends, so that file is written whole.',
     ],
     [
       'a dropped file is copied into the library',
@@ -68,7 +68,7 @@ describe('closing the window', () => {
     );
     restore!.end();
     expect(el('confirm-msg').textContent).toBe(
-      'A write to the pedal’s drive is still running; closing now may leave that file incomplete. Close the window anyway?',
+      'A write to the pedal’s drive is still running; the program finishes it before it ends, so that file is written whole. Close the window anyway?',
     );
     drive!.end();
     expect(el('confirm-msg').textContent).toBe('Nothing is running any more; closing now loses nothing. Close the window?');

@@ -232,7 +232,8 @@ export const DICTIONARY: Readonly<Record<string, string>> = Object.freeze({
   // closing the window while a long job runs
   'close.backup': 'Backup all slots is still running; closing now saves no backup.',
   'close.restore': 'Restore ALL is still running; closing now leaves the rest of the slots as they are.',
-  'close.drive': 'A write to the pedal’s drive is still running; closing now may leave that file incomplete.',
+  'close.drive':
+    'A write to the pedal’s drive is still running; the program finishes it before it ends, so that file is written whole.',
   'close.copy': 'A copy into the library on this computer is still running; closing now leaves that file out of the library.',
   'close.ask': 'Close the window anyway?',
   'close.ended': 'Nothing is running any more; closing now loses nothing. Close the window?',
