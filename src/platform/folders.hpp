@@ -22,9 +22,11 @@ Result<std::filesystem::path> application_data_dir();
 // it). Folders that exist already are left as they are.
 std::error_code make_private_folder(const std::filesystem::path& folder);
 
-// Closes `folder` to everybody else when it is a folder of this user's (not a link) that
-// is open to others (`closed` tells); on Windows it is left as it is.
-std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& closed);
+// Closes `folder` to everybody else when it is a folder of this user's that is open to
+// its group or others; `open_to_others` tells whether it was found so, the error whether
+// it could not be opened or not be closed. A link there is left as it is, as is any
+// folder on Windows.
+std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& open_to_others);
 
 // The user's Downloads folder, found anew at every call: "Downloads" in the home folder
 // that HOME names on Linux, the Downloads known folder on Windows (wherever the user

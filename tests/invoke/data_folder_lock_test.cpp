@@ -78,10 +78,11 @@ class HeldDataFolder : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A second host on `data` is told why it cannot start, and ends.
-  void expect_second_refused(const fs::path& data) {
+  void expect_second_refused(const fs::path& data) { expect_second_refused(data, runtime_); }
+  void expect_second_refused(const fs::path& data, const fs::path& runtime) {
     ChildProcess second({VESPARO_INVOKE_PATH, "--app-data", data.string()},
                         ChildOptions{.errors_to_output = true,
-                                     .environment = {{"XDG_RUNTIME_DIR", runtime_.string()}}});
+                                     .environment = {{"XDG_RUNTIME_DIR", runtime.string()}}});
     EXPECT_EQ(second.read_all(),
               "vesparo-invoke: another VESPARO Librarian is already running with the data "
               "folder " +
@@ -192,6 +193,29 @@ TEST_P(SecondHostAfterTheFolderWasTouched, IsRefusedAndRemovesNothing) {
 INSTANTIATE_TEST_SUITE_P(Folder, SecondHostAfterTheFolderWasTouched,
                          ::testing::ValuesIn(FOLDER_TOUCHES),
                          [](const auto& touch) { return std::string(touch.param.name); });
+
+// A data folder kept elsewhere through a link, used from two sessions (an ssh login
+// beside the desktop has a runtime folder of its own): the first host holds the folder
+// the link leads to, so what earlier runs left there is its own and goes at once, and a
+// host of the other session is refused on either name.
+TEST_F(HeldDataFolder, ReachedThroughALinkIsHeldAgainstAnotherSession) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere / "library");
+  // Private already: a start on its own name would close it, and say so.
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  const fs::path data = dir_ / "data";
+  fs::create_directory_symlink(elsewhere, data);
+  const fs::path leftover = save_in_progress(data);
+  Host first(data, runtime_);
+  ASSERT_EQ(first.ask(R"({"cmd":"library_list","args":{}})"), R"({"ok":[]})");
+  EXPECT_FALSE(fs::exists(leftover));
+
+  const fs::path other_session = dir_ / "other-runtime";
+  ASSERT_EQ(::mkdir(other_session.c_str(), 0700), 0);
+  expect_second_refused(data, other_session);
+  expect_second_refused(elsewhere, other_session);
+  EXPECT_EQ(first.end(), 0);
+}
 
 // Where no private runtime folder can be had, the folder's name is not held, so a start
 // cannot know that no other program is writing the folder: what a write in progress

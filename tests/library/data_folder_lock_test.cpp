@@ -114,6 +114,51 @@ TEST_F(DataFolderLock, KeepsOutStartsThroughALinkAndOnWhatALinkLeadsTo) {
   expect_refused(data_);
 }
 
+// A data folder the user keeps elsewhere through a link is locked where it leads, so a
+// start from another session (its name's lock in another runtime folder) meets that
+// lock whichever name it starts on.
+TEST_F(DataFolderLock, HoldsTheFolderALinkLeadsToAgainstAnotherSession) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, data_);
+
+  ::testing::internal::CaptureStderr();
+  Result<platform::ProcessLock> first = lock_data_folder(data_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(holds_data_folder());
+  EXPECT_TRUE(fs::is_regular_file(elsewhere / DATA_FOLDER_LOCK_NAME));
+
+  const fs::path other_runtime = dir_ / "other-runtime";
+  ASSERT_EQ(::mkdir(other_runtime.c_str(), 0700), 0);
+  environment_.set("XDG_RUNTIME_DIR", other_runtime.string());
+  expect_refused(data_);
+  expect_refused(elsewhere);
+}
+
+// A file system that refuses the folder's permissions (FAT, a network share) still
+// holds the folder's own lock, and the log says what was refused.
+TEST_F(DataFolderLock, HoldsAFolderThatCannotBeClosedToOthers) {
+  const auto refused = [](const fs::path&, bool& open_to_others) {
+    open_to_others = true;
+    return std::make_error_code(std::errc::operation_not_permitted);
+  };
+  ::testing::internal::CaptureStderr();
+  Result<platform::ProcessLock> first = lock_data_folder(data_, refused);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vesparo-librarian: the data folder " + data_.string() +
+                " is open to other users and could not be closed to them: Operation not "
+                "permitted (os error 1)\n");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(holds_data_folder());
+  EXPECT_TRUE(fs::is_regular_file(data_ / DATA_FOLDER_LOCK_NAME));
+
+  const fs::path other_runtime = dir_ / "other-runtime";
+  ASSERT_EQ(::mkdir(other_runtime.c_str(), 0700), 0);
+  environment_.set("XDG_RUNTIME_DIR", other_runtime.string());
+  expect_refused(data_);
+}
+
 // Without a runtime folder from the session, the start makes a private one of its own in
 // the temporary folder; one found there that is a link, another user's, or open to
 // others or its group is not used at all (nothing is written into it), and the start goes on under

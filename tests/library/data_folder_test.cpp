@@ -2,6 +2,7 @@
 // of it is for this user alone, whatever the umask, and its own folder left open by an
 // earlier version is closed; nothing of the user's own above it is changed.
 
+#include "lib/library/data_folder.hpp"
 #include "lib/app/app_handle.hpp"
 #include "lib/library/data_folder_lock.hpp"
 #include "lib/library/local_folders.hpp"
@@ -9,6 +10,7 @@
 #include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,17 +87,32 @@ TEST_F(DataFolder, IsMadeWithItsMissingParentsForTheUserAlone) {
   }
 }
 
+// Open to its group alone is open to others too.
 TEST_F(DataFolder, OfAnEarlierVersionOpenToOthersIsClosedToThemWithWhatItHolds) {
   const fs::path data = top_ / "com.tornwick.vesparo-librarian";
-  ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((data / "library").c_str(), 0755), 0);
-  {
-    Result<platform::ProcessLock> lock = lock_data_folder(data);
-    ASSERT_TRUE(lock);
+  for (const unsigned mode : {0755u, 0750u, 0770u, 0705u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(data.c_str(), mode), 0);
+    ASSERT_EQ(::mkdir((data / "library").c_str(), 0755), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(lock_data_folder(data).ok());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vesparo-librarian: the data folder " + data.string() +
+                  " was open to other users; it is now closed to them\n");
+    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_TRUE(fs::is_directory(data / "library"));
+    EXPECT_EQ(mode_of(top_), 0755u);
+    fs::remove_all(data);
   }
-  EXPECT_EQ(mode_of(data), 0700u);
-  EXPECT_TRUE(fs::is_directory(data / "library"));
-  EXPECT_EQ(mode_of(top_), 0755u);
+}
+
+// A plain file at the folder's name is no folder: nothing is made, nothing changed.
+TEST_F(DataFolder, IsNotAPlainFile) {
+  const fs::path data = top_ / "com.tornwick.vesparo-librarian";
+  ASSERT_EQ(::close(::open(data.c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+  EXPECT_EQ(make_data_folder(data), std::errc::not_a_directory);
+  EXPECT_EQ(mode_of(data), 0644u);
 }
 
 // A data folder the user put elsewhere through a link is the user's arrangement.

@@ -70,7 +70,8 @@ void log_unlocked(const fs::path& data_dir, const std::error_code& error) {
 
 }  // namespace
 
-Result<platform::ProcessLock> lock_data_folder(const fs::path& data_dir) {
+Result<platform::ProcessLock> lock_data_folder(const fs::path& data_dir,
+                                               CloseFolderToOthers close_to_others) {
   if (sodium_init() < 0) return fail("libsodium could not be initialised");
   platform::ProcessLock lock;
   bool whole = true;
@@ -85,7 +86,8 @@ Result<platform::ProcessLock> lock_data_folder(const fs::path& data_dir) {
       break;
     }
   }
-  std::error_code error = make_data_folder(data_dir);
+  // Only a folder that cannot be made or opened goes without its own lock.
+  std::error_code error = make_data_folder(data_dir, close_to_others);
   if (!error) error = lock.try_lock(data_dir, DATA_FOLDER_LOCK_NAME);
   if (is_busy(error)) return refusal(data_dir);
   if (error) {

@@ -5,6 +5,7 @@
 // nobody else's work in progress.
 
 #include "base/result.hpp"
+#include "lib/library/data_folder.hpp"
 #include "platform/process_lock.hpp"
 
 #include <chrono>
@@ -22,7 +23,10 @@ inline constexpr std::string_view DATA_FOLDER_LOCK_NAME = "vesparo-librarian.loc
 // process holds any of them. A lock that cannot be made at all (a folder that cannot be
 // opened, no private runtime folder) keeps nobody out: that is logged ("cannot lock the
 // data folder {}: {}") and the start goes on with the locks that could be made.
-Result<platform::ProcessLock> lock_data_folder(const std::filesystem::path& data_dir);
+// `close_to_others` is handed to make_data_folder.
+Result<platform::ProcessLock> lock_data_folder(
+    const std::filesystem::path& data_dir,
+    CloseFolderToOthers close_to_others = platform::close_folder_to_others);
 
 // Whether this process holds every lock on its data folder; set once lock_data_folder
 // made them all.

@@ -41,21 +41,28 @@ std::error_code last_error() {
 
 }  // namespace
 
-std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& closed) {
-  closed = false;
-  // A link is where the user put the folder on purpose.
+std::error_code close_folder_to_others(const std::filesystem::path& folder, bool& open_to_others) {
+  open_to_others = false;
   const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return errno == ELOOP ? std::error_code() : last_error();
+  if (descriptor < 0) {
+    // A link is where the user put the folder on purpose. With O_DIRECTORY the system
+    // answers a link with ENOTDIR, as it does a plain file.
+    const std::error_code error = last_error();
+    struct stat named {};
+    const bool maybe_link =
+        error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory;
+    if (maybe_link && ::lstat(folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+      return {};
+    }
+    return error;
+  }
   struct stat status {};
   std::error_code error;
   if (::fstat(descriptor, &status) != 0) {
     error = last_error();
   } else if (status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    if (::fchmod(descriptor, status.st_mode & S_IRWXU) == 0) {
-      closed = true;
-    } else {
-      error = last_error();
-    }
+    open_to_others = true;
+    if (::fchmod(descriptor, status.st_mode & S_IRWXU) != 0) error = last_error();
   }
   ::close(descriptor);
   return error;

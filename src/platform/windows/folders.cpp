@@ -32,8 +32,9 @@ std::error_code make_private_folder(const std::filesystem::path& folder) {
   return error;
 }
 
-std::error_code close_folder_to_others(const std::filesystem::path& /*folder*/, bool& closed) {
-  closed = false;
+std::error_code close_folder_to_others(const std::filesystem::path& /*folder*/,
+                                       bool& open_to_others) {
+  open_to_others = false;
   return {};
 }
 
