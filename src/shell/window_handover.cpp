@@ -28,6 +28,23 @@ constexpr qint64 HANDOVER_REQUEST_SIZE = sizeof HANDOVER_REQUEST - 1;
 // Between two tries while nothing listens yet: the next try is cheap, but the window it
 // waits for is seconds away.
 constexpr std::chrono::milliseconds RETRY_PAUSE{100};
+// A second start writes its request as it connects, so a connection still silent after
+// this long is not one.
+constexpr std::chrono::seconds HANDOVER_SILENCE_BOUND{5};
+
+void let_go(QLocalSocket* asking) {
+  asking->abort();
+  asking->deleteLater();
+}
+
+void hold_at_most(const QLocalServer& server, qsizetype most) {
+  QList<QLocalSocket*> held;
+  for (QLocalSocket* asking : server.findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+    if (asking->state() != QLocalSocket::UnconnectedState) held.append(asking);
+  }
+  // Children are in the order they came.
+  for (qsizetype oldest = 0; oldest + most < held.size(); ++oldest) let_go(held[oldest]);
+}
 
 // One second start's wait, driven by its deadline: the request to a window that was
 // reached stays open until it is answered, the connection drops (its program ended) or
@@ -193,7 +210,7 @@ Result<QString> handover_address(const std::filesystem::path& data_dir) {
 }
 
 HandoverListener::HandoverListener(const std::filesystem::path& data_dir, QWidget* window)
-    : window_(window) {
+    : server_(this), window_(window) {
   const Result<QString> address = handover_address(data_dir);
   if (!address) {
     log_line(fmt::format("a second start cannot reach this window: {}", address.error()));
@@ -205,18 +222,42 @@ HandoverListener::HandoverListener(const std::filesystem::path& data_dir, QWidge
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* asking = server_.nextPendingConnection()) {
-      QObject::connect(asking, &QLocalSocket::disconnected, asking, &QObject::deleteLater);
-      if (window_->isMinimized()) window_->showNormal();
-      window_->raise();
-      window_->activateWindow();
-      asking->write(HANDOVER_REQUEST);
-      asking->flush();
+      take_request_from(asking);
+      // A second start's connection is the latest, so the oldest go.
+      hold_at_most(server_, MOST_HANDOVER_CONNECTIONS);
     }
   });
   if (!server_.listen(*address)) {
     log_line(fmt::format("a second start cannot reach this window: {}",
                          server_.errorString().toStdString()));
   }
+}
+
+// The answer says the request was taken, so it comes once the request has: a connection
+// that says nothing or something else neither brings the window forward nor stays.
+void HandoverListener::take_request_from(QLocalSocket* asking) {
+  // Whatever a peer sends, the window holds no more of it than a request.
+  asking->setReadBufferSize(HANDOVER_REQUEST_SIZE);
+  QObject::connect(asking, &QLocalSocket::disconnected, asking, &QObject::deleteLater);
+  QObject::connect(asking, &QLocalSocket::errorOccurred, asking, [asking] { let_go(asking); });
+  auto* silence = new QTimer(asking);
+  silence->setSingleShot(true);
+  QObject::connect(silence, &QTimer::timeout, asking, [asking] { let_go(asking); });
+  silence->start(HANDOVER_SILENCE_BOUND);
+  QObject::connect(asking, &QLocalSocket::readyRead, this, [this, asking, silence] {
+    if (asking->bytesAvailable() < HANDOVER_REQUEST_SIZE) return;
+    if (asking->read(HANDOVER_REQUEST_SIZE) != HANDOVER_REQUEST) {
+      let_go(asking);
+      return;
+    }
+    silence->stop();
+    if (window_->isMinimized()) window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+    asking->write(HANDOVER_REQUEST);
+    // Closes once the answer is out; a peer gone first ends it with an error instead.
+    asking->disconnectFromServer();
+  });
 }
 
 namespace {

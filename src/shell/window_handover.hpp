@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class QLocalSocket;
 class QWidget;
 
 namespace vesparo::shell {
@@ -32,13 +33,20 @@ inline constexpr std::chrono::seconds HANDOVER_NOTICE_DELAY{1};
 // then no window listens, and a second start waits as for a program without one.
 Result<QString> handover_address(const std::filesystem::path& data_dir);
 
+// Connections the running window holds on its hand-over socket at once.
+inline constexpr qsizetype MOST_HANDOVER_CONNECTIONS = 8;
+
 // In the running window: brings `window` to the front whenever a later start asks.
-// Where it cannot listen, the log says why.
+// Where it cannot listen, the log says why. Whatever else reaches its socket, it holds a
+// few connections at most, each for a request's bytes and a few seconds' silence.
 class HandoverListener final : public QObject {
  public:
   HandoverListener(const std::filesystem::path& data_dir, QWidget* window);
 
  private:
+  void take_request_from(QLocalSocket* asking);
+
+  // A child, so the connections it holds are found under the listener.
   QLocalServer server_;
   QWidget* window_;
 };

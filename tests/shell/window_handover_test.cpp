@@ -10,17 +10,21 @@
 #include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -206,6 +210,86 @@ TEST_F(SecondStart, FindsTheWindowOnlyInAFolderClosedToOthers) {
       EXPECT_EQ(handover.folder.error(), held_text());
     }
   }
+}
+
+// Runs the event loop until `holds`, looking now and then; false if it still does not
+// after a minute.
+bool run_until(const std::function<bool()>& holds) {
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (holds()) loop.quit();
+  });
+  look.start(10ms);
+  QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+  if (!holds()) loop.exec();
+  return holds();
+}
+
+// Silent connections by the hundred and one that sends megabytes: the window holds a few
+// at once, keeps no more of a peer's bytes than a request, lets every one go and deletes
+// it, and still comes forward for a second start.
+TEST_F(SecondStart, HandsOverThroughAFloodThatTheWindowHoldsBoundedAndLetsGo) {
+  QWidget window;
+  HandoverListener listener(dir_, &window);
+  auto* server = listener.findChild<QLocalServer*>();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->isListening());
+
+  // Seen once the listener has dealt with each batch of connections.
+  std::size_t taken = 0;
+  qsizetype most_held = 0;
+  qint64 most_kept = 0;
+  QObject::connect(server, &QLocalServer::newConnection, server, [&] {
+    qsizetype held = 0;
+    for (QLocalSocket* asking : server->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+      if (asking->state() != QLocalSocket::UnconnectedState) ++held;
+      if (asking->property("taken").toBool()) continue;
+      asking->setProperty("taken", true);
+      ++taken;
+      QObject::connect(asking, &QLocalSocket::readyRead, asking, [&most_kept, asking] {
+        most_kept = std::max(most_kept, asking->bytesAvailable());
+      });
+    }
+    most_held = std::max(most_held, held);
+  });
+
+  // In batches the server's backlog takes whole, each taken before the next comes.
+  constexpr std::size_t SILENT = 300;
+  constexpr std::size_t BATCH = 20;
+  std::vector<std::unique_ptr<QLocalSocket>> silent;
+  while (silent.size() < SILENT) {
+    for (std::size_t i = 0; i < BATCH; ++i) {
+      silent.push_back(std::make_unique<QLocalSocket>());
+      silent.back()->connectToServer(server->fullServerName());
+    }
+    ASSERT_TRUE(run_until([&] { return taken == silent.size(); }));
+  }
+  // Asks as a second start does, but stays once answered.
+  QLocalSocket staying;
+  QByteArray answer;
+  QObject::connect(&staying, &QLocalSocket::readyRead, &staying,
+                   [&] { answer += staying.readAll(); });
+  staying.connectToServer(server->fullServerName());
+  staying.write("front\n");
+  QLocalSocket big;
+  big.connectToServer(server->fullServerName());
+  big.write(QByteArray("front\n") + QByteArray(8 << 20, 'x'));
+
+  Handover handover = hand_over(HANDOVER_BOUND);
+  EXPECT_TRUE(handover.window_came_forward);
+  EXPECT_EQ(taken, SILENT + 3);
+  EXPECT_LE(most_held, MOST_HANDOVER_CONNECTIONS);
+  EXPECT_LE(most_kept, qint64{sizeof "front\n" - 1});
+  EXPECT_TRUE(run_until([&] { return staying.state() == QLocalSocket::UnconnectedState; }));
+  EXPECT_EQ(answer, "front\n");
+  EXPECT_TRUE(run_until([&] { return big.state() == QLocalSocket::UnconnectedState; }));
+  EXPECT_TRUE(run_until([&] {
+    return std::ranges::all_of(silent, [](const std::unique_ptr<QLocalSocket>& asking) {
+      return asking->state() == QLocalSocket::UnconnectedState;
+    });
+  }));
+  EXPECT_TRUE(run_until([&] { return server->findChildren<QLocalSocket*>().isEmpty(); }));
 }
 
 }  // namespace
