@@ -45,6 +45,14 @@ class DataFolderLock : public ::testing::Test {
     return "another VESPARO Librarian is already running with the data folder " + data.string();
   }
 
+  // What follows starts as from another session beside this one (over ssh, say): its
+  // name's lock lives in a runtime folder of its own.
+  void start_another_session() {
+    const fs::path other_runtime = dir_ / "other-runtime";
+    ASSERT_EQ(::mkdir(other_runtime.c_str(), 0700), 0);
+    environment_.set("XDG_RUNTIME_DIR", other_runtime.string());
+  }
+
   // A second start on `data` is refused with the text a user sees.
   static void expect_refused(const fs::path& data) {
     Result<platform::ProcessLock> second = lock_data_folder(data);
@@ -129,9 +137,7 @@ TEST_F(DataFolderLock, HoldsTheFolderALinkLeadsToAgainstAnotherSession) {
   EXPECT_TRUE(holds_data_folder());
   EXPECT_TRUE(fs::is_regular_file(elsewhere / DATA_FOLDER_LOCK_NAME));
 
-  const fs::path other_runtime = dir_ / "other-runtime";
-  ASSERT_EQ(::mkdir(other_runtime.c_str(), 0700), 0);
-  environment_.set("XDG_RUNTIME_DIR", other_runtime.string());
+  start_another_session();
   expect_refused(data_);
   expect_refused(elsewhere);
 }
@@ -153,9 +159,7 @@ TEST_F(DataFolderLock, HoldsAFolderThatCannotBeClosedToOthers) {
   EXPECT_TRUE(holds_data_folder());
   EXPECT_TRUE(fs::is_regular_file(data_ / DATA_FOLDER_LOCK_NAME));
 
-  const fs::path other_runtime = dir_ / "other-runtime";
-  ASSERT_EQ(::mkdir(other_runtime.c_str(), 0700), 0);
-  environment_.set("XDG_RUNTIME_DIR", other_runtime.string());
+  start_another_session();
   expect_refused(data_);
 }
 
